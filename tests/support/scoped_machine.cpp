@@ -1,0 +1,39 @@
+#include "scoped_machine.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "machine.h"
+
+namespace faxapi::testing {
+
+ScopedMachine::ScopedMachine(const Json::Value& settings) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "faxapi-machine-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a machine folder");
+  folder_ = pattern;
+  std::filesystem::create_directories(drive_c());
+  if (const char* previous = std::getenv("FAXAPI_MACHINE")) {
+    previous_ = previous;
+    had_previous_ = true;
+  }
+  ::setenv("FAXAPI_MACHINE", folder_.c_str(), 1);
+  SetSettings(settings);
+}
+
+ScopedMachine::~ScopedMachine() {
+  if (had_previous_) {
+    ::setenv("FAXAPI_MACHINE", previous_.c_str(), 1);
+  } else {
+    ::unsetenv("FAXAPI_MACHINE");
+  }
+  std::error_code error;
+  std::filesystem::remove_all(folder_, error);
+}
+
+void ScopedMachine::SetSettings(const Json::Value& settings) const {
+  winapi_internal::WriteJsonFileAtomically(folder_ / "machine.json", settings);
+}
+
+}  // namespace faxapi::testing

@@ -1,0 +1,16 @@
+// Modules: stand-in modules are ELF shared objects loaded by their Windows path.
+#pragma once
+
+#include "winapi/windef.h"
+
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008u
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001u
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
+
+WINAPI_EXPORT HMODULE WINAPI LoadLibraryW(LPCWSTR file_name);
+WINAPI_EXPORT HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE reserved, DWORD flags);
+WINAPI_EXPORT BOOL WINAPI FreeLibrary(HMODULE module);
+WINAPI_EXPORT FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+WINAPI_EXPORT DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size);
+WINAPI_EXPORT BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);

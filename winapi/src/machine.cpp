@@ -1,0 +1,259 @@
+#include "machine.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace winapi_internal {
+namespace fs = std::filesystem;
+
+fs::path MachineFolder() {
+  if (const char* folder = std::getenv("FAXAPI_MACHINE"); folder && *folder) return folder;
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local/share/faxapi/machine";
+}
+
+namespace {
+
+std::u16string LinuxUserName() {
+  if (const passwd* entry = getpwuid(geteuid())) return FromUtf8(entry->pw_name);
+  return u"user";
+}
+
+std::shared_ptr<const MachineSettings> LoadSettings(const fs::path& file) {
+  auto settings = std::make_shared<MachineSettings>();
+  settings->user_name = LinuxUserName();
+  const Json::Value root = ReadJsonFile(file);
+  if (!root.isObject()) return settings;
+  settings->root = root;
+  if (root["code_page"].isUInt()) settings->code_page = root["code_page"].asUInt();
+  if (root["decimal_separator"].isString()) {
+    settings->decimal_separator = FromUtf8(root["decimal_separator"].asString());
+  }
+  if (root["ui_language"].isUInt()) {
+    settings->ui_language = static_cast<std::uint16_t>(root["ui_language"].asUInt());
+  }
+  if (root["user_name"].isString()) settings->user_name = FromUtf8(root["user_name"].asString());
+  return settings;
+}
+
+}  // namespace
+
+std::shared_ptr<const MachineSettings> Settings() {
+  // Cached per file and modification time, so a test that rewrites machine.json is seen at once.
+  struct Cache {
+    std::mutex mutex;
+    fs::path file;
+    std::int64_t mtime_ns = -1;
+    std::int64_t size = -1;
+    std::shared_ptr<const MachineSettings> settings;
+  };
+  static Cache cache;
+  const fs::path file = MachineFolder() / "machine.json";
+  struct stat info {};
+  const bool exists = ::stat(file.c_str(), &info) == 0;
+  const std::int64_t mtime_ns = exists ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec : 0;
+  const std::int64_t size = exists ? info.st_size : -1;
+  std::lock_guard lock(cache.mutex);
+  if (!cache.settings || cache.file != file || cache.mtime_ns != mtime_ns || cache.size != size) {
+    cache.settings = LoadSettings(file);
+    cache.file = file;
+    cache.mtime_ns = mtime_ns;
+    cache.size = size;
+  }
+  return cache.settings;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    ++i;
+    for (int k = 0; k < extra && i < text.size(); ++k, ++i) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::u16string UpperName(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c -= 0x20;
+  }
+  return out;
+}
+
+bool NamesEqual(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && UpperName(a) == UpperName(b);
+}
+
+std::size_t WideLength(const char16_t* text) {
+  std::size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+namespace {
+
+// The entry of folder whose name equals component, exact case first.
+fs::path MatchComponent(const fs::path& folder, const std::u16string& component) {
+  fs::path exact = folder / ToUtf8(component);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(exact, error))) return exact;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (NamesEqual(FromUtf8(it->path().filename().string()), component)) return it->path();
+  }
+  return exact;
+}
+
+}  // namespace
+
+std::optional<fs::path> MapPath(std::u16string_view windows_path) {
+  if (windows_path.size() < 2 || windows_path[1] != u':') return std::nullopt;
+  char16_t drive = windows_path[0];
+  if (drive >= u'a' && drive <= u'z') drive -= 0x20;
+  if (drive < u'A' || drive > u'Z') return std::nullopt;
+  if (windows_path.size() > 2 && windows_path[2] != u'\\' && windows_path[2] != u'/') {
+    return std::nullopt;
+  }
+  const fs::path root = drive == u'Z' ? fs::path("/")
+                                      : MachineFolder() / (std::string("drive_") +
+                                                           static_cast<char>(drive - u'A' + 'a'));
+  std::vector<std::u16string> components;
+  std::u16string current;
+  const auto flush = [&] {
+    if (current == u"..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!current.empty() && current != u".") {
+      components.push_back(current);
+    }
+    current.clear();
+  };
+  for (char16_t c : windows_path.substr(2)) {
+    if (c == u'\\' || c == u'/') {
+      flush();
+    } else {
+      current += c;
+    }
+  }
+  flush();
+  fs::path host = root;
+  for (const auto& component : components) host = MatchComponent(host, component);
+  return host;
+}
+
+std::u16string ToWindowsPath(const fs::path& host_path) {
+  const fs::path absolute = fs::absolute(host_path).lexically_normal();
+  const fs::path machine = fs::absolute(MachineFolder()).lexically_normal();
+  std::u16string result;
+  auto relative = absolute.lexically_relative(machine);
+  const std::string first = relative.empty() ? std::string() : relative.begin()->string();
+  if (!relative.empty() && first.size() == 7 && first.rfind("drive_", 0) == 0) {
+    result = std::u16string(1, static_cast<char16_t>(first[6] - 'a' + 'A')) + u":";
+    for (auto it = std::next(relative.begin()); it != relative.end(); ++it) {
+      if (!it->empty()) result += u"\\" + FromUtf8(it->string());
+    }
+    if (result.size() == 2) result += u"\\";
+    return result;
+  }
+  result = u"Z:";
+  for (auto it = std::next(absolute.begin()); it != absolute.end(); ++it) {
+    if (!it->empty()) result += u"\\" + FromUtf8(it->string());
+  }
+  return result.size() == 2 ? result + u"\\" : result;
+}
+
+Json::Value ReadJsonFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Json::Value();
+  Json::CharReaderBuilder builder;
+  Json::Value value;
+  std::string errors;
+  if (!Json::parseFromStream(builder, in, &value, &errors)) return Json::Value();
+  return value;
+}
+
+bool WriteJsonFileAtomically(const fs::path& file, const Json::Value& value) {
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  const fs::path temporary = file.string() + ".tmp." + std::to_string(::getpid()) + "." +
+                             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    out << Json::writeString(builder, value) << '\n';
+    if (!out.flush()) return false;
+  }
+  fs::rename(temporary, file, error);
+  if (error) fs::remove(temporary, error);
+  return !error;
+}
+
+bool UpdateJsonFile(const fs::path& file, const std::function<void(Json::Value&)>& change) {
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  const int fd = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  Json::Value value = ReadJsonFile(file);
+  change(value);
+  const bool written = WriteJsonFileAtomically(file, value);
+  ::close(fd);
+  return written;
+}
+
+}  // namespace winapi_internal

@@ -1,0 +1,57 @@
+// The stand-in machine: its folder, its settings and the mapping of Windows paths into it.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace winapi_internal {
+
+// The machine folder: $FAXAPI_MACHINE, else $HOME/.local/share/faxapi/machine.
+std::filesystem::path MachineFolder();
+
+// machine.json, read again whenever the file changes. Missing file or key: the default.
+struct MachineSettings {
+  std::uint32_t code_page = 1252;
+  std::u16string decimal_separator = u".";
+  std::uint16_t ui_language = 0x0409;
+  std::u16string user_name;  // default: the Linux user's
+  Json::Value root;          // the whole document, for settings of single stand-in areas
+};
+std::shared_ptr<const MachineSettings> Settings();
+
+// Maps an absolute Windows path ("C:\a\b", forward slashes too) into the machine folder. Each
+// existing component is matched case-insensitively (exact case first); components that do not
+// exist keep the case they were given. Drive C: is drive_c/, other letters drive_<letter>/,
+// except Z:, which is the host's root, as for code that lives outside the machine. "." and ".."
+// are resolved lexically. Answers nothing for a path that is not absolute with a drive letter.
+std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path);
+
+// The Windows path of a host path (the inverse of MapPath).
+std::u16string ToWindowsPath(const std::filesystem::path& host_path);
+
+// UTF-16 <-> UTF-8 for host file names and the stand-in's own state files.
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+
+// Upper-cases ASCII and Latin-1 letters, as names are compared on the stand-in machine.
+std::u16string UpperName(std::u16string_view name);
+bool NamesEqual(std::u16string_view a, std::u16string_view b);
+
+// Length of a NUL-terminated wide text.
+std::size_t WideLength(const char16_t* text);
+
+// State files of the machine (spooler, registry, ...): JSON documents that readers read without a
+// lock, and writers replace atomically (temporary file and rename) under an exclusive lock that
+// serialises the read-modify-write across threads and processes.
+Json::Value ReadJsonFile(const std::filesystem::path& file);
+bool UpdateJsonFile(const std::filesystem::path& file, const std::function<void(Json::Value&)>& change);
+bool WriteJsonFileAtomically(const std::filesystem::path& file, const Json::Value& value);
+
+}  // namespace winapi_internal

@@ -1,0 +1,177 @@
+#include <dlfcn.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "machine.h"
+
+namespace {
+namespace fs = std::filesystem;
+using winapi_internal::FromUtf8;
+using winapi_internal::ToWindowsPath;
+
+struct Module {
+  void* library = nullptr;
+  std::u16string windows_path;
+  int references = 0;
+  bool pinned = false;  // found by address: it stays as long as the process
+};
+
+struct ModuleTable {
+  std::mutex mutex;
+  std::map<void*, Module*> by_library;
+};
+
+ModuleTable& Table() {
+  static auto* table = new ModuleTable;  // outlives every static destructor that frees a module
+  return *table;
+}
+
+HMODULE ToHandle(Module* module) { return reinterpret_cast<HMODULE>(module); }
+
+Module* FromHandle(HMODULE handle) {
+  auto& table = Table();
+  for (const auto& [library, module] : table.by_library) {
+    if (ToHandle(module) == handle) return module;
+  }
+  return nullptr;
+}
+
+// Takes one reference of library (already opened once more by the caller) into the table.
+Module* Adopt(void* library, const std::u16string& windows_path, bool counted) {
+  auto& table = Table();
+  auto found = table.by_library.find(library);
+  if (found != table.by_library.end()) {
+    dlclose(library);  // the table already holds the loader's reference
+    if (counted) ++found->second->references;
+    return found->second;
+  }
+  auto* module = new Module{library, windows_path, counted ? 1 : 0, !counted};
+  table.by_library.emplace(library, module);
+  return module;
+}
+
+// Relative module names are looked up in the system folder, as the loader's search would.
+std::u16string Qualify(std::u16string_view name) {
+  if (name.size() >= 2 && name[1] == u':') return std::u16string(name);
+  return u"C:\\Windows\\System32\\" + std::u16string(name);
+}
+
+}  // namespace
+
+HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD) {
+  if (!file_name || !*file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const std::u16string windows_path = Qualify(file_name);
+  const auto host = winapi_internal::MapPath(windows_path);
+  std::error_code error;
+  if (!host || !fs::is_regular_file(*host, error)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard lock(Table().mutex);
+  return ToHandle(Adopt(library, ToWindowsPath(*host), true));
+}
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR file_name) { return LoadLibraryExW(file_name, nullptr, 0); }
+
+BOOL WINAPI FreeLibrary(HMODULE handle) {
+  auto& table = Table();
+  std::unique_lock lock(table.mutex);
+  Module* module = FromHandle(handle);
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (module->pinned || --module->references > 0) return TRUE;
+  table.by_library.erase(module->library);
+  lock.unlock();
+  dlclose(module->library);
+  delete module;
+  return TRUE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR name) {
+  void* library = nullptr;
+  {
+    std::lock_guard lock(Table().mutex);
+    if (Module* module = FromHandle(handle)) library = module->library;
+  }
+  void* symbol = library && name ? dlsym(library, name) : nullptr;
+  if (!symbol) {
+    SetLastError(library ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+DWORD WINAPI GetModuleFileNameW(HMODULE handle, LPWSTR file_name, DWORD size) {
+  std::u16string path;
+  if (!handle) {
+    std::error_code error;
+    path = ToWindowsPath(fs::read_symlink("/proc/self/exe", error));
+  } else {
+    std::lock_guard lock(Table().mutex);
+    Module* module = FromHandle(handle);
+    if (!module) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return 0;
+    }
+    path = module->windows_path;
+  }
+  if (!file_name || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  // As Windows does: a path that does not fit is cut, terminated, and the full size answered.
+  const DWORD copied = static_cast<DWORD>(std::min<std::size_t>(path.size(), size - 1));
+  std::copy_n(path.data(), copied, file_name);
+  file_name[copied] = 0;
+  if (copied < path.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return copied;
+}
+
+BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* result) {
+  if (!result) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *result = nullptr;
+  std::string host;
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void*>(name), &info) || !info.dli_fname) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return FALSE;
+    }
+    host = info.dli_fname;
+  } else if (name) {
+    const auto mapped = winapi_internal::MapPath(Qualify(name));
+    if (mapped) host = mapped->string();
+  }
+  void* library = host.empty() ? nullptr : dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  std::lock_guard lock(Table().mutex);
+  const bool counted = !(flags & (GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                                  GET_MODULE_HANDLE_EX_FLAG_PIN));
+  *result = ToHandle(Adopt(library, ToWindowsPath(host), counted));
+  return TRUE;
+}
