@@ -1,0 +1,18 @@
+// Runs work in several child processes at once, for tests of what crosses processes.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace faxapi::testing {
+
+// Forks count children; child i runs body(i) and exits with its result (0 for success). Answers
+// the exit codes in child order; a child killed by a signal answers 128 + the signal number.
+std::vector<int> RunInChildren(int count, const std::function<int(int)>& body);
+
+// Forks one child that runs body; answers its process id without waiting.
+int StartChild(const std::function<int()>& body);
+// Waits for a child started by StartChild; answers its exit code as RunInChildren does.
+int WaitChild(int pid);
+
+}  // namespace faxapi::testing
