@@ -143,7 +143,7 @@ bool GdiCallFails(const char* function) {
 
 using namespace winapi_internal;
 
-HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR device, LPCWSTR, const _devicemodeW*) {
+HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
   if (!device || !*device || GdiCallFails("CreateDCW")) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return nullptr;

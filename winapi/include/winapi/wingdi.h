@@ -3,8 +3,8 @@
 
 #include "winapi/windef.h"
 
-// The device mode is declared with the spooler's records; here it is only passed through.
-struct _devicemodeW;
+// The device mode; printing here only passes it through.
+struct DEVMODEW;
 
 struct DOCINFOW {
   int cbSize;
@@ -21,7 +21,7 @@ using LPDOCINFOW = DOCINFOW*;
 // A device context for the printer named device (driver and port are not needed); null when the
 // printer is unknown.
 WINAPI_EXPORT HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port,
-                                   const _devicemodeW* device_mode);
+                                   const DEVMODEW* device_mode);
 // Starts a document: the job's identifier (> 0), or SP_ERROR.
 WINAPI_EXPORT int WINAPI StartDocW(HDC dc, const DOCINFOW* info);
 // Sends escape data to the printer; only PASSTHROUGH is supported (other escapes answer 0).
