@@ -1,11 +1,16 @@
 #include <dlfcn.h>
-
+#include <elf.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "machine.h"
 
@@ -61,9 +66,77 @@ std::u16string Qualify(std::u16string_view name) {
   return u"C:\\Windows\\System32\\" + std::u16string(name);
 }
 
+// The DT_NEEDED names of a 64-bit little-endian ELF shared object; empty when it is none.
+std::vector<std::string> NeededLibraries(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
+    return offset <= image.size() && size <= image.size() - offset;
+  };
+  Elf64_Ehdr header;
+  if (!fits(0, sizeof header)) return {};
+  std::memcpy(&header, image.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_phentsize != sizeof(Elf64_Phdr)) {
+    return {};
+  }
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  if (!fits(header.e_phoff, segments.size() * sizeof(Elf64_Phdr))) return {};
+  std::memcpy(segments.data(), image.data() + header.e_phoff, segments.size() * sizeof(Elf64_Phdr));
+  // File offset of a virtual address, through the loadable segment that holds it.
+  const auto offset_of = [&](std::uint64_t address) -> std::uint64_t {
+    for (const auto& segment : segments) {
+      if (segment.p_type == PT_LOAD && address >= segment.p_vaddr &&
+          address - segment.p_vaddr < segment.p_filesz) {
+        return segment.p_offset + (address - segment.p_vaddr);
+      }
+    }
+    return image.size();
+  };
+  std::vector<Elf64_Dyn> entries;
+  for (const auto& segment : segments) {
+    if (segment.p_type != PT_DYNAMIC || !fits(segment.p_offset, segment.p_filesz)) continue;
+    entries.resize(segment.p_filesz / sizeof(Elf64_Dyn));
+    std::memcpy(entries.data(), image.data() + segment.p_offset,
+                entries.size() * sizeof(Elf64_Dyn));
+  }
+  std::uint64_t strings = image.size();
+  for (const auto& entry : entries) {
+    if (entry.d_tag == DT_STRTAB) strings = offset_of(entry.d_un.d_ptr);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : entries) {
+    if (entry.d_tag == DT_NULL) break;
+    if (entry.d_tag != DT_NEEDED || !fits(strings, entry.d_un.d_val + 1)) continue;
+    const char* name = image.data() + strings + entry.d_un.d_val;
+    names.emplace_back(name, strnlen(name, image.size() - strings - entry.d_un.d_val));
+  }
+  return names;
+}
+
+// The altered search path: before the module is opened, its dependencies that lie in its own
+// folder (and theirs, depth first) are opened, so that the loader binds the module's DT_NEEDED
+// entries to them. The caller closes the handles once the module holds its own references.
+void OpenDependenciesFrom(const fs::path& folder, const fs::path& file, std::vector<void*>& opened,
+                          std::vector<fs::path>& visited) {
+  for (const auto& name : NeededLibraries(file)) {
+    const auto dependency =
+        winapi_internal::MapPath(ToWindowsPath(folder) + u"\\" + FromUtf8(name));
+    std::error_code error;
+    if (!dependency || !fs::is_regular_file(*dependency, error) ||
+        std::find(visited.begin(), visited.end(), *dependency) != visited.end()) {
+      continue;
+    }
+    visited.push_back(*dependency);
+    OpenDependenciesFrom(folder, *dependency, opened, visited);
+    if (void* library = dlopen(dependency->c_str(), RTLD_NOW | RTLD_LOCAL))
+      opened.push_back(library);
+  }
+}
+
 }  // namespace
 
-HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD) {
+HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
   if (!file_name || !*file_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -75,7 +148,13 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  std::vector<void*> dependencies;
+  if (flags & LOAD_WITH_ALTERED_SEARCH_PATH) {
+    std::vector<fs::path> visited{*host};
+    OpenDependenciesFrom(host->parent_path(), *host, dependencies, visited);
+  }
   void* library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (void* dependency : dependencies) dlclose(dependency);
   if (!library) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -170,8 +249,8 @@ BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* result) {
     return FALSE;
   }
   std::lock_guard lock(Table().mutex);
-  const bool counted = !(flags & (GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
-                                  GET_MODULE_HANDLE_EX_FLAG_PIN));
+  const bool counted =
+      !(flags & (GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT | GET_MODULE_HANDLE_EX_FLAG_PIN));
   *result = ToHandle(Adopt(library, ToWindowsPath(host), counted));
   return TRUE;
 }

@@ -1,0 +1,5 @@
+// The sample driver's configuration module. The fax library loads it only to learn where the
+// driver's files lie; the ini file beside it (tolvfxcl.ini) names them.
+
+// The driver version the module belongs to; it lets a test see that the module was really loaded.
+extern "C" __attribute__((visibility("default"))) int TolvaDriverVersion() { return 3; }

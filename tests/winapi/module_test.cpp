@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/scoped_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using faxapi::testing::ScopedMachine;
+
+using ValueFunction = int (*)();
+
+ValueFunction AsValueFunction(FARPROC proc) {
+  return reinterpret_cast<ValueFunction>(reinterpret_cast<void (*)()>(proc));
+}
+
+// The test sibling module and its dependency, copied into C:\Drv\Sibling.
+class SiblingModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = machine_.drive_c() / "Drv" / "Sibling";
+    fs::create_directories(folder_);
+    for (const char* name : {"tolvsib.dll", "tolvsibd.dll"}) {
+      fs::copy_file(fs::path(FAXAPI_TEST_SIBLING_DIR) / name, folder_ / name);
+    }
+  }
+
+  static int Call(HMODULE module, const char* name) {
+    auto function = AsValueFunction(GetProcAddress(module, name));
+    return function ? function() : -1;
+  }
+
+  ScopedMachine machine_;
+  fs::path folder_;
+};
+
+TEST_F(SiblingModule, DependencyInItsFolderIsFoundOnlyWithTheAlteredSearchPath) {
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"C:\\Drv\\Sibling\\tolvsib.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(LoadLibraryExW(u"C:\\Drv\\Sibling\\tolvsib.dll", nullptr, 0), nullptr);
+
+  HMODULE module =
+      LoadLibraryExW(u"C:\\Drv\\Sibling\\tolvsib.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(Call(module, "SiblingValue"), 42);
+  EXPECT_TRUE(FreeLibrary(module));
+
+  // Once the module is freed its dependency is gone again.
+  EXPECT_EQ(LoadLibraryW(u"C:\\Drv\\Sibling\\tolvsib.dll"), nullptr);
+}
+
+TEST_F(SiblingModule, SameFileGivesSameCountedHandle) {
+  HMODULE first =
+      LoadLibraryExW(u"C:\\Drv\\Sibling\\tolvsib.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(first, nullptr);
+  HMODULE second = LoadLibraryW(u"c:\\drv\\SIBLING\\TolvSib.dll");  // loaded already: no search
+  EXPECT_EQ(second, first);
+
+  WCHAR path[MAX_PATH] = {};
+  EXPECT_EQ(GetModuleFileNameW(first, path, MAX_PATH), 26u);
+  EXPECT_EQ(std::u16string(path), u"C:\\Drv\\Sibling\\tolvsib.dll");
+
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(Call(first, "SiblingValue"), 42);  // one reference left
+  EXPECT_TRUE(FreeLibrary(second));
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(first, "SiblingValue"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(FreeLibrary(first));
+}
+
+TEST_F(SiblingModule, ModuleFileNameIsCutToTheBuffer) {
+  HMODULE module =
+      LoadLibraryExW(u"C:\\Drv\\Sibling\\tolvsib.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(module, nullptr);
+  WCHAR path[8];
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameW(module, path, 8), 8u);
+  EXPECT_EQ(std::u16string(path), u"C:\\Drv\\");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(module, "NoSuchExport"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  FreeLibrary(module);
+}
+
+TEST(Modules, MissingOrForeignFilesDoNotLoad) {
+  ScopedMachine machine;
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"C:\\Drv\\none.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  fs::create_directories(machine.drive_c() / "Drv");
+  std::ofstream(machine.drive_c() / "Drv" / "text.dll") << "not a module";
+  EXPECT_EQ(LoadLibraryExW(u"C:\\Drv\\text.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH), nullptr);
+  EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+}
+
+TEST(Modules, SampleConfigurationModuleLoadsFromTheBuildFolder) {
+  ScopedMachine machine;
+  const std::u16string path = u"Z:" + [] {
+    std::u16string out;
+    for (char c : (fs::path(FAXAPI_SAMPLE_DRIVER_DIR) / "tolvfxui.dll").string()) {
+      out += c == '/' ? u'\\' : static_cast<char16_t>(c);
+    }
+    return out;
+  }();
+  HMODULE module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  auto version = AsValueFunction(GetProcAddress(module, "TolvaDriverVersion"));
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version(), 3);
+  FreeLibrary(module);
+}
+
+}  // namespace
