@@ -1,0 +1,484 @@
+#include "core/wide_text.h"
+
+#include <windows.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/errors.h"
+
+namespace faxapi {
+namespace {
+
+constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
+// Decodes the whole text into out (sized to the worst case before); false for invalid UTF-8.
+bool DecodeUtf8(std::string_view text, std::u16string& out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char b = bytes[i];
+    const std::size_t left = size - i - 1;
+    if (b < 0x80) {
+      out[written++] = b;
+      i += 1;
+    } else if (b >= 0xC0 && b <= 0xDF) {
+      if (left < 1 || (b & 0x1E) == 0 || !IsContinuation(bytes[i + 1])) return false;
+      out[written++] = static_cast<char16_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      if (left < 2) return false;
+      const unsigned char c = bytes[i + 1], d = bytes[i + 2];
+      if (((b & 0x0F) | (c & 0x20)) == 0 || !IsContinuation(c) || !IsContinuation(d)) return false;
+      out[written++] = static_cast<char16_t>((b << 12) | ((c & 0x3F) << 6) | (d & 0x3F));
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF7) {
+      if (left < 3) return false;
+      const unsigned char c = bytes[i + 1], d = bytes[i + 2], e = bytes[i + 3];
+      if (((b & 0x07) | (c & 0x30)) == 0 || !IsContinuation(c) || !IsContinuation(d) ||
+          !IsContinuation(e)) {
+        return false;
+      }
+      out[written++] = static_cast<char16_t>(
+          0xD800 | ((((b & 0x07) << 8) | ((c & 0x3F) << 2) | ((d >> 4) & 0x03)) - 0x40));
+      out[written++] = static_cast<char16_t>(0xDC00 | ((d & 0x0F) << 6) | (e & 0x3F));
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  out.resize(written);
+  return true;
+}
+
+bool IsBlank(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
+
+// The C runtime's wide-text-to-double conversion in the "C" locale: leading white space skipped,
+// the longest valid prefix taken, 0.0 when no number starts the text.
+double ParseDouble(std::u16string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  std::string narrow;
+  for (std::size_t i = start; i < text.size() && text[i] != 0 && text[i] < 0x80; ++i) {
+    narrow += static_cast<char>(text[i]);
+  }
+  const char* first = narrow.data();
+  const char* const last = narrow.data() + narrow.size();
+  bool negative = false;
+  if (first != last && (*first == '+' || *first == '-')) {
+    negative = *first == '-';
+    ++first;
+  }
+  if (first == last || *first == '+' || *first == '-') return 0.0;
+  double value = 0.0;
+  std::from_chars_result result{};
+  const bool hex = last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X');
+  if (hex) {
+    result = std::from_chars(first + 2, last, value, std::chars_format::hex);
+    if (result.ec == std::errc::invalid_argument) value = 0.0;  // just the "0"
+  } else {
+    result = std::from_chars(first, last, value);
+  }
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the exponent, or the integer part, tells which.
+    const std::string_view number(first, result.ptr - first);
+    const std::size_t mark = number.find_first_of(hex ? "pP" : "eE");
+    bool tiny = false;
+    if (mark != std::string_view::npos) {
+      tiny = mark + 1 < number.size() && number[mark + 1] == '-';
+    } else {
+      const std::size_t point = number.find('.');
+      tiny = number.substr(0, point).find_first_not_of("0xX") == std::string_view::npos;
+    }
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (result.ec != std::errc()) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+char16_t HexDigitValue(char16_t unit) {
+  if (unit >= u'0' && unit <= u'9') return unit - u'0';
+  if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
+  return unit - u'A' + 10;
+}
+
+}  // namespace
+
+char16_t DecimalSeparator() {
+  try {
+    const int size = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, nullptr, 0);
+    if (size <= 0) return u'.';
+    std::u16string text(static_cast<std::size_t>(size), u'\0');
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text.data(), size) <= 0) return u'.';
+    return text[0] != u'\0' ? text[0] : u'.';
+  } catch (...) {
+    return u'.';
+  }
+}
+
+std::u16string ToUpperAscii(std::u16string_view text) {
+  std::u16string out;
+  try {
+    out.reserve(text.size());
+    for (char16_t unit : text) out += unit >= u'a' && unit <= u'z' ? unit - 0x20 : unit;
+  } catch (...) {
+  }
+  return out;
+}
+
+std::u16string ToLowerAscii(std::u16string_view text) {
+  std::u16string out;
+  try {
+    out.reserve(text.size());
+    for (char16_t unit : text) out += unit >= u'A' && unit <= u'Z' ? unit + 0x20 : unit;
+  } catch (...) {
+  }
+  return out;
+}
+
+std::u16string FormatFixedPoint(std::int32_t value, std::uint32_t decimals) {
+  try {
+    std::string narrow;
+    if (decimals == 0) {
+      narrow = std::to_string(value);
+    } else {
+      double number = value;
+      for (std::uint32_t i = 0; i < decimals; ++i) number /= 10.0;
+      narrow.resize(std::size_t{decimals} + 32);
+      const auto result = std::to_chars(narrow.data(), narrow.data() + narrow.size(), number,
+                                        std::chars_format::fixed, static_cast<int>(decimals));
+      if (result.ec != std::errc()) return {};
+      narrow.resize(result.ptr - narrow.data());
+    }
+    std::u16string out(narrow.begin(), narrow.end());
+    if (const std::size_t point = out.find(u'.'); point != std::u16string::npos) {
+      out[point] = DecimalSeparator();
+    }
+    return out;
+  } catch (...) {
+    return {};
+  }
+}
+
+std::int32_t ParseRoundedInt(std::u16string_view text) {
+  try {
+    std::u16string copy(text);
+    if (const std::size_t separator = copy.find(DecimalSeparator());
+        separator != std::u16string::npos) {
+      copy[separator] = u'.';
+    }
+    const double number = ParseDouble(copy);
+    const double rounded = std::trunc(number > 0 ? number + 0.5 : number - 0.5);
+    // Outside the range (NaN included) the conversion to int is undefined.
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+      return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(rounded);
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::vector<std::u16string> SplitString(std::u16string_view text, std::u16string_view separator,
+                                        bool drop_empty_last) {
+  std::vector<std::u16string> pieces;
+  try {
+    std::size_t start = 0;
+    if (!separator.empty()) {
+      for (std::size_t found; (found = text.find(separator, start)) != text.npos;) {
+        pieces.emplace_back(text.substr(start, found - start));
+        start = found + separator.size();
+      }
+    }
+    if (start < text.size() || !drop_empty_last) pieces.emplace_back(text.substr(start));
+  } catch (...) {
+  }
+  return pieces;
+}
+
+std::u16string JoinStrings(const std::vector<std::u16string>& items) {
+  std::u16string out;
+  try {
+    for (const std::u16string& item : items) {
+      if (&item != &items.front()) out += u';';
+      out += item;
+    }
+  } catch (...) {
+  }
+  return out;
+}
+
+std::u16string Utf8ToWide(std::string_view text) {
+  try {
+    std::u16string out(text.size(), u'\0');
+    if (!DecodeUtf8(text, out)) return {};
+    return out;
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string WideToUtf8(std::u16string_view text) {
+  try {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char16_t u = text[i];
+      if (u < 0x80) {
+        out += static_cast<char>(u);
+      } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+      } else if (!IsHighSurrogate(u) && !IsLowSurrogate(u)) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+      } else if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        const char32_t c = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (text[++i] - 0xDC00);
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        return {};
+      }
+    }
+    return out;
+  } catch (...) {
+    return {};
+  }
+}
+
+std::u16string AnsiToWide(std::string_view text) {
+  try {
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return {};
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (size <= 0) return {};
+    std::u16string out(static_cast<std::size_t>(size), u'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, text.data(), length, out.data(), size) != size) return {};
+    return out;
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string WideToAnsi(std::u16string_view text) {
+  try {
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return {};
+    const int length = static_cast<int>(text.size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, text.data(), length, out.data(), size, nullptr, nullptr) !=
+        size) {
+      return {};
+    }
+    return out;
+  } catch (...) {
+    return {};
+  }
+}
+
+std::u16string EscapeFileName(std::u16string_view text) {
+  static constexpr char16_t kEscaped[] = u"\t\"*/:<>?\\|";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::u16string out;
+  try {
+    out.reserve(text.size());
+    for (char16_t unit : text) {
+      if (unit != 0 && std::u16string_view(kEscaped).find(unit) != std::u16string_view::npos) {
+        out += u'_';
+        out += static_cast<char16_t>(kHex[unit >> 4]);
+        out += static_cast<char16_t>(kHex[unit & 0xF]);
+      } else {
+        out += unit;
+      }
+    }
+  } catch (...) {
+    return {};
+  }
+  return out;
+}
+
+std::u16string ToForwardSlashes(std::u16string_view text) {
+  try {
+    std::u16string out(text);
+    for (char16_t& unit : out) {
+      if (unit == u'\\') unit = u'/';
+    }
+    return out;
+  } catch (...) {
+    return {};
+  }
+}
+
+bool IsHexDigit(char16_t unit) {
+  return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'F') ||
+         (unit >= u'a' && unit <= u'f');
+}
+
+std::u16string UnescapeC(std::u16string_view text) {
+  std::u16string out;
+  try {
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != u'\\') {
+        out += text[i];
+        continue;
+      }
+      if (++i == text.size()) break;  // a "\" at the end is dropped
+      const char16_t next = text[i];
+      switch (next) {
+        case u'a':
+          out += u'\a';
+          break;
+        case u'b':
+          out += u'\b';
+          break;
+        case u'f':
+          out += u'\f';
+          break;
+        case u'n':
+          out += u'\n';
+          break;
+        case u'r':
+          out += u'\r';
+          break;
+        case u't':
+          out += u'\t';
+          break;
+        case u'v':
+          out += u'\v';
+          break;
+        case u'x':
+        case u'X': {
+          char16_t value = 0;
+          std::size_t digits = 0;
+          while (digits < 3 && i + 1 < text.size() && IsHexDigit(text[i + 1])) {
+            value = static_cast<char16_t>(value * 16 + HexDigitValue(text[++i]));
+            ++digits;
+          }
+          if (digits > 0) out += value;
+          break;
+        }
+        default:
+          if (next >= u'0' && next <= u'7') {
+            char16_t value = next - u'0';
+            for (std::size_t digits = 1;
+                 digits < 3 && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7';
+                 ++digits) {
+              value = static_cast<char16_t>(value * 8 + (text[++i] - u'0'));
+            }
+            out += value;
+          } else {
+            out += next;  // \" \' \? \\ and any other character
+          }
+      }
+    }
+  } catch (...) {
+    return {};
+  }
+  return out;
+}
+
+char16_t* NewWideArray(const char16_t* text) {
+  try {
+    if (!text || !*text) return nullptr;
+    std::size_t length = 0;
+    while (text[length]) ++length;
+    auto* array = new (std::nothrow) char16_t[length + 1]();
+    if (!array) ThrowBadAllocation("Bad Allocation : wchar_t[].");
+    std::memcpy(array, text, length * sizeof(char16_t));
+    return array;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::u16string EscapeField(std::u16string_view field) {
+  std::u16string out;
+  try {
+    out.reserve(field.size());
+    for (char16_t unit : field) {
+      if (unit == u'\\') {
+        out += u"\\\\";
+      } else if (unit == u':') {
+        out += u"\\c";
+      } else if (unit == u';') {
+        out += u"\\r";
+      } else {
+        out += unit;
+      }
+    }
+  } catch (...) {
+    return {};
+  }
+  return out;
+}
+
+std::u16string UnescapeField(std::u16string_view field) {
+  std::u16string out;
+  try {
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      if (field[i] != u'\\') {
+        out += field[i];
+      } else if (i + 1 < field.size()) {
+        const char16_t next = field[++i];
+        if (next == u'\\') out += u'\\';
+        if (next == u'c') out += u':';
+        if (next == u'r') out += u';';
+      }
+    }
+  } catch (...) {
+    return {};
+  }
+  return out;
+}
+
+std::u16string JoinEscapedFields(const std::vector<std::u16string>& fields) {
+  try {
+    std::u16string out;
+    for (const std::u16string& field : fields) {
+      if (&field != &fields.front()) out += u':';
+      out += EscapeField(field);
+    }
+    return out + u';';
+  } catch (...) {
+    return {};
+  }
+}
+
+std::vector<std::u16string> ParseEscapedRecord(std::u16string_view text) {
+  std::vector<std::u16string> fields;
+  try {
+    const std::size_t end = text.rfind(u';');
+    for (const std::u16string& piece : SplitString(text.substr(0, end), u":", false)) {
+      fields.push_back(UnescapeField(piece));
+    }
+  } catch (...) {
+  }
+  return fields;
+}
+
+std::vector<std::vector<std::u16string>> ParseEscapedRecords(std::u16string_view text) {
+  std::vector<std::vector<std::u16string>> records;
+  try {
+    for (const std::u16string& piece : SplitString(text, u";", true)) {
+      records.push_back(ParseEscapedRecord(piece));
+    }
+  } catch (...) {
+  }
+  return records;
+}
+
+}  // namespace faxapi
