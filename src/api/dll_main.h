@@ -1,0 +1,17 @@
+// What the library's entry point sets up at process attach, for the exports.
+#pragma once
+
+#include <windows.h>
+
+#include "api/module_lock.h"
+
+namespace faxapi {
+
+// The library's own module; null before process attach.
+HMODULE LibraryModule() noexcept;
+// The process-wide lock; null before process attach.
+ModuleLock* LibraryModuleLock() noexcept;
+
+}  // namespace faxapi
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);

@@ -1,0 +1,114 @@
+// The exports that open, close and lock sessions and copy text out of them.
+#include <faxapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/export_frame.h"
+
+namespace {
+using faxapi::ApiNumber;
+using faxapi::FaxAPI;
+using faxapi::RunSessionExport;
+
+constexpr std::int32_t kRefused = 10;
+
+// Closed handle records stay allocated, with magic and object cleared, so that a client's later
+// call with a closed handle is answered as a bad handle.
+void Retire(faxapi::FaxAPIHandle* record) {
+  static std::mutex mutex;
+  static auto* retired = new std::vector<std::unique_ptr<faxapi::FaxAPIHandle>>;
+  std::lock_guard lock(mutex);
+  retired->emplace_back(record);
+}
+
+// Copies text with its terminator into the client's buffer when it fits: 0, else -1.
+std::int32_t CopyOut(bool done, const std::string& text, char* buffer, std::uint32_t size) {
+  if (!done || size <= text.size()) return -1;
+  std::fill_n(buffer, size, '\0');
+  std::memcpy(buffer, text.data(), text.size());
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+IFXHANDLE IfxOpenEx(const char* printer_name) {
+  try {
+    if (!IfxCheckPrinterDriver(printer_name)) return nullptr;
+    // A session needs the printer opened by name, which the library cannot do yet.
+    return nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t IfxClose(IFXHANDLE handle) {
+  return RunSessionExport(handle, ApiNumber::kClose, kRefused, [handle](FaxAPI& session) {
+    if (session.IsLocked()) return kRefused;
+    delete &session;
+    faxapi::FaxAPIHandle* record = faxapi::HandleRecord(handle);
+    record->magic = 0;
+    record->object = nullptr;
+    Retire(record);
+    return 0;
+  });
+}
+
+int32_t IfxStartMultiJob(IFXHANDLE handle) {
+  return RunSessionExport(handle, ApiNumber::kStartMultiJob, kRefused, [](FaxAPI& session) {
+    return faxapi::ResultCode(session.StartMultiJob(), 0, kRefused);
+  });
+}
+
+int32_t IfxEndMultiJob(IFXHANDLE handle, int32_t cancel) {
+  return RunSessionExport(handle, ApiNumber::kEndMultiJob, -1,
+                          [cancel](FaxAPI& session) { return session.EndMultiJob(cancel != 0); });
+}
+
+int32_t IfxLock(IFXHANDLE handle) {
+  return RunSessionExport(handle, ApiNumber::kLock, -1,
+                          [](FaxAPI& session) { return session.Lock(); });
+}
+
+int32_t IfxUnlock(IFXHANDLE handle) {
+  return RunSessionExport(handle, ApiNumber::kUnlock, -1,
+                          [](FaxAPI& session) { return session.Unlock(); });
+}
+
+int32_t IfxForcedUnlock(IFXHANDLE handle) {
+  return RunSessionExport(handle, ApiNumber::kForcedUnlock, -1, [](FaxAPI& session) {
+    return faxapi::ResultCode(session.ForcedUnlock(), 0, -1);
+  });
+}
+
+int32_t IfxShowFAXUI(IFXHANDLE handle) {
+  return RunSessionExport(handle, ApiNumber::kShowFAXUI, 1, [](FaxAPI& session) {
+    bool confirmed = false;
+    if (!session.ShowFaxUI(confirmed)) return -1;
+    return confirmed ? 0 : 20;
+  });
+}
+
+int32_t IfxGetPrinterAddress(IFXHANDLE handle, char* buffer, uint32_t size) {
+  return RunSessionExport(handle, ApiNumber::kGetPrinterAddress, -1, [=](FaxAPI& session) {
+    if (!buffer || size == 0) return faxapi::kBadArgument;
+    std::string address;
+    return CopyOut(session.GetPrinterAddress(address), address, buffer, size);
+  });
+}
+
+int32_t IfxGetTrackID(IFXHANDLE handle, char* buffer, uint32_t size) {
+  return RunSessionExport(handle, ApiNumber::kGetTrackID, -1, [=](FaxAPI& session) {
+    if (!buffer || size == 0) return faxapi::kBadArgument;
+    std::string track_id;
+    return CopyOut(session.GetTrackID(track_id), track_id, buffer, size);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+// Every session export refuses a handle that is not a live session before anything else.
+#include <faxapi.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace {
+
+// The handle record as a client could forge it: magic, session id, object.
+struct ForgedHandle {
+  std::int32_t magic;
+  std::int32_t session_id;
+  void* object;
+};
+static_assert(sizeof(ForgedHandle) == 16);
+
+constexpr std::int32_t kMagic = 55923;
+
+struct SessionExport {
+  const char* name;
+  std::function<std::int32_t(IFXHANDLE)> call;  // with arguments that are invalid as well
+};
+
+const SessionExport kSessionExports[] = {
+    {"IfxClose", [](IFXHANDLE h) { return IfxClose(h); }},
+    {"IfxLock", [](IFXHANDLE h) { return IfxLock(h); }},
+    {"IfxUnlock", [](IFXHANDLE h) { return IfxUnlock(h); }},
+    {"IfxForcedUnlock", [](IFXHANDLE h) { return IfxForcedUnlock(h); }},
+    {"IfxStartMultiJob", [](IFXHANDLE h) { return IfxStartMultiJob(h); }},
+    {"IfxEndMultiJob", [](IFXHANDLE h) { return IfxEndMultiJob(h, 1); }},
+    {"IfxShowFAXUI", [](IFXHANDLE h) { return IfxShowFAXUI(h); }},
+    {"IfxGetPrinterAddress", [](IFXHANDLE h) { return IfxGetPrinterAddress(h, nullptr, 0); }},
+    {"IfxGetTrackID", [](IFXHANDLE h) { return IfxGetTrackID(h, nullptr, 0); }},
+    {"IfxCoverPage", [](IFXHANDLE h) { return IfxCoverPage(h, 4, 0); }},
+    {"IfxCoverPageFrom", [](IFXHANDLE h) { return IfxCoverPageFrom(h, nullptr); }},
+    {"IfxCoverPageMessage", [](IFXHANDLE h) { return IfxCoverPageMessage(h, nullptr); }},
+    {"IfxCoverPageTo", [](IFXHANDLE h) { return IfxCoverPageTo(h, nullptr); }},
+    {"IfxSpecifyCoverPage", [](IFXHANDLE h) { return IfxSpecifyCoverPage(h, nullptr); }},
+    {"IfxDocumentBox", [](IFXHANDLE h) { return IfxDocumentBox(h, nullptr); }},
+    {"IfxDuplicate", [](IFXHANDLE h) { return IfxDuplicate(h, 0); }},
+    {"IfxSaveAsFile", [](IFXHANDLE h) { return IfxSaveAsFile(h, 0, nullptr, 0); }},
+    {"IfxMailNotification", [](IFXHANDLE h) { return IfxMailNotification(h, 0, nullptr); }},
+    {"IfxLineType", [](IFXHANDLE h) { return IfxLineType(h, 3); }},
+    {"IfxSender", [](IFXHANDLE h) { return IfxSender(h, 1, nullptr); }},
+    {"IfxSenderIndiv", [](IFXHANDLE h) { return IfxSenderIndiv(h, nullptr, nullptr); }},
+    {"IfxSetSenderInfo", [](IFXHANDLE h) { return IfxSetSenderInfo(h, nullptr, nullptr); }},
+    {"IfxStartTime", [](IFXHANDLE h) { return IfxStartTime(h, 1, 2360); }},
+    {"IfxTTI", [](IFXHANDLE h) { return IfxTTI(h, 0); }},
+    {"IfxUserCode", [](IFXHANDLE h) { return IfxUserCode(h, nullptr); }},
+    {"IfxUserID", [](IFXHANDLE h) { return IfxUserID(h, nullptr); }},
+};
+
+IFXHANDLE AsHandle(ForgedHandle& record) { return reinterpret_cast<IFXHANDLE>(&record); }
+
+TEST(SessionExports, RefuseANullHandle) {
+  for (const auto& e : kSessionExports) EXPECT_EQ(e.call(nullptr), 1) << e.name;
+}
+
+TEST(SessionExports, RefuseAHandleWithoutObject) {
+  for (const auto& e : kSessionExports) {
+    ForgedHandle record{kMagic, 1, nullptr};
+    EXPECT_EQ(e.call(AsHandle(record)), 1) << e.name;
+  }
+}
+
+TEST(SessionExports, RefuseAWrongMagicWithoutTouchingTheObject) {
+  // A zeroed object: any call into it would jump to a null function.
+  alignas(16) static unsigned char object[256] = {};
+  for (const std::int32_t magic : {0, kMagic - 1, kMagic + 1, -kMagic, kMagic << 16}) {
+    for (const auto& e : kSessionExports) {
+      ForgedHandle record{magic, 1, object};
+      EXPECT_EQ(e.call(AsHandle(record)), 1) << e.name << " with magic " << magic;
+    }
+  }
+}
+
+TEST(SessionExports, SessionsNeedAPrinterOfTheDriver) {
+  EXPECT_EQ(IfxOpenEx(nullptr), nullptr);
+  EXPECT_EQ(IfxOpenEx(""), nullptr);
+  EXPECT_EQ(IfxOpenEx("No such printer"), nullptr);
+}
+
+}  // namespace
