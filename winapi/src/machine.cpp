@@ -242,7 +242,7 @@ bool WriteJsonFileAtomically(const fs::path& file, const Json::Value& value) {
   return !error;
 }
 
-bool UpdateJsonFile(const fs::path& file, const std::function<void(Json::Value&)>& change) {
+bool UpdateJsonFileIf(const fs::path& file, const std::function<bool(Json::Value&)>& change) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   const int fd = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -250,10 +250,16 @@ bool UpdateJsonFile(const fs::path& file, const std::function<void(Json::Value&)
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   Json::Value value = ReadJsonFile(file);
-  change(value);
-  const bool written = WriteJsonFileAtomically(file, value);
+  const bool written = change(value) && WriteJsonFileAtomically(file, value);
   ::close(fd);
   return written;
+}
+
+bool UpdateJsonFile(const fs::path& file, const std::function<void(Json::Value&)>& change) {
+  return UpdateJsonFileIf(file, [&](Json::Value& value) {
+    change(value);
+    return true;
+  });
 }
 
 }  // namespace winapi_internal

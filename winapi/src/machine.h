@@ -52,6 +52,9 @@ std::size_t WideLength(const char16_t* text);
 // serialises the read-modify-write across threads and processes.
 Json::Value ReadJsonFile(const std::filesystem::path& file);
 bool UpdateJsonFile(const std::filesystem::path& file, const std::function<void(Json::Value&)>& change);
+// The same, but the file is written only when change answers true; answers whether it was.
+bool UpdateJsonFileIf(const std::filesystem::path& file,
+                      const std::function<bool(Json::Value&)>& change);
 bool WriteJsonFileAtomically(const std::filesystem::path& file, const Json::Value& value);
 
 }  // namespace winapi_internal

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "spooler_store.h"
+#include "support/printers.h"
+#include "support/scoped_machine.h"
+
+namespace {
+namespace spooler = winapi_internal::spooler;
+using faxapi::testing::ScopedMachine;
+
+struct Result {
+  int code = -1;
+  std::string output;  // stdout and stderr
+};
+
+std::string Quote(const std::string& argument) {
+  std::string quoted = "'";
+  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Result RunTool(const std::vector<std::string>& arguments) {
+  std::string command = Quote(FAXAPI_MACHINE_TOOL);
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  Result result;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  char chunk[4096];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+    result.output.append(chunk, n);
+  const int status = ::pclose(pipe);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class MachineToolTest : public ::testing::Test {
+ protected:
+  std::string dir() const { return machine_.folder().string(); }
+  void Run(const std::vector<std::string>& arguments) {
+    const Result result = RunTool(arguments);
+    ASSERT_EQ(result.code, 0) << result.output;
+  }
+  ScopedMachine machine_;
+};
+
+TEST_F(MachineToolTest, SetsTheSpoolerUpAsTheSpoolerCallsSeeIt) {
+  const std::string binary = (machine_.folder() / "blob.bin").string();
+  std::ofstream(binary, std::ios::binary) << std::string("\x01\x00\xff", 3);
+  Run({"init", dir()});
+  Run({"add-driver", dir(), "Tolva Fax", "--config-file", "C:\\drivers\\cfg.dll", "--version",
+       "4"});
+  Run({"add-port", dir(), "IP_10.0.0.5", "--tcp-host", "10.0.0.5", "--device-id", "urn:x"});
+  Run({"add-printer", dir(), "\\\\srv\\Fax", "--driver", "Tolva Fax", "--port", "IP_10.0.0.5",
+       "--server", "\\\\srv", "--share", "Fax"});
+  Run({"set-data", dir(), "\\\\SRV\\fax", "common_scope::PDL", "--sz", "TELDOC"});
+  Run({"set-data", dir(), "\\\\srv\\Fax", "--key", "dsspooler", "printerName", "--sz",
+       "Fax \xE2\x82\xAC"});
+  Run({"set-data", dir(), "\\\\srv\\Fax", "common_scope::Upgrade_Bidi_Worked", "--dword", "0x1"});
+  Run({"set-data", dir(), "\\\\srv\\Fax", "ui_scope::Device_Settings", "--binary-file", binary});
+
+  const auto printer = spooler::FindPrinter(u"\\\\srv\\Fax");
+  ASSERT_TRUE(printer);
+  EXPECT_EQ(printer->server, u"\\\\srv");
+  EXPECT_EQ(printer->share, u"Fax");
+  EXPECT_EQ(printer->attributes, PRINTER_ATTRIBUTE_NETWORK);
+  EXPECT_EQ(spooler::FindDriver(u"tolva fax")->config_file, u"C:\\drivers\\cfg.dll");
+  EXPECT_EQ(spooler::FindDriver(u"tolva fax")->version, 4u);
+  const auto port = spooler::FindPort(u"IP_10.0.0.5");
+  ASSERT_TRUE(port);
+  const spooler::Bytes& config = port->replies.at(u"GetConfigInfo");
+  ASSERT_EQ(config.size(), 964u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(config.data() + 144)), u"10.0.0.5");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(config.data() + 242)), u"public");
+  EXPECT_EQ(port->replies.at(u"DeviceID"), spooler::TextBytes(u"urn:x"));
+
+  const auto pdl = faxapi::testing::PrinterValue(u"\\\\srv\\Fax", u"common_scope::PDL");
+  ASSERT_TRUE(pdl);
+  EXPECT_EQ(pdl->type, REG_SZ);
+  EXPECT_EQ(pdl->bytes, spooler::TextBytes(u"TELDOC"));
+  EXPECT_EQ(faxapi::testing::PrinterValue(u"\\\\srv\\Fax", u"printerName", u"dsspooler")->bytes,
+            spooler::TextBytes(u"Fax \u20ac"));
+  const auto worked =
+      faxapi::testing::PrinterValue(u"\\\\srv\\Fax", u"common_scope::Upgrade_Bidi_Worked");
+  EXPECT_EQ(worked->type, REG_DWORD);
+  EXPECT_EQ(worked->bytes, spooler::DwordBytes(1));
+  const auto settings =
+      faxapi::testing::PrinterValue(u"\\\\srv\\Fax", u"ui_scope::Device_Settings");
+  EXPECT_EQ(settings->type, REG_BINARY);
+  EXPECT_EQ(settings->bytes, (spooler::Bytes{1, 0, 0xff}));
+
+  std::filesystem::create_directories(machine_.drive_c() / "ProgramData" / "TOLVA_DRV" /
+                                      "Tolva Fax");
+  std::ofstream(machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "Tolva Fax" / "api_lock",
+                std::ios::binary)
+      << std::string("\x73\xda\x00\x00", 4);
+  const Result shown = RunTool({"show", dir()});
+  EXPECT_EQ(shown.code, 0);
+  for (const char* expected :
+       {"\\\\srv\\Fax", "PrinterDriverData\\common_scope::PDL = REG_SZ \"TELDOC\"",
+        "dsspooler\\printerName = REG_SZ \"Fax \xE2\x82\xAC\"",
+        "common_scope::Upgrade_Bidi_Worked = REG_DWORD 1", "XcvData GetConfigInfo: 964 bytes",
+        "config file  C:\\drivers\\cfg.dll", "C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\api_lock",
+        "4 bytes: 73 da 00 00 (int32 55923)"}) {
+    EXPECT_NE(shown.output.find(expected), std::string::npos) << expected << "\n" << shown.output;
+  }
+}
+
+TEST_F(MachineToolTest, BadInputFailsWithAMessage) {
+  Run({"init", dir()});
+  Run({"add-printer", dir(), "Fax", "--driver", "Tolva Fax"});
+  const std::string missing = (machine_.folder() / "none").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "usage:"},
+      {{"frobnicate", dir()}, "unknown command \"frobnicate\""},
+      {{"show", missing}, "is not a machine folder"},
+      {{"show"}, "DIR is missing"},
+      {{"show", dir(), "extra"}, "unexpected argument \"extra\""},
+      {{"add-printer", dir(), "Other"}, "--driver is missing"},
+      {{"add-printer", dir(), "fax", "--driver", "D"}, "exists already"},
+      {{"add-printer", dir(), "Other", "--driver", "D", "--attributes", "12x"}, "is not a number"},
+      {{"add-printer", dir(), "Other", "--driver", "D", "--colour", "red"},
+       "unknown option --colour"},
+      {{"add-printer", dir(), "Other", "--driver"}, "--driver needs a value"},
+      {{"set-data", dir(), "Missing", "v", "--sz", "x"}, "no printer named \"Missing\""},
+      {{"set-data", dir(), "Fax", "v"}, "exactly one of --sz, --dword and --binary-file"},
+      {{"set-data", dir(), "Fax", "v", "--sz", "a", "--dword", "1"}, "exactly one of"},
+      {{"set-data", dir(), "Fax", "v", "--dword", "4294967296"}, "does not fit in 32 bits"},
+      {{"set-data", dir(), "Fax", "v", "--binary-file", missing}, "cannot read"},
+      {{"add-port", dir(), "P", "--snmp-community", "c"}, "--snmp-community needs --tcp-host"},
+      {{"add-port", dir(), "P", "--reply", "nofile"}, "is not COMMAND=FILE"},
+      {{"add-port", dir(), "P", "--tcp-host", std::string(49, '1')}, "longer than 48 characters"},
+  };
+  for (const Case& c : cases) {
+    const Result result = RunTool(c.arguments);
+    EXPECT_NE(result.code, 0) << c.message;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << c.message << "\n"
+                                                                << result.output;
+  }
+  EXPECT_EQ(spooler::ListPrinters().size(), 1u);
+  EXPECT_TRUE(spooler::ListPrinterValues(u"Fax").empty());
+}
+
+}  // namespace
