@@ -5,6 +5,7 @@
 #include "winapi/winerror.h"
 #include "winapi/kernel_base.h"
 #include "winapi/libloader.h"
+#include "winapi/synch.h"
 #include "winapi/fileapi.h"
 #include "winapi/security.h"
 #include "winapi/shell.h"

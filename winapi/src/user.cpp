@@ -1,15 +1,51 @@
+// The user and the threads' tokens. The process runs as the machine's user; a thread runs as
+// another user while it holds an impersonation token.
 #include <windows.h>
 
 #include <algorithm>
 
+#include "handles.h"
 #include "machine.h"
+#include "tokens.h"
+
+namespace winapi_internal {
+namespace {
+
+thread_local std::shared_ptr<const Token> thread_token;
+
+HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+
+class TokenHandle : public KernelObject {
+ public:
+  explicit TokenHandle(std::shared_ptr<const Token> token) : token_(std::move(token)) {}
+  const std::shared_ptr<const Token>& token() const { return token_; }
+
+ private:
+  std::shared_ptr<const Token> token_;
+};
+
+}  // namespace
+
+std::shared_ptr<const Token> ThreadToken() { return thread_token; }
+void SetThreadTokenOf(std::shared_ptr<const Token> token) { thread_token = std::move(token); }
+
+void ImpersonateUserForTesting(const std::u16string& user_name, TOKEN_TYPE type) {
+  SetThreadTokenOf(user_name.empty() ? nullptr
+                                     : std::make_shared<const Token>(Token{user_name, type}));
+}
+
+}  // namespace winapi_internal
+
+using winapi_internal::FindHandleOf;
+using winapi_internal::TokenHandle;
 
 BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
   if (!size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string name = winapi_internal::Settings()->user_name;
+  const auto token = winapi_internal::ThreadToken();
+  const std::u16string name = token ? token->user_name : winapi_internal::Settings()->user_name;
   const DWORD needed = static_cast<DWORD>(name.size() + 1);
   if (!buffer || *size < needed) {
     *size = needed;
@@ -19,5 +55,71 @@ BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
   std::copy(name.begin(), name.end(), buffer);
   buffer[name.size()] = 0;
   *size = needed;
+  return TRUE;
+}
+
+HANDLE WINAPI GetCurrentThread() { return winapi_internal::kCurrentThread; }
+
+// Only the calling thread's pseudo handle names a thread on the stand-in machine.
+BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD, BOOL, PHANDLE token) {
+  if (thread != winapi_internal::kCurrentThread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!token) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto current = winapi_internal::ThreadToken();
+  if (!current) {
+    SetLastError(ERROR_NO_TOKEN);
+    return FALSE;
+  }
+  *token = winapi_internal::InsertHandle(std::make_shared<TokenHandle>(std::move(current)));
+  return TRUE;
+}
+
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS information_class,
+                                LPVOID information, DWORD length, PDWORD return_length) {
+  const auto handle = FindHandleOf<TokenHandle>(token);
+  if (!handle) return FALSE;
+  if (information_class != TokenType || !return_length) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *return_length = sizeof(TOKEN_TYPE);
+  if (!information || length < sizeof(TOKEN_TYPE)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  *static_cast<TOKEN_TYPE*>(information) = handle->token()->type;
+  return TRUE;
+}
+
+BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token) {
+  const auto handle = FindHandleOf<TokenHandle>(token);
+  if (!handle) return FALSE;
+  winapi_internal::SetThreadTokenOf(std::make_shared<const winapi_internal::Token>(
+      winapi_internal::Token{handle->token()->user_name, TokenImpersonation}));
+  return TRUE;
+}
+
+BOOL WINAPI SetThreadToken(PHANDLE thread, HANDLE token) {
+  if (thread && *thread != winapi_internal::kCurrentThread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!token) {
+    winapi_internal::SetThreadTokenOf(nullptr);
+    return TRUE;
+  }
+  const auto handle = FindHandleOf<TokenHandle>(token);
+  if (!handle) return FALSE;
+  winapi_internal::SetThreadTokenOf(handle->token());
+  return TRUE;
+}
+
+BOOL WINAPI RevertToSelf() {
+  winapi_internal::SetThreadTokenOf(nullptr);
   return TRUE;
 }

@@ -1,3 +1,15 @@
+// Shell folders and path tests.
 #pragma once
 
 #include "winapi/windef.h"
+
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_COMMON_DOCUMENTS 0x002e
+#define CSIDL_FLAG_CREATE 0x8000
+
+// path: MAX_PATH units. The folder comes without a trailing separator.
+WINAPI_EXPORT BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
+
+// FILE_ATTRIBUTE_DIRECTORY for a folder, else FALSE.
+WINAPI_EXPORT BOOL WINAPI PathIsDirectoryW(LPCWSTR path);

@@ -5,4 +5,32 @@
 
 #define UNLEN 256
 
+#define TOKEN_ASSIGN_PRIMARY 0x0001u
+#define TOKEN_DUPLICATE 0x0002u
+#define TOKEN_IMPERSONATE 0x0004u
+#define TOKEN_QUERY 0x0008u
+#define TOKEN_ADJUST_DEFAULT 0x0080u
+#define TOKEN_ALL_ACCESS 0x000F01FFu
+
+enum TOKEN_TYPE { TokenPrimary = 1, TokenImpersonation = 2 };
+using PTOKEN_TYPE = TOKEN_TYPE*;
+
+enum TOKEN_INFORMATION_CLASS { TokenUser = 1, TokenType = 8 };
+
+// The name of the user the calling thread runs as: the impersonated user while it impersonates.
 WINAPI_EXPORT BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size);
+
+// A pseudo handle that stands for the calling thread.
+WINAPI_EXPORT HANDLE WINAPI GetCurrentThread();
+
+// ERROR_NO_TOKEN when the thread has no token of its own.
+WINAPI_EXPORT BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD desired_access, BOOL open_as_self,
+                                          PHANDLE token);
+WINAPI_EXPORT BOOL WINAPI GetTokenInformation(HANDLE token,
+                                              TOKEN_INFORMATION_CLASS information_class,
+                                              LPVOID information, DWORD length,
+                                              PDWORD return_length);
+WINAPI_EXPORT BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token);
+// thread: null for the calling thread; token: null ends the impersonation.
+WINAPI_EXPORT BOOL WINAPI SetThreadToken(PHANDLE thread, HANDLE token);
+WINAPI_EXPORT BOOL WINAPI RevertToSelf();

@@ -1,0 +1,608 @@
+// Files, folders and directory listings on drive C: of the machine folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "handles.h"
+#include "machine.h"
+
+namespace {
+namespace fs = std::filesystem;
+using winapi_internal::FromUtf8;
+using winapi_internal::UpperName;
+
+constexpr LONGLONG kUnixEpoch = 116444736000000000LL;  // 1970-01-01 as a FILETIME
+constexpr LONGLONG kTicksPerSecond = 10000000LL;
+
+DWORD ErrorOf(int error) {
+  switch (error) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+bool Fail(DWORD error) {
+  SetLastError(error);
+  return false;
+}
+
+// The host path of a Windows path; ERROR_PATH_NOT_FOUND when there is none.
+std::optional<fs::path> HostPath(LPCWSTR path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  auto host = winapi_internal::MapPath(path);
+  if (!host) SetLastError(ERROR_PATH_NOT_FOUND);
+  return host;
+}
+
+bool IsDirectory(const fs::path& host) {
+  struct stat info {};
+  return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A missing entry: ERROR_FILE_NOT_FOUND when its folder exists, else ERROR_PATH_NOT_FOUND.
+DWORD MissingError(const fs::path& host) {
+  return IsDirectory(host.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+DWORD OpenError(const fs::path& host, int error) {
+  return error == ENOENT ? MissingError(host) : ErrorOf(error);
+}
+
+FILETIME ToFileTime(const timespec& time) {
+  const LONGLONG ticks = kUnixEpoch + time.tv_sec * kTicksPerSecond + time.tv_nsec / 100;
+  return FILETIME{static_cast<DWORD>(ticks),
+                  static_cast<DWORD>(static_cast<ULONGLONG>(ticks) >> 32)};
+}
+
+LONGLONG Ticks(const FILETIME& time) {
+  return static_cast<LONGLONG>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) |
+                               time.dwLowDateTime);
+}
+
+timespec ToTimespec(const FILETIME& time) {
+  const LONGLONG since_epoch = Ticks(time) - kUnixEpoch;
+  LONGLONG seconds = since_epoch / kTicksPerSecond;
+  LONGLONG rest = since_epoch % kTicksPerSecond;
+  if (rest < 0) {
+    --seconds;
+    rest += kTicksPerSecond;
+  }
+  return timespec{static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
+}
+
+class FileObject : public winapi_internal::KernelObject {
+ public:
+  FileObject(int fd, DWORD access) : fd_(fd), access_(access) {}
+  ~FileObject() override { ::close(fd_); }
+  int fd() const { return fd_; }
+  bool readable() const { return access_ & (GENERIC_READ | GENERIC_ALL); }
+  bool writable() const { return access_ & (GENERIC_WRITE | GENERIC_ALL); }
+  bool may_set_times() const { return writable() || (access_ & FILE_WRITE_ATTRIBUTES); }
+
+ private:
+  int fd_;
+  DWORD access_;
+};
+
+class FindObject : public winapi_internal::KernelObject {
+ public:
+  explicit FindObject(std::vector<WIN32_FIND_DATAW> entries) : entries_(std::move(entries)) {}
+  bool ClosedByCloseHandle() const override { return false; }
+  bool Next(WIN32_FIND_DATAW& data) {
+    if (next_ >= entries_.size()) return false;
+    data = entries_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<WIN32_FIND_DATAW> entries_;
+  std::size_t next_ = 0;
+};
+
+// Whether name matches spec with "*" (any run) and "?" (any one unit), without case.
+bool MatchesSpec(std::u16string_view spec, std::u16string_view name) {
+  const std::u16string p = UpperName(spec);
+  const std::u16string s = UpperName(name);
+  std::size_t pi = 0, si = 0, star = std::u16string::npos, resume = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == u'?' || p[pi] == s[si])) {
+      ++pi;
+      ++si;
+    } else if (pi < p.size() && p[pi] == u'*') {
+      star = pi++;
+      resume = si;
+    } else if (star != std::u16string::npos) {
+      pi = star + 1;
+      si = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == u'*') ++pi;
+  return pi == p.size();
+}
+
+bool FindData(const fs::path& host, std::u16string_view name, WIN32_FIND_DATAW& data) {
+  struct stat link {};
+  if (::lstat(host.c_str(), &link) != 0) return false;
+  struct stat info = link;
+  const bool symbolic = S_ISLNK(link.st_mode);
+  if (symbolic && ::stat(host.c_str(), &info) != 0) info = link;  // a dangling link: a file
+  data = WIN32_FIND_DATAW{};
+  data.dwFileAttributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (!(info.st_mode & S_IWUSR)) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  if (symbolic) {
+    data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    data.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+  }
+  // Linux keeps no creation time that can be set: the last-write time stands for it.
+  data.ftCreationTime = ToFileTime(info.st_mtim);
+  data.ftLastAccessTime = ToFileTime(info.st_atim);
+  data.ftLastWriteTime = ToFileTime(info.st_mtim);
+  if (!S_ISDIR(info.st_mode)) {
+    const auto size = static_cast<ULONGLONG>(info.st_size);
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(size);
+  }
+  const std::size_t length = std::min<std::size_t>(name.size(), MAX_PATH - 1);
+  std::copy_n(name.begin(), length, data.cFileName);
+  return true;
+}
+
+// days since 1970-01-01 of a date of the proleptic Gregorian calendar
+LONGLONG DaysFromCivil(LONGLONG year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const LONGLONG era = (year >= 0 ? year : year - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<LONGLONG>(day_of_era) - 719468;
+}
+
+void CivilFromDays(LONGLONG days, LONGLONG& year, unsigned& month, unsigned& day) {
+  days += 719468;
+  const LONGLONG era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto day_of_era = static_cast<unsigned>(days - era * 146097);
+  const unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned mp = (5 * day_of_year + 2) / 153;
+  day = day_of_year - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<LONGLONG>(year_of_era) + era * 400 + (month <= 2);
+}
+
+unsigned DaysInMonth(unsigned year, unsigned month) {
+  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+const LONGLONG kDays1601 = DaysFromCivil(1601, 1, 1);
+
+}  // namespace
+
+// Share modes are not enforced: the system's own mutexes serialise every access that matters.
+HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_ATTRIBUTES,
+                          DWORD creation_disposition, DWORD, HANDLE) {
+  const auto host = HostPath(file_name);
+  if (!host) return INVALID_HANDLE_VALUE;
+  const bool read = desired_access & (GENERIC_READ | GENERIC_ALL);
+  const bool write = desired_access & (GENERIC_WRITE | GENERIC_ALL);
+  int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  switch (creation_disposition) {
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+    case OPEN_EXISTING:
+      break;
+    case TRUNCATE_EXISTING:
+      if (!write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      flags |= O_TRUNC;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+  if (IsDirectory(*host)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool existed = false;
+  int fd = -1;
+  if (creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS) {
+    // Made anew, or else opened as it is: the two tries tell whether it existed.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+      fd = ::open(host->c_str(), flags | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0 || errno != EEXIST) break;
+      fd = ::open(host->c_str(), flags | (creation_disposition == CREATE_ALWAYS ? O_TRUNC : 0));
+      existed = fd >= 0;
+      if (fd < 0 && errno != ENOENT) break;
+    }
+  } else {
+    fd = ::open(host->c_str(), flags, 0666);
+  }
+  if (fd < 0) {
+    SetLastError(OpenError(*host, errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = winapi_internal::InsertHandle(std::make_shared<FileObject>(fd, desired_access));
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD bytes_read,
+                     LPOVERLAPPED overlapped) {
+  if (bytes_read) *bytes_read = 0;
+  const auto object = winapi_internal::FindHandleOf<FileObject>(file);
+  if (!object) return FALSE;
+  if (overlapped || (!buffer && bytes_to_read)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!object->readable()) return Fail(ERROR_ACCESS_DENIED);
+  DWORD done = 0;
+  while (done < bytes_to_read) {
+    const ssize_t count =
+        ::read(object->fd(), static_cast<char*>(buffer) + done, bytes_to_read - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      if (bytes_read) *bytes_read = done;
+      return Fail(ErrorOf(errno));
+    }
+    if (count == 0) break;  // end of file: success with what was read
+    done += static_cast<DWORD>(count);
+  }
+  if (bytes_read) *bytes_read = done;
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,
+                      LPOVERLAPPED overlapped) {
+  if (bytes_written) *bytes_written = 0;
+  const auto object = winapi_internal::FindHandleOf<FileObject>(file);
+  if (!object) return FALSE;
+  if (overlapped || (!buffer && bytes_to_write)) return Fail(ERROR_INVALID_PARAMETER);
+  if (!object->writable()) return Fail(ERROR_ACCESS_DENIED);
+  DWORD done = 0;
+  while (done < bytes_to_write) {
+    const ssize_t count =
+        ::write(object->fd(), static_cast<const char*>(buffer) + done, bytes_to_write - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (bytes_written) *bytes_written = done;
+      return Fail(count < 0 ? ErrorOf(errno) : ERROR_DISK_FULL);
+    }
+    done += static_cast<DWORD>(count);
+  }
+  if (bytes_written) *bytes_written = done;
+  return TRUE;
+}
+
+BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
+  const auto object = winapi_internal::FindHandleOf<FileObject>(file);
+  if (!object) return FALSE;
+  if (!size) return Fail(ERROR_INVALID_PARAMETER);
+  struct stat info {};
+  if (::fstat(object->fd(), &info) != 0) return Fail(ErrorOf(errno));
+  size->QuadPart = info.st_size;
+  return TRUE;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD move_method) {
+  const auto object = winapi_internal::FindHandleOf<FileObject>(file);
+  if (!object) return INVALID_SET_FILE_POINTER;
+  const LONGLONG move = distance_high
+                            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(*distance_high) << 32) |
+                                                    static_cast<DWORD>(distance))
+                            : distance;
+  LONGLONG base = 0;
+  if (move_method == FILE_CURRENT) {
+    base = ::lseek(object->fd(), 0, SEEK_CUR);
+  } else if (move_method == FILE_END) {
+    struct stat info {};
+    base = ::fstat(object->fd(), &info) == 0 ? info.st_size : -1;
+  } else if (move_method != FILE_BEGIN) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (base < 0) {
+    Fail(ErrorOf(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  const LONGLONG target = base + move;
+  if (target < 0) {
+    Fail(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (!distance_high && target > 0xFFFFFFFELL) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (::lseek(object->fd(), target, SEEK_SET) < 0) {
+    Fail(ErrorOf(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_high) *distance_high = static_cast<LONG>(target >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(target);
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR file_name) {
+  const auto host = HostPath(file_name);
+  if (!host) return FALSE;
+  struct stat info {};
+  if (::lstat(host->c_str(), &info) != 0) return Fail(OpenError(*host, errno));
+  if (S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (::unlink(host->c_str()) != 0) return Fail(ErrorOf(errno));
+  return TRUE;
+}
+
+BOOL WINAPI CopyFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name, BOOL fail_if_exists) {
+  const auto source = HostPath(existing_file_name);
+  if (!source) return FALSE;
+  const auto target = HostPath(new_file_name);
+  if (!target) return FALSE;
+  const int in = ::open(source->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(OpenError(*source, errno));
+  struct stat source_info {
+  }, target_info{};
+  if (::fstat(in, &source_info) != 0 || S_ISDIR(source_info.st_mode)) {
+    ::close(in);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
+  if (::stat(target->c_str(), &target_info) == 0) {
+    DWORD error = ERROR_SUCCESS;
+    if (S_ISDIR(target_info.st_mode)) {
+      error = ERROR_ACCESS_DENIED;
+    } else if (fail_if_exists) {
+      error = ERROR_FILE_EXISTS;
+    } else if (target_info.st_dev == source_info.st_dev &&
+               target_info.st_ino == source_info.st_ino) {
+      error = ERROR_SHARING_VIOLATION;  // a file cannot be copied onto itself
+    }
+    if (error != ERROR_SUCCESS) {
+      ::close(in);
+      return Fail(error);
+    }
+  }
+  const int out =
+      ::open(target->c_str(),
+             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0), 0666);
+  if (out < 0) {
+    const DWORD error = OpenError(*target, errno);
+    ::close(in);
+    return Fail(error);
+  }
+  std::vector<char> buffer(1 << 16);
+  DWORD error = ERROR_SUCCESS;
+  for (;;) {
+    const ssize_t count = ::read(in, buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count < 0) error = ErrorOf(errno);
+      break;
+    }
+    for (ssize_t done = 0; done < count && error == ERROR_SUCCESS;) {
+      const ssize_t written = ::write(out, buffer.data() + done, count - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        error = written < 0 ? ErrorOf(errno) : ERROR_DISK_FULL;
+      } else {
+        done += written;
+      }
+    }
+    if (error != ERROR_SUCCESS) break;
+  }
+  const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
+  if (error == ERROR_SUCCESS && ::futimens(out, times) != 0) error = ErrorOf(errno);
+  ::close(in);
+  if (::close(out) != 0 && error == ERROR_SUCCESS) error = ErrorOf(errno);
+  if (error != ERROR_SUCCESS) {
+    ::unlink(target->c_str());
+    return Fail(error);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES) {
+  const auto host = HostPath(path_name);
+  if (!host) return FALSE;
+  if (::mkdir(host->c_str(), 0777) != 0) {
+    return Fail(errno == EEXIST   ? ERROR_ALREADY_EXISTS
+                : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                  : ErrorOf(errno));
+  }
+  return TRUE;
+}
+
+BOOL WINAPI PathIsDirectoryW(LPCWSTR path) {
+  if (!path) return FALSE;
+  const auto host = winapi_internal::MapPath(path);
+  return host && IsDirectory(*host) ? FILE_ATTRIBUTE_DIRECTORY : FALSE;
+}
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
+  if (!file_name || !find_data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::u16string_view pattern(file_name);
+  const std::size_t separator = pattern.find_last_of(u"\\/");
+  if (separator == std::u16string_view::npos) {
+    SetLastError(ERROR_PATH_NOT_FOUND);  // no current folder on the stand-in machine
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::u16string_view spec = pattern.substr(separator + 1);
+  const auto folder = winapi_internal::MapPath(pattern.substr(0, separator + 1));
+  if (!folder || !IsDirectory(*folder)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (spec.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::vector<std::pair<std::u16string, fs::path>> matches;
+  DIR* directory = ::opendir(folder->c_str());
+  if (!directory) {
+    SetLastError(ErrorOf(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::u16string wide = FromUtf8(name);
+    if (MatchesSpec(spec, wide)) matches.emplace_back(std::move(wide), *folder / name);
+  }
+  ::closedir(directory);
+  std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) {
+    const std::u16string upper_a = UpperName(a.first), upper_b = UpperName(b.first);
+    return upper_a != upper_b ? upper_a < upper_b : a.first < b.first;
+  });
+  // A folder below the drive's root lists itself and its parent first.
+  const bool drive_root = folder->filename().string().rfind("drive_", 0) == 0 &&
+                          folder->parent_path() == winapi_internal::MachineFolder();
+  if (!drive_root) {
+    for (const std::u16string_view dots : {u"..", u"."}) {
+      if (MatchesSpec(spec, dots)) matches.emplace(matches.begin(), std::u16string(dots), *folder);
+    }
+  }
+  std::vector<WIN32_FIND_DATAW> entries;
+  entries.reserve(matches.size());
+  for (const auto& [name, host] : matches) {
+    WIN32_FIND_DATAW data;
+    if (FindData(name == u".." ? host.parent_path() : host, name, data)) entries.push_back(data);
+  }
+  if (entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto object = std::make_shared<FindObject>(std::move(entries));
+  object->Next(*find_data);
+  SetLastError(ERROR_SUCCESS);
+  return winapi_internal::InsertHandle(std::move(object));
+}
+
+BOOL WINAPI FindNextFileW(HANDLE find_file, LPWIN32_FIND_DATAW find_data) {
+  const auto object = winapi_internal::FindHandleOf<FindObject>(find_file);
+  if (!object) return FALSE;
+  if (!find_data) return Fail(ERROR_INVALID_PARAMETER);
+  return object->Next(*find_data) ? TRUE : Fail(ERROR_NO_MORE_FILES);
+}
+
+BOOL WINAPI FindClose(HANDLE find_file) {
+  return winapi_internal::RemoveHandleOf<FindObject>(find_file);
+}
+
+// A null time, or one of 0, leaves that time as it is. Linux keeps no creation time that can be
+// set, so the creation time is accepted and dropped.
+BOOL WINAPI SetFileTime(HANDLE file, const FILETIME*, const FILETIME* last_access_time,
+                        const FILETIME* last_write_time) {
+  const auto object = winapi_internal::FindHandleOf<FileObject>(file);
+  if (!object) return FALSE;
+  if (!object->may_set_times()) return Fail(ERROR_ACCESS_DENIED);
+  const auto convert = [](const FILETIME* time) {
+    if (!time || Ticks(*time) == 0 || Ticks(*time) == -1) return timespec{0, UTIME_OMIT};
+    return ToTimespec(*time);
+  };
+  const timespec times[2] = {convert(last_access_time), convert(last_write_time)};
+  if (::futimens(object->fd(), times) != 0) return Fail(ErrorOf(errno));
+  return TRUE;
+}
+
+// The creation time is the last-write time, as Linux keeps none that can be set.
+BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation_time, LPFILETIME last_access_time,
+                        LPFILETIME last_write_time) {
+  const auto object = winapi_internal::FindHandleOf<FileObject>(file);
+  if (!object) return FALSE;
+  struct stat info {};
+  if (::fstat(object->fd(), &info) != 0) return Fail(ErrorOf(errno));
+  if (creation_time) *creation_time = ToFileTime(info.st_mtim);
+  if (last_access_time) *last_access_time = ToFileTime(info.st_atim);
+  if (last_write_time) *last_write_time = ToFileTime(info.st_mtim);
+  return TRUE;
+}
+
+BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* system_time, LPFILETIME file_time) {
+  if (!system_time || !file_time) return Fail(ERROR_INVALID_PARAMETER);
+  const SYSTEMTIME& t = *system_time;
+  if (t.wYear < 1601 || t.wYear > 30827 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 ||
+      t.wDay > DaysInMonth(t.wYear, t.wMonth) || t.wHour > 23 || t.wMinute > 59 || t.wSecond > 59 ||
+      t.wMilliseconds > 999) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const LONGLONG days = DaysFromCivil(t.wYear, t.wMonth, t.wDay) - kDays1601;
+  const LONGLONG milliseconds =
+      ((days * 24 + t.wHour) * 60 + t.wMinute) * 60000LL + t.wSecond * 1000LL + t.wMilliseconds;
+  const auto ticks = static_cast<ULONGLONG>(milliseconds) * 10000u;
+  file_time->dwLowDateTime = static_cast<DWORD>(ticks);
+  file_time->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return TRUE;
+}
+
+BOOL WINAPI FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time) {
+  if (!file_time || !system_time || Ticks(*file_time) < 0) return Fail(ERROR_INVALID_PARAMETER);
+  const LONGLONG milliseconds = Ticks(*file_time) / 10000;
+  const LONGLONG days = milliseconds / 86400000LL;
+  LONGLONG rest = milliseconds % 86400000LL;
+  LONGLONG year = 0;
+  unsigned month = 0, day = 0;
+  CivilFromDays(days + kDays1601, year, month, day);
+  SYSTEMTIME& t = *system_time;
+  t.wYear = static_cast<WORD>(year);
+  t.wMonth = static_cast<WORD>(month);
+  t.wDay = static_cast<WORD>(day);
+  t.wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1 January 1601 was a Monday
+  t.wHour = static_cast<WORD>(rest / 3600000);
+  rest %= 3600000;
+  t.wMinute = static_cast<WORD>(rest / 60000);
+  rest %= 60000;
+  t.wSecond = static_cast<WORD>(rest / 1000);
+  t.wMilliseconds = static_cast<WORD>(rest % 1000);
+  return TRUE;
+}

@@ -1,0 +1,324 @@
+// Named mutexes shared by every process of the machine.
+//
+// Each process keeps one object per name (owner thread, recursion count). Threads of the process
+// exclude each other with a process-local lock; processes exclude each other with an open file
+// description lock on the first byte of a lock file in objects/, named by a hash of the mutex
+// name, which the kernel drops when the owning process dies. The file's first byte is 1 while the
+// mutex is owned, so the next owner sees that its predecessor left without releasing it.
+// A shared lock on the second byte marks the processes that hold the name open; the third byte
+// serialises the check whether the name existed.
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "handles.h"
+#include "machine.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr off_t kOwnerByte = 0;
+constexpr off_t kPresenceByte = 1;
+constexpr off_t kCreationByte = 2;
+
+std::uint64_t CurrentThreadId() {
+  static std::atomic<std::uint64_t> next{1};
+  thread_local const std::uint64_t id = next++;
+  return id;
+}
+
+bool LockByte(int fd, off_t byte, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Whether another open file description holds a lock on byte.
+bool ByteLockedElsewhere(int fd, off_t byte) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Takes the owner byte, polling when the wait is bounded.
+bool LockOwnerByte(int fd, DWORD milliseconds, Clock::time_point deadline) {
+  if (milliseconds == INFINITE) return LockByte(fd, kOwnerByte, F_WRLCK, true);
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    if (LockByte(fd, kOwnerByte, F_WRLCK, false)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    if (Clock::now() >= deadline) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
+  }
+}
+
+class NamedMutex;
+
+// The mutexes the thread owns; a thread that ends while owning one abandons it.
+struct OwnedMutexes {
+  std::vector<std::shared_ptr<NamedMutex>> list;
+  ~OwnedMutexes();
+};
+thread_local OwnedMutexes owned_mutexes;
+
+class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
+ public:
+  explicit NamedMutex(std::string lock_file) : lock_file_(std::move(lock_file)) {}
+  ~NamedMutex();
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  // Opens the lock file; existed tells whether another process holds the name open.
+  bool Open(bool& existed) {
+    fd_ = ::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    if (!LockByte(fd_, kCreationByte, F_WRLCK, true)) return false;
+    existed = ByteLockedElsewhere(fd_, kPresenceByte);
+    const bool present = LockByte(fd_, kPresenceByte, F_RDLCK, false);
+    LockByte(fd_, kCreationByte, F_UNLCK, false);
+    return present;
+  }
+
+  DWORD Wait(DWORD milliseconds) {
+    const std::uint64_t me = CurrentThreadId();
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++count_;
+      return WAIT_OBJECT_0;
+    }
+    const auto deadline = milliseconds == INFINITE
+                              ? Clock::time_point::max()
+                              : Clock::now() + std::chrono::milliseconds(milliseconds);
+    if (milliseconds == INFINITE) {
+      thread_lock_.lock();
+    } else if (!thread_lock_.try_lock_until(deadline)) {
+      return WAIT_TIMEOUT;
+    }
+    bool abandoned = false;
+    if (fd_ >= 0) {
+      if (!LockOwnerByte(fd_, milliseconds, deadline)) {
+        const bool timed_out = errno == ETIMEDOUT;
+        thread_lock_.unlock();
+        if (timed_out) return WAIT_TIMEOUT;
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+      }
+      char marker = 0;
+      abandoned = ::pread(fd_, &marker, 1, 0) == 1 && marker == 1;
+      marker = 1;
+      [[maybe_unused]] const auto written = ::pwrite(fd_, &marker, 1, 0);
+    } else {
+      abandoned = abandoned_;
+      abandoned_ = false;
+    }
+    owner_.store(me, std::memory_order_relaxed);
+    count_ = 1;
+    owned_mutexes.list.push_back(shared_from_this());
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+  }
+
+  bool Release() {
+    if (owner_.load(std::memory_order_relaxed) != CurrentThreadId()) {
+      SetLastError(ERROR_NOT_OWNER);
+      return false;
+    }
+    if (--count_ > 0) return true;
+    const auto self = shared_from_this();  // the owned list may hold the last reference
+    if (fd_ >= 0) {
+      const char marker = 0;
+      [[maybe_unused]] const auto written = ::pwrite(fd_, &marker, 1, 0);
+      LockByte(fd_, kOwnerByte, F_UNLCK, false);
+    }
+    Disown();
+    return true;
+  }
+
+  // Called by the owning thread as it ends: the next owner gets WAIT_ABANDONED.
+  void Abandon() {
+    if (owner_.load(std::memory_order_relaxed) != CurrentThreadId()) return;
+    count_ = 0;
+    if (fd_ >= 0) {
+      LockByte(fd_, kOwnerByte, F_UNLCK, false);  // the marker stays set
+    } else {
+      abandoned_ = true;
+    }
+    owner_.store(0, std::memory_order_relaxed);
+    thread_lock_.unlock();
+  }
+
+  // In a forked child: the inherited descriptor shares its locks with the parent, so the child
+  // opens its own; no thread of the child owns the mutex.
+  void ResetInChild() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = ::open(lock_file_.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd_ >= 0) LockByte(fd_, kPresenceByte, F_RDLCK, false);
+    }
+    owner_.store(0, std::memory_order_relaxed);
+    count_ = 0;
+    new (&thread_lock_) std::timed_mutex;  // the parent's state of it means nothing here
+  }
+
+  const std::string& lock_file() const { return lock_file_; }
+
+ private:
+  void Disown() {
+    owner_.store(0, std::memory_order_relaxed);
+    auto& list = owned_mutexes.list;
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [this](const auto& entry) { return entry.get() == this; });
+    if (found != list.end()) list.erase(found);
+    thread_lock_.unlock();
+  }
+
+  const std::string lock_file_;  // empty for an unnamed mutex
+  int fd_ = -1;
+  std::timed_mutex thread_lock_;
+  std::atomic<std::uint64_t> owner_{0};
+  DWORD count_ = 0;         // touched by the owner only
+  bool abandoned_ = false;  // unnamed mutexes: left by a thread that ended
+};
+
+OwnedMutexes::~OwnedMutexes() {
+  const auto left = std::move(list);
+  for (const auto& mutex : left) mutex->Abandon();
+}
+
+// The named mutexes this process has open, by lock file.
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, NamedMutex*> by_file;
+
+  static Registry& Instance() {
+    static auto* registry = [] {
+      auto* made = new Registry;  // outlives the threads' owned lists
+      pthread_atfork([] { Instance().mutex.lock(); }, [] { Instance().mutex.unlock(); },
+                     [] {
+                       for (const auto& [file, mutex] : Instance().by_file) mutex->ResetInChild();
+                       Instance().mutex.unlock();
+                       const auto inherited = std::move(owned_mutexes.list);
+                     });
+      return made;
+    }();
+    return *registry;
+  }
+};
+
+NamedMutex::~NamedMutex() {
+  if (!lock_file_.empty()) {
+    auto& registry = Registry::Instance();
+    std::lock_guard lock(registry.mutex);
+    const auto found = registry.by_file.find(lock_file_);
+    if (found != registry.by_file.end() && found->second == this) registry.by_file.erase(found);
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+class MutexHandle : public winapi_internal::KernelObject {
+ public:
+  explicit MutexHandle(std::shared_ptr<NamedMutex> mutex) : mutex_(std::move(mutex)) {}
+  NamedMutex& mutex() const { return *mutex_; }
+
+ private:
+  std::shared_ptr<NamedMutex> mutex_;
+};
+
+std::string LockFileName(std::u16string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : winapi_internal::ToUtf8(name)) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx.lock", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The process's object of name, opened or made; existed tells whether the name was open anywhere.
+std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
+  const fs::path folder = winapi_internal::MachineFolder() / "objects";
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const std::string file = (folder / LockFileName(name)).string();
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  if (const auto found = registry.by_file.find(file); found != registry.by_file.end()) {
+    if (auto mutex = found->second->weak_from_this().lock()) {
+      existed = true;
+      return mutex;
+    }
+  }
+  auto mutex = std::make_shared<NamedMutex>(file);
+  if (!mutex->Open(existed)) return nullptr;
+  registry.by_file[file] = mutex.get();
+  return mutex;
+}
+
+}  // namespace
+
+// The security attributes are accepted as given: the stand-in machine checks no access rights.
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR name) {
+  const std::u16string_view text = name ? std::u16string_view(name) : std::u16string_view();
+  std::u16string_view local = text;  // the name within its namespace
+  for (const std::u16string_view prefix : {u"Global\\", u"Local\\"}) {
+    if (local.starts_with(prefix)) {
+      local.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  if (local.find(u'\\') != std::u16string_view::npos) {
+    SetLastError(ERROR_PATH_NOT_FOUND);  // no such namespace
+    return nullptr;
+  }
+  bool existed = false;
+  std::shared_ptr<NamedMutex> mutex;
+  if (text.empty()) {
+    mutex = std::make_shared<NamedMutex>(std::string());
+  } else {
+    mutex = OpenNamed(text, existed);
+    if (!mutex) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
+  if (initial_owner && !existed) mutex->Wait(INFINITE);
+  HANDLE handle = winapi_internal::InsertHandle(std::make_shared<MutexHandle>(mutex));
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL WINAPI ReleaseMutex(HANDLE mutex) {
+  const auto handle = winapi_internal::FindHandleOf<MutexHandle>(mutex);
+  return handle && handle->mutex().Release();
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  const auto handle = winapi_internal::FindHandleOf<MutexHandle>(object);
+  if (!handle) return WAIT_FAILED;
+  return handle->mutex().Wait(milliseconds);
+}

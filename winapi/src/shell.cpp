@@ -1,0 +1,48 @@
+// Shell folders of the stand-in machine.
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "machine.h"
+
+BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  create = create || (csidl & CSIDL_FLAG_CREATE);
+  std::u16string folder;
+  switch (csidl & 0xFF) {
+    case CSIDL_COMMON_APPDATA:
+      folder = u"C:\\ProgramData";
+      break;
+    case CSIDL_COMMON_DOCUMENTS:
+      folder = u"C:\\Users\\Public\\Documents";
+      break;
+    case CSIDL_PERSONAL: {
+      WCHAR user[UNLEN + 1] = {};
+      DWORD size = UNLEN + 1;
+      if (!GetUserNameW(user, &size)) return FALSE;
+      folder = u"C:\\Users\\" + std::u16string(user) + u"\\Documents";
+      break;
+    }
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+  const auto host = winapi_internal::MapPath(folder);
+  std::error_code error;
+  if (!host || (create ? (std::filesystem::create_directories(*host, error), error.value() != 0)
+                       : !std::filesystem::is_directory(*host, error))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (folder.size() >= MAX_PATH) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  folder.copy(path, folder.size());
+  path[folder.size()] = 0;
+  return TRUE;
+}
