@@ -1,0 +1,135 @@
+#include "core/registry_helpers.h"
+
+#include <utility>
+
+namespace faxapi {
+namespace {
+
+// An open registry key, closed when it goes.
+class OpenKey {
+ public:
+  OpenKey() = default;
+  ~OpenKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+
+  bool Open(HKEY root, const std::u16string& sub_key, REGSAM access) {
+    return RegOpenKeyExW(root, sub_key.c_str(), 0, access, &key_) == ERROR_SUCCESS;
+  }
+  bool Create(HKEY root, const std::u16string& sub_key) {
+    return RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, &key_, nullptr) == ERROR_SUCCESS;
+  }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// The type and size of a value of an open key.
+bool QueryTypeAndSize(HKEY key, const std::u16string& name, DWORD& type, DWORD& size) {
+  return RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+}
+
+bool Write(HKEY root, const std::u16string& sub_key, const std::u16string& name, DWORD type,
+           const BYTE* data, DWORD size) {
+  if (sub_key.empty()) return false;
+  OpenKey key;
+  return key.Create(root, sub_key) &&
+         RegSetValueExW(key.get(), name.c_str(), 0, type, data, size) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool RegistryReadDword(HKEY root, const std::u16string& sub_key, const std::u16string& name,
+                       DWORD* value) {
+  if (sub_key.empty() || !value) return false;
+  OpenKey key;
+  if (!key.Open(root, sub_key, KEY_READ)) return false;
+  DWORD read = 0;
+  DWORD type = REG_NONE;
+  DWORD size = sizeof read;
+  if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&read),
+                       &size) != ERROR_SUCCESS ||
+      type != REG_DWORD) {
+    return false;
+  }
+  *value = read;
+  return true;
+}
+
+bool RegistryReadString(HKEY root, const std::u16string& sub_key, const std::u16string& name,
+                        std::u16string& value) {
+  if (sub_key.empty()) return false;
+  try {
+    OpenKey key;
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (!key.Open(root, sub_key, KEY_READ) || !QueryTypeAndSize(key.get(), name, type, size) ||
+        type != REG_SZ || size == 0) {
+      return false;
+    }
+    // Two zero bytes more than the value, so that a text stored without its NUL ends too.
+    std::vector<char16_t> buffer((size + 2 + 1) / 2, 0);
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
+      return false;
+    }
+    value.assign(buffer.data());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryReadBinary(HKEY root, const std::u16string& sub_key, const std::u16string& name,
+                        std::vector<BYTE>& value) {
+  if (sub_key.empty()) return false;
+  try {
+    OpenKey key;
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (!key.Open(root, sub_key, KEY_READ) || !QueryTypeAndSize(key.get(), name, type, size) ||
+        type != REG_BINARY || size == 0) {
+      return false;
+    }
+    std::vector<BYTE> bytes(size);
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, bytes.data(), &size) !=
+        ERROR_SUCCESS) {
+      return false;
+    }
+    bytes.resize(size);
+    value = std::move(bytes);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryWriteDword(HKEY root, const std::u16string& sub_key, const std::u16string& name,
+                        DWORD value) {
+  return Write(root, sub_key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+bool RegistryWriteString(HKEY root, const std::u16string& sub_key, const std::u16string& name,
+                         const std::u16string& value) {
+  return Write(root, sub_key, name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+               static_cast<DWORD>(value.size() * sizeof(char16_t)));
+}
+
+bool RegistryWriteBinary(HKEY root, const std::u16string& sub_key, const std::u16string& name,
+                         const BYTE* data, DWORD length) {
+  if (!data) return false;
+  return Write(root, sub_key, name, REG_BINARY, data, length);
+}
+
+bool RegistryDeleteValue(HKEY root, const std::u16string& sub_key, const std::u16string& name) {
+  if (sub_key.empty()) return false;
+  OpenKey key;
+  return key.Open(root, sub_key, KEY_WRITE) &&
+         RegDeleteValueW(key.get(), name.c_str()) == ERROR_SUCCESS;
+}
+
+}  // namespace faxapi

@@ -1,0 +1,122 @@
+#include "core/registry_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/scoped_machine.h"
+
+namespace faxapi {
+namespace {
+
+using testing::ScopedMachine;
+
+const std::u16string kKey = u"SOFTWARE\\TOLVA\\JOBCODEv2\\Driver";
+
+// The raw stored value, read around the helpers.
+std::vector<BYTE> Stored(const std::u16string& name, DWORD& type) {
+  HKEY key = nullptr;
+  std::vector<BYTE> bytes(64);
+  DWORD size = static_cast<DWORD>(bytes.size());
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  EXPECT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, &type, bytes.data(), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(RegistryHelpers, ValuesRoundTripWithTheirTypes) {
+  ScopedMachine machine;
+  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, u"count", 0x12345678));
+  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"name", u"abc"));
+  const BYTE blob[] = {0, 1, 0xFE, 0xFF, 0};
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"blob", blob, sizeof blob));
+
+  DWORD type = 0;
+  EXPECT_EQ(Stored(u"count", type), (std::vector<BYTE>{0x78, 0x56, 0x34, 0x12}));
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(Stored(u"name", type), (std::vector<BYTE>{'a', 0, 'b', 0, 'c', 0}));  // no NUL
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(Stored(u"blob", type), std::vector<BYTE>(blob, blob + sizeof blob));
+  EXPECT_EQ(type, REG_BINARY);
+
+  DWORD count = 0;
+  EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, kKey, u"count", &count));
+  EXPECT_EQ(count, 0x12345678u);
+  std::u16string name;
+  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, u"NAME", name));
+  EXPECT_EQ(name, u"abc");
+  std::vector<BYTE> bytes;
+  EXPECT_TRUE(RegistryReadBinary(HKEY_CURRENT_USER, kKey, u"blob", bytes));
+  EXPECT_EQ(bytes, std::vector<BYTE>(blob, blob + sizeof blob));
+
+  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"name", u"x"));  // replaced, shorter
+  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, u"name", name));
+  EXPECT_EQ(name, u"x");
+}
+
+TEST(RegistryHelpers, TextEndsAtItsFirstNul) {
+  ScopedMachine machine;
+  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"t", std::u16string(u"ab\0cd", 5)));
+  std::u16string text;
+  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, u"t", text));
+  EXPECT_EQ(text, u"ab");
+}
+
+TEST(RegistryHelpers, WrongTypesEmptyValuesAndMissingOnesLeaveTheOutArgument) {
+  ScopedMachine machine;
+  const BYTE four[] = {1, 2, 3, 4};
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"four", four, 4));
+  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, u"dword", 9));
+  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"empty", u""));
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"nothing", four, 0));
+
+  DWORD number = 77;
+  std::u16string text = u"kept";
+  std::vector<BYTE> bytes = {9};
+  // Each reader fails for the values of other types, empty or missing values and missing keys.
+  for (const char16_t* name : {u"four", u"empty", u"nothing", u"missing"}) {
+    EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, name, &number));
+  }
+  for (const char16_t* name : {u"four", u"dword", u"empty", u"nothing", u"missing"}) {
+    EXPECT_FALSE(RegistryReadString(HKEY_CURRENT_USER, kKey, name, text));
+  }
+  for (const char16_t* name : {u"dword", u"empty", u"nothing", u"missing"}) {
+    EXPECT_FALSE(RegistryReadBinary(HKEY_CURRENT_USER, kKey, name, bytes));
+  }
+  for (const char16_t* key : {u"SOFTWARE\\Nowhere", u""}) {
+    EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, key, u"dword", &number));
+    EXPECT_FALSE(RegistryReadString(HKEY_CURRENT_USER, key, u"dword", text));
+    EXPECT_FALSE(RegistryReadBinary(HKEY_CURRENT_USER, key, u"four", bytes));
+  }
+  EXPECT_EQ(number, 77u);
+  EXPECT_EQ(text, u"kept");
+  EXPECT_EQ(bytes, std::vector<BYTE>{9});
+  EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, u"dword", nullptr));
+}
+
+TEST(RegistryHelpers, EmptySubKeyAndNullDataTouchNothing) {
+  ScopedMachine machine;
+  const BYTE byte = 1;
+  EXPECT_FALSE(RegistryWriteDword(HKEY_CURRENT_USER, u"", u"v", 1));
+  EXPECT_FALSE(RegistryWriteString(HKEY_CURRENT_USER, u"", u"v", u"x"));
+  EXPECT_FALSE(RegistryWriteBinary(HKEY_CURRENT_USER, u"", u"v", &byte, 1));
+  EXPECT_FALSE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"v", nullptr, 1));
+  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, u"", u"v"));
+  EXPECT_FALSE(std::filesystem::exists(machine.folder() / "registry"));
+}
+
+TEST(RegistryHelpers, DeleteNeedsTheKeyAndTheValue) {
+  ScopedMachine machine;
+  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, u"v"));
+  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, u"v", 1));
+  EXPECT_TRUE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, u"v"));
+  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, u"v"));
+  DWORD value = 5;
+  EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, u"v", &value));
+  EXPECT_EQ(value, 5u);
+}
+
+}  // namespace
+}  // namespace faxapi
