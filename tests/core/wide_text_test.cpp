@@ -27,9 +27,8 @@ TEST(WideTextUtf8, DecodesAndRejectsTheWholeText) {
   EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), u"\xD83D\xDE00");
   EXPECT_EQ(Utf8ToWide("\xED\xA0\x80"), u"\xD800");  // encoded surrogates pass as they are
   EXPECT_EQ(Utf8ToWide(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
-  for (const char* invalid : {"\xC0\x80", "\xC1\xBF", "a\xE0\x80\x80", "\xF0\x80\x80\x80",
-                              "ok\xC3", "\xE2\x82", "\xE2\x28\xAC", "\x80", "\xF8\x88\x80\x80\x80",
-                              "\xFF"}) {
+  for (const char* invalid : {"\xC0\x80", "\xC1\xBF", "a\xE0\x80\x80", "\xF0\x80\x80\x80", "ok\xC3",
+                              "\xE2\x82", "\xE2\x28\xAC", "\x80", "\xF8\x88\x80\x80\x80", "\xFF"}) {
     EXPECT_EQ(Utf8ToWide(invalid), u"") << invalid;
   }
   EXPECT_EQ(Utf8ToWide(""), u"");
@@ -166,7 +165,9 @@ TEST(WideTextEscapes, FileNamesEscapeTheTenCharacters) {
 
 TEST(WideTextEscapes, UnescapeCDecodesSequences) {
   EXPECT_EQ(UnescapeC(u"\\x41Z"), u"AZ");
-  EXPECT_EQ(UnescapeC(u"\\x4142"), u"\u0414" u"2");
+  EXPECT_EQ(UnescapeC(u"\\x4142"),
+            u"\u0414"
+            u"2");
   EXPECT_EQ(UnescapeC(u"\\101\\0"), std::u16string(u"A\0", 2));
   EXPECT_EQ(UnescapeC(u"\\1012"), u"A2");
   EXPECT_EQ(UnescapeC(u"\\q\\8"), u"q8");

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <fstream>
 #include <sstream>
@@ -21,8 +20,8 @@ Json::Value CodePage(unsigned number) {
 }
 
 std::u16string ToWide(UINT code_page, const std::string& text, DWORD flags = 0) {
-  const int size = MultiByteToWideChar(code_page, flags, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+  const int size =
+      MultiByteToWideChar(code_page, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::u16string out(size, u'\0');
   if (size > 0) {
     MultiByteToWideChar(code_page, flags, text.data(), static_cast<int>(text.size()), out.data(),

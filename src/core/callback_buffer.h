@@ -1,0 +1,71 @@
+// Growable buffers whose memory comes from allocate and free functions that travel with them,
+// so that a block is always freed by the module that allocated it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace faxapi {
+
+// Reserve throws the bare text "bad_alloc" (a const char*) when the allocation fails, and then
+// leaves the buffer as it was.
+class CallbackBuffer {
+ public:
+  using AllocateFunction = void* (*)(std::uint32_t count);
+  using FreeFunction = void (*)(void* block);
+
+  CallbackBuffer() = default;
+  explicit CallbackBuffer(const std::vector<std::uint8_t>& bytes);
+  // The copy gets the default callbacks, whatever the source's.
+  CallbackBuffer(const CallbackBuffer& other);
+  CallbackBuffer& operator=(const CallbackBuffer& other);
+  virtual ~CallbackBuffer();
+
+  // Ensures a block of at least count + 1 bytes, keeping the first size bytes.
+  void Reserve(std::uint32_t count);
+
+  // null for 0 bytes or when memory is short.
+  static void* DefaultAllocate(std::uint32_t count);
+  static void DefaultFree(void* block);
+
+  std::uint8_t* data = nullptr;
+  std::uint32_t size = 0;      // bytes in use
+  std::uint32_t capacity = 0;  // bytes in the block, 0 without one
+  AllocateFunction allocate = &DefaultAllocate;
+  FreeFunction free = &DefaultFree;
+};
+
+// A NUL-terminated text of 16-bit units in such a buffer; the size counts the NUL, so the empty
+// text has size 1. There is always a block.
+class WideBuffer {
+ public:
+  WideBuffer();
+  WideBuffer(const WideBuffer& other);
+  WideBuffer& operator=(const WideBuffer& other);
+  virtual ~WideBuffer();
+
+  // Copies the NUL-terminated text (null reads as empty).
+  void Assign(const char16_t* text);
+  void Reset();
+  bool IsEmpty() const { return size_ == 1; }
+  const char16_t* data() const { return data_; }
+  char16_t* data() { return data_; }
+  std::uint32_t size() const { return size_; }
+  std::uint32_t capacity() const { return capacity_; }
+  // Ensures a block of at least count + 1 units.
+  void Reserve(std::uint32_t count);
+
+  // count units, or null.
+  static void* AllocateUnits(std::uint32_t count);
+
+ private:
+  void Swap(WideBuffer& other) noexcept;
+
+  char16_t* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  CallbackBuffer::AllocateFunction allocate_ = &AllocateUnits;
+  CallbackBuffer::FreeFunction free_ = &CallbackBuffer::DefaultFree;
+};
+
+}  // namespace faxapi
