@@ -1,0 +1,197 @@
+#include "storage/json_helper.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/scoped_machine.h"
+
+namespace faxapi {
+namespace {
+
+using faxapi::testing::ScopedMachine;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+Json::Value Parse(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) << text;
+  return value;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string DebugOutput(const ScopedMachine& machine) {
+  std::ifstream file(machine.folder() / "debug_output.log");
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+TEST(JsonHelper, ParsesBytesUpToTheFirstNul) {
+  std::vector<std::uint8_t> bytes = Bytes(R"({"a": "x" /* kept */})");
+  bytes.push_back(0);
+  for (const char c : std::string("garbage")) bytes.push_back(c);
+  auto helper = JsonHelper::CreateFromBytes(bytes, u"doc");
+  ASSERT_TRUE(helper);
+  EXPECT_EQ(helper->document["a"].asString(), "x");
+}
+
+TEST(JsonHelper, WhiteSpaceFailsAndGoesToTheDebugger) {
+  ScopedMachine machine;
+  EXPECT_FALSE(JsonHelper::CreateFromBytes(Bytes("  \r\n "), u"blank.json"));
+  const std::string log = DebugOutput(machine);
+  EXPECT_THAT(log, HasSubstr("Json File Parse error!\r\nFileName = blank.json\r\nMessage = "));
+  EXPECT_FALSE(JsonHelper::CreateFromBytes({}, u"empty.json"));
+}
+
+TEST(JsonHelper, EmptyTextIsNoDocumentAndNoError) {
+  JsonHelper helper;
+  EXPECT_TRUE(helper.Parse("", u"x"));
+  EXPECT_TRUE(helper.document.isNull());
+  EXPECT_FALSE(helper.Parse("{", u"x"));
+}
+
+TEST(JsonPath, HolesTakeArgumentsOfTheirKindInTurn) {
+  const Json::Value document = Parse(R"({"a": {"b": [10, 20, {"c": "deep"}]}, "x": "top"})");
+  struct Case {
+    std::u16string path;
+    PathArgs args;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {u".a.b[1]", {}, 20},
+      {u".%.b[%]", {PathArg(u"a"), PathArg(0)}, 10},
+      {u".%.%[%]", {PathArg(u"a"), PathArg(u"b"), PathArg(1)}, 20},
+      // An argument of the other kind is consumed and its hole left out.
+      {u".a.b[%][%]", {PathArg(u"wrong"), PathArg(1)}, 20},
+      {u".a.b[%]", {PathArg(u"wrong"), PathArg(1)}, 0},
+      {u".a.%[%]", {PathArg(1), PathArg(u"b"), PathArg(0)}, 0},
+      // Missing arguments leave their holes out.
+      {u".a.b[1][%]", {}, 20},
+      // Only the first five arguments count.
+      {u"[%][%][%][%][%].a.b[%]",
+       {PathArg(u""), PathArg(u""), PathArg(u""), PathArg(u""), PathArg(u""), PathArg(1)},
+       0},
+      {u".a.b[7]", {}, 0},
+      {u".a.b[%]", {PathArg(-1)}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JsonPathGetInt(document, c.path, c.args), c.expected)
+        << std::string(c.path.begin(), c.path.end());
+  }
+  EXPECT_EQ(JsonPathGetString(document, u".a.b[%].c", PathArgsFromIndex(2)), u"deep");
+  EXPECT_EQ(JsonPathGetString(document, u".%", PathArgsFromKey(u"x")), u"top");
+}
+
+TEST(JsonPath, MadeJsonCppPathResolvesAlike) {
+  const Json::Value document = Parse(R"({"a": {"b": [10, 20]}, "k.dot": 5})");
+  EXPECT_EQ(MakeJsonPath(u".%.b[%]", PathArgsFromIndices(0, 1)).resolve(document).asInt(), 0);
+  EXPECT_EQ(MakeJsonPath(u".%.b[%]", {PathArg(u"a"), PathArg(1)}).resolve(document).asInt(), 20);
+  EXPECT_EQ(MakeJsonPath(u".%", PathArgsFromKey(u"k.dot")).resolve(document).asInt(), 5);
+  EXPECT_EQ(JsonPathGetInt(document, u".%", PathArgsFromKey(u"k.dot")), 5);
+}
+
+TEST(JsonPath, GettersAnswerOnlyTheirType) {
+  const Json::Value document =
+      Parse(R"({"n": 7, "big": 4294967295, "t": "text", "o": {"b": 1, "a": 2}, "l": [1, 2, 3]})");
+  EXPECT_EQ(JsonPathGetString(document, u".n"), u"");
+  EXPECT_EQ(JsonPathGetInt(document, u".t"), 0);
+  EXPECT_EQ(JsonPathGetInt(document, u".big"), -1);
+  EXPECT_EQ(JsonPathGetString(document, u".t.x"), u"");
+  EXPECT_EQ(JsonPathGetString(document, u".l.x"), u"");
+  EXPECT_EQ(JsonPathGetInt(document, u".o[0]"), 0);
+  EXPECT_THAT(JsonPathGetMemberNames(document, u".o"), ElementsAre(u"a", u"b"));
+  EXPECT_THAT(JsonPathGetMemberNames(document, u".l"), ElementsAre());
+  EXPECT_EQ(JsonPathGetSize(document, u".l"), 3u);
+  EXPECT_EQ(JsonPathGetSize(document, u".o"), 2u);
+  EXPECT_EQ(JsonPathGetSize(document, u".t"), 0u);
+  EXPECT_EQ(JsonGetValue(document, u".%", PathArgsFromKey(u"t")), u"text");
+  EXPECT_EQ(JsonDefaultValue(), u"");
+}
+
+TEST(JsonPath, SetCreatesMembersAndElements) {
+  Json::Value document;
+  EXPECT_TRUE(JsonPathSetString(document, u".%", u"v\u00e9", PathArgsFromKey(u"key")));
+  EXPECT_TRUE(document.isObject());
+  EXPECT_EQ(document["key"].asString(), "v\xC3\xA9");
+  EXPECT_TRUE(JsonPathSetString(document, u".list[%].name", u"n", PathArgsFromIndex(1)));
+  EXPECT_TRUE(document["list"][0].isNull());
+  EXPECT_EQ(JsonPathGetString(document, u".list[1].name"), u"n");
+  EXPECT_TRUE(JsonPathSetString(document, u".a.b", u"nested"));
+  EXPECT_EQ(document["a"]["b"].asString(), "nested");
+}
+
+TEST(JsonPath, SetThroughAValueOfAnotherKindChangesNothing) {
+  Json::Value document = Parse(R"({"n": 1, "l": [1]})");
+  const Json::Value before = document;
+  EXPECT_FALSE(JsonPathSetString(document, u".n.x.y", u"v"));
+  EXPECT_FALSE(JsonPathSetString(document, u".l.x", u"v"));
+  EXPECT_FALSE(JsonPathSetString(document, u".l[%]", u"v", PathArgsFromIndex(-1)));
+  EXPECT_EQ(document, before);
+}
+
+TEST(JsonFindMember, OnlyObjectsHaveMembers) {
+  const Json::Value document = Parse(R"({"\u00e9": 1, "list": [1]})");
+  ASSERT_TRUE(JsonFindMember(document, u"\u00e9"));
+  EXPECT_EQ(JsonFindMember(document, u"\u00e9")->asInt(), 1);
+  EXPECT_FALSE(JsonFindMember(document, u"missing"));
+  EXPECT_FALSE(JsonFindMember(document["list"], u"0"));
+  EXPECT_FALSE(JsonFindMember(Json::Value(), u"x"));
+}
+
+TEST(JsonEscapeString, EscapesTheEightCharacters) {
+  EXPECT_EQ(JsonEscapeString(u"\b\t\n\f\r\"/\\"), u"\\b\\t\\n\\f\\r\\\"\\/\\\\");
+  EXPECT_EQ(JsonEscapeString(u"a\u0001\u00e9\U0001F600"), u"a\u0001\u00e9\U0001F600");
+  EXPECT_EQ(JsonEscapeString(u""), u"");
+}
+
+struct MergeCase {
+  const char* name;
+  const char* base;
+  const char* overlay;
+  const char* expected;
+};
+
+class JsonMergeTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(JsonMergeTest, Merges) {
+  Json::Value base = Parse(GetParam().base);
+  JsonMerge(base, Parse(GetParam().overlay));
+  EXPECT_EQ(base, Parse(GetParam().expected)) << base.toStyledString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonMergeTest,
+    ::testing::Values(
+        MergeCase{"DedupedAppendsOnlyNewElements", "[1]", R"(["@deduped", 1, 2])", "[1, 2]"},
+        MergeCase{"PlainArraysAppend", "[1]", "[1]", "[1, 1]"},
+        MergeCase{"DedupedHoldsForTheRestOfTheArray", "[]", R"([1, "@deduped", 1, 2, 2])",
+                  "[1, 2]"},
+        MergeCase{"TargetedElementMergesIntoMatches",
+                  R"([{"id": 1}, {"id": 2}, {"id": 2}])",
+                  R"([{"@target": {".id": 2}, "x": 5}])",
+                  R"([{"id": 1}, {"id": 2, "x": 5}, {"id": 2, "x": 5}])"},
+        MergeCase{"NullTargetSelectsEveryElement", R"([{"id": 1}, 3])",
+                  R"([{"@target": null, "x": 5}])", R"([{"id": 1, "x": 5}, 3])"},
+        MergeCase{"UnresolvedConditionPathIsNull", R"([{"id": 1}, {"k": {"z": 0}}])",
+                  R"([{"@target": {".k.z": null}, "x": 5}])",
+                  R"([{"id": 1, "x": 5}, {"k": {"z": 0}}])"},
+        MergeCase{"TargetOfAnotherTypeIsAppended", "[]", R"([{"@target": 1}])",
+                  R"([{"@target": 1}])"},
+        MergeCase{"ObjectsMergeMemberByMember", R"({"a": {"b": 1, "c": [1]}, "d": 1})",
+                  R"({"a": {"b": 2, "c": [2], "e": 3}, "f": 4})",
+                  R"({"a": {"b": 2, "c": [1, 2], "e": 3}, "d": 1, "f": 4})"},
+        MergeCase{"TextIntoObjectChangesNothing", R"({"a": 1})", R"("text")", R"({"a": 1})"},
+        MergeCase{"AnythingIntoNullCopies", "null", R"({"a": [1]})", R"({"a": [1]})"},
+        MergeCase{"SameTypesReplace", R"({"a": "old", "b": true})", R"({"a": "new", "b": false})",
+                  R"({"a": "new", "b": false})"}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faxapi
