@@ -6,6 +6,9 @@
 WINAPI_EXPORT DWORD WINAPI GetLastError();
 WINAPI_EXPORT void WINAPI SetLastError(DWORD error);
 
+// The id of the calling process.
+WINAPI_EXPORT DWORD WINAPI GetCurrentProcessId();
+
 // Milliseconds since the machine started, wrapping after 49.7 days.
 WINAPI_EXPORT DWORD WINAPI GetTickCount();
 
