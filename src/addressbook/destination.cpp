@@ -1,0 +1,45 @@
+#include "addressbook/destination.h"
+
+#include <new>
+
+#include "addressbook/address_grammar.h"
+#include "addressbook/bad_allocation.h"
+
+namespace faxapi::addressbook {
+
+class DestinationImpl final : public Destination {
+ public:
+  DestinationImpl(int type, std::u16string address, std::shared_ptr<RuleChecker> checker)
+      : type_(type), address_(std::move(address)), checker_(std::move(checker)) {}
+
+  int GetType() const override { return type_; }
+  std::u16string Address() const override { return address_; }
+  std::u16string Field(FieldId id) const override {
+    return checker_ ? checker_->Get(id) : std::u16string();
+  }
+  ValidationResult Check(FieldId id, const std::u16string& value) override {
+    return checker_ ? checker_->ValidateAndSet(id, value) : kNoRule;
+  }
+
+ private:
+  const int type_;
+  const std::u16string address_;
+  const std::shared_ptr<RuleChecker> checker_;
+};
+
+std::shared_ptr<Destination> Destination::Create(int type, const std::u16string& address,
+                                                 std::shared_ptr<RuleChecker> checker) {
+  std::u16string normalized;
+  if (ValidateAddress(address, type, normalized) != kAddressValid) return nullptr;
+  Destination* destination =
+      new (std::nothrow) DestinationImpl(type, std::move(normalized), std::move(checker));
+  if (destination == nullptr) ThrowBadAllocation();
+  return std::shared_ptr<Destination>(destination);
+}
+
+std::shared_ptr<Destination> CreateDestination(const std::shared_ptr<RuleSet>& rules, int type,
+                                               const std::u16string& address) {
+  return Destination::Create(type, address, RuleChecker::Create(rules));
+}
+
+}  // namespace faxapi::addressbook

@@ -1,0 +1,226 @@
+#include "addressbook/field_rules.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+#include "addressbook/address_grammar.h"
+#include "addressbook/bad_allocation.h"
+#include "addressbook/expressions.h"
+
+namespace faxapi::addressbook {
+namespace {
+
+constexpr std::size_t kMaxAnsiBytes = 64;
+
+template <std::size_t N>
+bool IsOneOf(const std::u16string& value, const std::array<std::u16string_view, N>& list) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// U+0007 separates the parts of the destination list text, so no name may hold a control
+// character of C0.
+bool HasControlCharacter(const std::u16string& text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x20; });
+}
+
+ValidationResult Check(bool passed) { return passed ? kValid : kInvalid; }
+
+// Field 0: a required name.
+ValidationResult ValidateRequiredName(const std::u16string& value, const RuleChecker*) {
+  if (value.empty()) return kRequiredEmpty;
+  return Check(!HasControlCharacter(value) && IsAnsiText(value));
+}
+
+// Fields 2 and 4: optional names.
+ValidationResult ValidateName(const std::u16string& value, const RuleChecker*) {
+  return Check(!HasControlCharacter(value) && IsAnsiText(value));
+}
+
+// Field 1: the reading of a name.
+ValidationResult ValidateReading(const std::u16string& value, const RuleChecker*) {
+  return Check(!HasControlCharacter(value) && IsAnsiText(value) && IsKanaReading(value));
+}
+
+// Field 3: the reading of field 2, which it needs.
+ValidationResult ValidateDependentReading(const std::u16string& value, const RuleChecker* checker) {
+  if (checker == nullptr || (!value.empty() && checker->Get(2).empty())) {
+    return kDependencyMissing;
+  }
+  return ValidateReading(value, checker);
+}
+
+// Field 5: the honorific.
+ValidationResult ValidateHonorific(const std::u16string& value, const RuleChecker*) {
+  static constexpr std::array<std::u16string_view, 4> kHonorifics = {u"", u"\u69D8", u"\u6BBF",
+                                                                     u"\u5FA1\u4E2D"};
+  return Check(IsOneOf(value, kHonorifics));
+}
+
+ValidationResult ValidateWithoutHonorific(const std::u16string& value, const RuleChecker*) {
+  return Check(!HasControlCharacter(value));
+}
+
+// Field 100: a fax number, checked for the line type of field 101.
+ValidationResult ValidateFaxNumber(const std::u16string& value, const RuleChecker* checker) {
+  if (value.empty()) return kValid;
+  const std::u16string line_name = checker != nullptr ? checker->Get(101) : std::u16string();
+  if (line_name.empty()) return kFaxNumberWithoutLineType;
+  return Check(IsFaxNumberValidForLine(value, line_name));
+}
+
+// Field 101: a line type.
+ValidationResult ValidateDomesticLineType(const std::u16string& value, const RuleChecker*) {
+  static constexpr std::array<std::u16string_view, 6> kLines = {u"g3",    u"g3_2", u"g3_3",
+                                                                u"g3out", u"g3in", u"cloudfax"};
+  return Check(IsOneOf(value, kLines));
+}
+
+ValidationResult ValidateLineType(const std::u16string& value, const RuleChecker*) {
+  static constexpr std::array<std::u16string_view, 8> kLines = {
+      u"g3", u"g3_2", u"g3_3", u"g4", u"g3out", u"g3in", u"ig3", u"cloudfax"};
+  return Check(IsOneOf(value, kLines));
+}
+
+// Field 200: an e-mail address.
+ValidationResult ValidateEmail(const std::u16string& value, const RuleChecker*) {
+  return Check(value.empty() || IsValidEmailAddress(value));
+}
+
+// Fields 201 and 401: a switch.
+ValidationResult ValidateSwitch(const std::u16string& value, const RuleChecker*) {
+  return Check(value == u"off" || value == u"on");
+}
+
+// Field 301: an IP-fax protocol.
+ValidationResult ValidateProtocol(const std::u16string& value, const RuleChecker*) {
+  return Check(value == u"h323" || value == u"sip");
+}
+
+// Field 400: a machine address-book number.
+ValidationResult ValidateMachineNumber(const std::u16string& value, const RuleChecker*) {
+  return Check(value.empty() || IsValidMachineNumber(value));
+}
+
+ValidationResult AcceptAll(const std::u16string&, const RuleChecker*) { return kValid; }
+
+ValidationResult NoValidator(const std::u16string&, const RuleChecker*) {
+  return kDependencyMissing;
+}
+
+}  // namespace
+
+std::shared_ptr<RuleSet> RuleSet::Create() {
+  RuleSet* rules = new (std::nothrow) RuleSet;
+  if (rules == nullptr) ThrowBadAllocation();
+  return std::shared_ptr<RuleSet>(rules);
+}
+
+std::shared_ptr<RuleSet> RuleSet::AddRule(FieldId id, FieldValidator validator,
+                                          const std::u16string& default_value) {
+  rules_.emplace(id, validator ? std::move(validator) : FieldValidator(AcceptAll));
+  if (!default_value.empty()) defaults_.emplace(id, default_value);
+  return shared_from_this();
+}
+
+const FieldValidator* RuleSet::Rule(FieldId id) const {
+  const auto found = rules_.find(id);
+  return found != rules_.end() ? &found->second : nullptr;
+}
+
+std::shared_ptr<RuleChecker> RuleChecker::Create(std::shared_ptr<RuleSet> rules) {
+  if (!rules) throw std::invalid_argument("Invalid Argument : rule is NULL.");
+  RuleChecker* checker = new (std::nothrow) RuleChecker(rules);
+  if (checker == nullptr) ThrowBadAllocation();
+  std::shared_ptr<RuleChecker> result(checker);
+  for (const auto& [id, value] : rules->defaults()) result->Set(id, value);
+  return result;
+}
+
+std::u16string RuleChecker::Get(FieldId id) const {
+  const auto found = values_.find(id);
+  return found != values_.end() ? found->second : std::u16string();
+}
+
+ValidationResult RuleChecker::Validate(FieldId id, const std::u16string& value) const {
+  const FieldValidator* validator = rules_->Rule(id);
+  return validator != nullptr ? (*validator)(value, this) : kNoRule;
+}
+
+ValidationResult RuleChecker::ValidateAndSet(FieldId id, const std::u16string& value) {
+  const auto current = values_.find(id);
+  if (current != values_.end() && !current->second.empty() && current->second == value) {
+    return kValid;
+  }
+  const ValidationResult result = Validate(id, value);
+  if (result != kValid) return result;
+  return Set(id, value);
+}
+
+ValidationResult RuleChecker::Set(FieldId id, const std::u16string& value) {
+  values_[id] = value;
+  return kValid;
+}
+
+bool IsAnsiText(const std::u16string& text) {
+  if (text.empty()) return true;
+  // Every unit of a text that converts without substitution takes at least one byte.
+  if (text.size() > kMaxAnsiBytes) return false;
+  char converted[kMaxAnsiBytes * 3];  // three bytes per unit at most, in any code page
+  const char substitute = '?';
+  BOOL substituted = FALSE;
+  const int written = WideCharToMultiByte(
+      CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWSTR>(text.data()),
+      static_cast<int>(text.size()), converted, sizeof(converted), &substitute, &substituted);
+  return written > 0 && written <= static_cast<int>(kMaxAnsiBytes) && !substituted;
+}
+
+bool IsKanaReading(const std::u16string& text) {
+  return text.empty() || KanaReadingRegex().Match(text);
+}
+
+FieldValidator GetFieldValidator(FieldId id, bool honorifics_off, bool isdn_lines_off) {
+  switch (id) {
+    case 0:
+      return ValidateRequiredName;
+    case 1:
+      return ValidateReading;
+    case 2:
+    case 4:
+      return ValidateName;
+    case 3:
+      return ValidateDependentReading;
+    case 5:
+      return honorifics_off ? ValidateWithoutHonorific : ValidateHonorific;
+    case 100:
+      return ValidateFaxNumber;
+    case 101:
+      return isdn_lines_off ? ValidateDomesticLineType : ValidateLineType;
+    case 200:
+      return ValidateEmail;
+    case 201:
+    case 401:
+      return ValidateSwitch;
+    case 301:
+      return ValidateProtocol;
+    case 400:
+      return ValidateMachineNumber;
+    default:
+      return NoValidator;
+  }
+}
+
+std::shared_ptr<RuleSet> CreateDestinationRuleSet(bool honorifics_off, bool isdn_lines_off) {
+  std::shared_ptr<RuleSet> rules = RuleSet::Create();
+  for (const FieldId id : {FieldId{0}, FieldId{2}, FieldId{4}}) {
+    rules->AddRule(id, GetFieldValidator(id, honorifics_off, isdn_lines_off));
+  }
+  if (!honorifics_off) rules->AddRule(5, GetFieldValidator(5, honorifics_off, isdn_lines_off));
+  return rules;
+}
+
+}  // namespace faxapi::addressbook
