@@ -1,6 +1,8 @@
 #include "addressbook/address_grammar.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "addressbook/destination.h"
@@ -19,56 +21,18 @@ constexpr unsigned kMaxMachineNumber = 50000;
 constexpr std::u16string_view kOptionLetters = u"/IPSUWipsuw";
 constexpr char16_t kFormatLetters[] = {u'P', u'W', u'S', u'I', u'U', u'/'};
 
-// The fax line name of a type; empty for the kinds that are not fax numbers.
-std::u16string_view FaxLineName(int type) {
-  switch (type) {
-    case Destination::kG3:
-      return u"g3";
-    case Destination::kG4:
-      return u"g4";
-    case Destination::kInternal:
-      return u"ext";
-    case Destination::kIsdnG3:
-      return u"ig3";
-    case Destination::kG3Line2:
-      return u"g3_2";
-    case Destination::kG3Line3:
-      return u"g3_3";
-    case Destination::kG3Out:
-      return u"g3out";
-    case Destination::kG3In:
-      return u"g3in";
-    case Destination::kCloudFax:
-      return u"cloudfax";
-    default:
-      return u"";
-  }
-}
+// The line name of each type whose address is a fax number; empty for the other types.
+constexpr std::array<std::u16string_view, 16> kFaxLineNames = {
+    u"g3",   u"g4", u"", u"ext", u"ig3", u"g3_2", u"g3_3", u"g3out",
+    u"g3in", u"",   u"", u"",    u"",    u"",     u"",     u"cloudfax"};
 
 }  // namespace
 
 int DialOptions::IndexOf(char16_t letter) {
-  switch (letter) {
-    case u'P':
-    case u'p':
-      return kP;
-    case u'W':
-    case u'w':
-      return kW;
-    case u'S':
-    case u's':
-      return kS;
-    case u'I':
-    case u'i':
-      return kI;
-    case u'U':
-    case u'u':
-      return kU;
-    case u'/':
-      return kSlash;
-    default:
-      return kInvalid;
-  }
+  const char16_t upper = letter >= u'a' && letter <= u'z' ? letter - u'a' + u'A' : letter;
+  const std::size_t index =
+      std::u16string_view(kFormatLetters, std::size(kFormatLetters)).find(upper);
+  return index != std::u16string_view::npos ? static_cast<int>(index) : kInvalid;
 }
 
 bool DialOptions::Parse(const std::u16string& suffix) {
@@ -271,7 +235,8 @@ int ValidateAddress(const std::u16string& address, int type, std::u16string& nor
     case Destination::kMachineIpFax:
       return NormalizeMachineNumber(address, normalized);
     default: {
-      const std::u16string_view line_name = FaxLineName(type);
+      if (type < 0 || type >= static_cast<int>(kFaxLineNames.size())) return kAddressInvalid;
+      const std::u16string_view line_name = kFaxLineNames[type];
       if (line_name.empty()) return kAddressInvalid;
       return NormalizeFaxAddress(address, std::u16string(line_name), normalized);
     }
