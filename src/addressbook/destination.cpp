@@ -3,7 +3,7 @@
 #include <new>
 
 #include "addressbook/address_grammar.h"
-#include "addressbook/bad_allocation.h"
+#include "api/make_shared_or_throw.h"
 
 namespace faxapi::addressbook {
 
@@ -31,10 +31,8 @@ std::shared_ptr<Destination> Destination::Create(int type, const std::u16string&
                                                  std::shared_ptr<RuleChecker> checker) {
   std::u16string normalized;
   if (ValidateAddress(address, type, normalized) != kAddressValid) return nullptr;
-  Destination* destination =
-      new (std::nothrow) DestinationImpl(type, std::move(normalized), std::move(checker));
-  if (destination == nullptr) ThrowBadAllocation();
-  return std::shared_ptr<Destination>(destination);
+  return MakeSharedOrThrow<Destination>(
+      new (std::nothrow) DestinationImpl(type, std::move(normalized), std::move(checker)));
 }
 
 std::shared_ptr<Destination> CreateDestination(const std::shared_ptr<RuleSet>& rules, int type,

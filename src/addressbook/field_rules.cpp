@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "addressbook/address_grammar.h"
-#include "addressbook/bad_allocation.h"
 #include "addressbook/expressions.h"
+#include "api/make_shared_or_throw.h"
 
 namespace faxapi::addressbook {
 namespace {
@@ -114,11 +114,7 @@ ValidationResult NoValidator(const std::u16string&, const RuleChecker*) {
 
 }  // namespace
 
-std::shared_ptr<RuleSet> RuleSet::Create() {
-  RuleSet* rules = new (std::nothrow) RuleSet;
-  if (rules == nullptr) ThrowBadAllocation();
-  return std::shared_ptr<RuleSet>(rules);
-}
+std::shared_ptr<RuleSet> RuleSet::Create() { return MakeSharedOrThrow(new (std::nothrow) RuleSet); }
 
 std::shared_ptr<RuleSet> RuleSet::AddRule(FieldId id, FieldValidator validator,
                                           const std::u16string& default_value) {
@@ -134,9 +130,7 @@ const FieldValidator* RuleSet::Rule(FieldId id) const {
 
 std::shared_ptr<RuleChecker> RuleChecker::Create(std::shared_ptr<RuleSet> rules) {
   if (!rules) throw std::invalid_argument("Invalid Argument : rule is NULL.");
-  RuleChecker* checker = new (std::nothrow) RuleChecker(rules);
-  if (checker == nullptr) ThrowBadAllocation();
-  std::shared_ptr<RuleChecker> result(checker);
+  std::shared_ptr<RuleChecker> result = MakeSharedOrThrow(new (std::nothrow) RuleChecker(rules));
   for (const auto& [id, value] : rules->defaults()) result->Set(id, value);
   return result;
 }
