@@ -167,9 +167,9 @@ bool IsAnsiText(const std::u16string& text) {
   char converted[kMaxAnsiBytes * 3];  // three bytes per unit at most, in any code page
   const char substitute = '?';
   BOOL substituted = FALSE;
-  const int written = WideCharToMultiByte(
-      CP_ACP, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWSTR>(text.data()),
-      static_cast<int>(text.size()), converted, sizeof(converted), &substitute, &substituted);
+  const int written =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                          converted, sizeof(converted), &substitute, &substituted);
   return written > 0 && written <= static_cast<int>(kMaxAnsiBytes) && !substituted;
 }
 

@@ -27,7 +27,7 @@ class CompileLock {
   CompileLock() {
     const std::u16string name =
         MakeMutexName(u"TolFaxAddressBookManager::Regex::" + ProcessIdText());
-    mutex_ = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name.c_str()));
+    mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex_ == nullptr) return;
     const DWORD wait = WaitForSingleObject(mutex_, INFINITE);
     owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;

@@ -103,7 +103,7 @@ TEST_F(SharedRegexTest, FirstCompilationWaitsForTheProcessMutex) {
   const std::string id = std::to_string(GetCurrentProcessId());
   const std::u16string name =
       u"TolFaxAddressBookManager::Regex::" + std::u16string(id.begin(), id.end());
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name.c_str()));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
   ASSERT_NE(mutex, nullptr);
 
   SharedRegex regex(u"^a$");
