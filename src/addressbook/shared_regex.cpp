@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <boost/xpressive/xpressive_dynamic.hpp>
 
+#include "core/wide_text.h"
+
 namespace faxapi::addressbook {
 namespace {
 
@@ -106,10 +108,6 @@ bool SharedRegex::MatchCaptures(std::u16string_view text, std::vector<std::u16st
   }
 }
 
-std::u16string MakeMutexName(std::u16string_view name) {
-  std::u16string result(name);
-  std::replace(result.begin(), result.end(), u'\\', u'/');
-  return result;
-}
+std::u16string MakeMutexName(std::u16string_view name) { return ToForwardSlashes(name); }
 
 }  // namespace faxapi::addressbook
