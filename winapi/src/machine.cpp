@@ -51,17 +51,39 @@ std::shared_ptr<const MachineSettings> LoadSettings(const fs::path& file) {
 
 }  // namespace
 
+namespace {
+
+// machine.json of the current machine folder, made again only when the environment changes
+// (the conversions ask for the settings on every call).
+const std::string& SettingsFile() {
+  thread_local std::string key;
+  thread_local std::string file;
+  const char* machine = std::getenv("FAXAPI_MACHINE");
+  const char* home = std::getenv("HOME");
+  const std::string_view machine_text = machine ? machine : "";
+  const std::string_view home_text = home ? home : "";
+  if (file.empty() || key.size() != machine_text.size() + 1 + home_text.size() ||
+      key.compare(0, machine_text.size(), machine_text) != 0 ||
+      key.compare(machine_text.size() + 1, std::string::npos, home_text) != 0) {
+    key = std::string(machine_text) + '\n' + std::string(home_text);
+    file = (MachineFolder() / "machine.json").string();
+  }
+  return file;
+}
+
+}  // namespace
+
 std::shared_ptr<const MachineSettings> Settings() {
   // Cached per file and modification time, so a test that rewrites machine.json is seen at once.
   struct Cache {
     std::mutex mutex;
-    fs::path file;
+    std::string file;
     std::int64_t mtime_ns = -1;
     std::int64_t size = -1;
     std::shared_ptr<const MachineSettings> settings;
   };
   static Cache cache;
-  const fs::path file = MachineFolder() / "machine.json";
+  const std::string& file = SettingsFile();
   struct stat info {};
   const bool exists = ::stat(file.c_str(), &info) == 0;
   const std::int64_t mtime_ns = exists ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec : 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,6 @@ constexpr Extra kExtra932[] = {
 
 struct CodePage {
   UINT number = 0;
-  std::string iconv_name;
   bool ascii_compatible = false;
   bool utf8 = false;
   char16_t wide_default = u'?';  // for undecodable bytes
@@ -39,7 +39,6 @@ struct CodePage {
 CodePage DescribeCodePage(UINT number) {
   CodePage page;
   page.number = number;
-  page.iconv_name = number == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(number);
   page.utf8 = number == CP_UTF8;
   page.ascii_compatible = number == CP_UTF8 || number == 874 || number == 932 || number == 936 ||
                           number == 949 || number == 950 || (number >= 1250 && number <= 1258);
@@ -70,7 +69,8 @@ class DescriptorCache {
       return entry.number == page.number && entry.to_wide == to_wide;
     });
     if (it == entries_.end()) {
-      const char* name = page.iconv_name.c_str();
+      char name[16];
+      std::snprintf(name, sizeof name, page.utf8 ? "UTF-8" : "CP%u", page.number);
       entries_.push_back({page.number, to_wide,
                           to_wide ? iconv_open(kWideName, name) : iconv_open(name, kWideName)});
       it = std::prev(entries_.end());
