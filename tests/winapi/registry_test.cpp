@@ -6,6 +6,7 @@
 
 #include "support/child_processes.h"
 #include "support/scoped_machine.h"
+#include "tokens.h"
 
 namespace {
 
@@ -195,6 +196,26 @@ TEST(Registry, EachUserHasHisOwnHive) {
   ASSERT_EQ(RegOpenCurrentUser(KEY_READ, &user), ERROR_SUCCESS);
   EXPECT_EQ(RegOpenKeyExW(user, u"Mine", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
   RegCloseKey(user);
+}
+
+TEST(Registry, CurrentUserOfAnImpersonatingThreadIsTheClient) {
+  Json::Value settings;
+  settings["user_name"] = "service";
+  ScopedMachine machine(settings);
+  winapi_internal::ImpersonateUserForTesting(u"client");
+  HKEY user = nullptr;
+  ASSERT_EQ(RegOpenCurrentUser(KEY_ALL_ACCESS, &user), ERROR_SUCCESS);
+  RegCloseKey(Create(user, u"ClientKey"));
+  RegCloseKey(user);
+  HKEY key = nullptr;
+  // The predefined key stays the process user's.
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"ClientKey", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  winapi_internal::ImpersonateUserForTesting(u"");
+  settings["user_name"] = "client";
+  machine.SetSettings(settings);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"ClientKey", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
 }
 
 TEST(Registry, ProcessesShareTheHiveAndLoseNoWrite) {

@@ -3,8 +3,6 @@
 
 #include "winapi/windef.h"
 
-struct SECURITY_ATTRIBUTES;
-
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002u)))
 
@@ -39,7 +37,7 @@ WINAPI_EXPORT LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options
                                         PHKEY result);
 WINAPI_EXPORT LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved,
                                           LPWSTR class_name, DWORD options, REGSAM access,
-                                          SECURITY_ATTRIBUTES* security, PHKEY result,
+                                          LPSECURITY_ATTRIBUTES security, PHKEY result,
                                           LPDWORD disposition);
 WINAPI_EXPORT LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved,
                                            LPDWORD type, LPBYTE data, LPDWORD size);
