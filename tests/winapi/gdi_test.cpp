@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support/child_processes.h"
+#include "support/printers.h"
 #include "support/scoped_machine.h"
 
 namespace winapi_internal {
@@ -21,8 +22,14 @@ Json::Value Failing(std::initializer_list<const char*> functions) {
   return settings;
 }
 
-TEST(GdiPrinting, DocumentBecomesOneJobWithEveryEscape) {
-  ScopedMachine machine;
+// A machine with the printer "Fax".
+class GdiPrinting : public ::testing::Test {
+ protected:
+  void SetUp() override { faxapi::testing::AddFaxPrinter(u"Fax"); }
+  ScopedMachine machine_;
+};
+
+TEST_F(GdiPrinting, DocumentBecomesOneJobWithEveryEscape) {
   HDC dc = CreateDCW(nullptr, u"Fax", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
   const DOCINFOW info = Document(u"Report");
@@ -49,8 +56,7 @@ TEST(GdiPrinting, DocumentBecomesOneJobWithEveryEscape) {
   EXPECT_TRUE(jobs[0].escapes[1].bytes.empty());
 }
 
-TEST(GdiPrinting, AbortedAndAbandonedDocumentsAreAborted) {
-  ScopedMachine machine;
+TEST_F(GdiPrinting, AbortedAndAbandonedDocumentsAreAborted) {
   HDC dc = CreateDCW(nullptr, u"Fax", nullptr, nullptr);
   const DOCINFOW info = Document(u"one");
   ASSERT_GT(StartDocW(dc, &info), 0);
@@ -69,11 +75,20 @@ TEST(GdiPrinting, AbortedAndAbandonedDocumentsAreAborted) {
   EXPECT_GT(jobs[1].id, jobs[0].id);
 }
 
-TEST(GdiPrinting, UnknownContextsAndMissingArgumentsFail) {
-  ScopedMachine machine;
+TEST_F(GdiPrinting, UnknownPrintersContextsAndMissingArgumentsFail) {
   EXPECT_EQ(CreateDCW(nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(CreateDCW(nullptr, u"", nullptr, nullptr), nullptr);
-  HDC bogus = reinterpret_cast<HDC>(&machine);
+  SetLastError(0);
+  EXPECT_EQ(CreateDCW(nullptr, u"Other", nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  HDC other_case = CreateDCW(nullptr, u"fax", nullptr, nullptr);  // names ignore case
+  ASSERT_NE(other_case, nullptr);
+  const DOCINFOW document = Document(u"x");
+  ASSERT_GT(StartDocW(other_case, &document), 0);
+  EXPECT_TRUE(DeleteDC(other_case));
+  ASSERT_EQ(PrintedJobs().size(), 1u);
+  EXPECT_EQ(PrintedJobs()[0].printer, u"Fax");  // the printer's own name
+  HDC bogus = reinterpret_cast<HDC>(&machine_);
   const DOCINFOW info = Document(u"x");
   SetLastError(0);
   EXPECT_EQ(StartDocW(bogus, &info), SP_ERROR);
@@ -85,7 +100,7 @@ TEST(GdiPrinting, UnknownContextsAndMissingArgumentsFail) {
   EXPECT_EQ(ExtEscape(dc, PASSTHROUGH, 1, "a", 0, nullptr), SP_ERROR);  // no document
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_FALSE(DeleteDC(dc));
-  EXPECT_TRUE(PrintedJobs().empty());
+  EXPECT_EQ(PrintedJobs().size(), 1u);
 }
 
 struct FailureCase {
@@ -103,6 +118,7 @@ class GdiFailures : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(GdiFailures, MachineSettingMakesOneCallFail) {
   const FailureCase& c = GetParam();
   ScopedMachine machine(Failing({c.function}));
+  faxapi::testing::AddFaxPrinter(u"Fax");
   HDC dc = CreateDCW(nullptr, u"Fax", nullptr, nullptr);
   ASSERT_EQ(dc != nullptr, c.context_made);
   if (!dc) return;
@@ -131,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, GdiFailures,
                                            FailureCase{"none", true, true, "ended", 1}),
                          [](const auto& info) { return std::string(info.param.function); });
 
-TEST(GdiPrinting, ProcessesPrintingAtOnceGetTheirOwnJobs) {
-  ScopedMachine machine;
+TEST_F(GdiPrinting, ProcessesPrintingAtOnceGetTheirOwnJobs) {
   constexpr int kChildren = 6;
   const auto results = faxapi::testing::RunInChildren(kChildren, [](int index) {
     for (int n = 0; n < 5; ++n) {

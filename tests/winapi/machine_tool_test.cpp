@@ -112,6 +112,23 @@ TEST_F(MachineToolTest, SetsTheSpoolerUpAsTheSpoolerCallsSeeIt) {
   }
 }
 
+TEST_F(MachineToolTest, ShowsPrintedJobsWithTheirEscapes) {
+  faxapi::testing::AddFaxPrinter(u"Fax");
+  HDC dc = CreateDCW(nullptr, u"Fax", nullptr, nullptr);
+  const DOCINFOW info{sizeof(DOCINFOW), u"Note", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  ExtEscape(dc, PASSTHROUGH, 4, "H\0i\0", 0, nullptr);
+  EndDoc(dc);
+  DeleteDC(dc);
+  const Result shown = RunTool({"show", dir()});
+  EXPECT_EQ(shown.code, 0);
+  for (const char* expected :
+       {"job 1 on Fax: \"Note\", ended",
+        "escape 19 (PASSTHROUGH): 4 bytes, UTF-16 \"Hi\" without terminator"}) {
+    EXPECT_NE(shown.output.find(expected), std::string::npos) << expected << "\n" << shown.output;
+  }
+}
+
 TEST_F(MachineToolTest, BadInputFailsWithAMessage) {
   Run({"init", dir()});
   Run({"add-printer", dir(), "Fax", "--driver", "Tolva Fax"});

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "machine.h"
+#include "spooler_store.h"
 
 namespace winapi_internal {
 namespace fs = std::filesystem;
@@ -144,11 +145,13 @@ bool GdiCallFails(const char* function) {
 using namespace winapi_internal;
 
 HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
-  if (!device || !*device || GdiCallFails("CreateDCW")) {
+  const auto printer =
+      device && *device && !GdiCallFails("CreateDCW") ? spooler::FindPrinter(device) : std::nullopt;
+  if (!printer) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return nullptr;
   }
-  auto* context = new DeviceContext{device, {}, {}};
+  auto* context = new DeviceContext{printer->name, {}, {}};
   std::lock_guard lock(ContextsMutex());
   Contexts().insert(context);
   return reinterpret_cast<HDC>(context);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gdi.h"
 #include "machine.h"
 #include "spooler_store.h"
 #include "tool.h"
@@ -192,9 +193,35 @@ void ShowRecordFiles() {
   }
 }
 
+// Escape data, which is often UTF-16 text without a terminator.
+std::string EscapePreview(const spooler::Bytes& bytes) {
+  spooler::Bytes terminated = bytes;
+  terminated.insert(terminated.end(), {0, 0});
+  if (const auto text = Utf16Text(terminated)) {
+    return std::to_string(bytes.size()) + " bytes, UTF-16 " + Quoted(ToUtf8(*text)) +
+           " without terminator";
+  }
+  return Preview(bytes);
+}
+
+void ShowJobs() {
+  std::printf("\nPrinted jobs\n");
+  const auto jobs = winapi_internal::PrintedJobs();
+  if (jobs.empty()) std::printf("  (none)\n");
+  for (const winapi_internal::PrintedJob& job : jobs) {
+    std::printf("  job %d on %s: %s, %s\n", job.id, ToUtf8(job.printer).c_str(),
+                Quoted(ToUtf8(job.document)).c_str(), job.state.c_str());
+    for (const winapi_internal::PrintedEscape& escape : job.escapes) {
+      std::printf("    escape %d%s: %s\n", escape.escape,
+                  escape.escape == PASSTHROUGH ? " (PASSTHROUGH)" : "",
+                  EscapePreview(escape.bytes).c_str());
+    }
+  }
+}
+
 // The sections of show, in order.
-constexpr void (*kShowSections[])() = {ShowMachine, ShowDrivers, ShowPorts, ShowPrinters,
-                                       ShowRecordFiles};
+constexpr void (*kShowSections[])() = {ShowMachine,  ShowDrivers,     ShowPorts,
+                                       ShowPrinters, ShowRecordFiles, ShowJobs};
 
 }  // namespace
 

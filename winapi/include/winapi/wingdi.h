@@ -18,8 +18,8 @@ using LPDOCINFOW = DOCINFOW*;
 #define PASSTHROUGH 19
 #define SP_ERROR (-1)
 
-// A device context for the printer named device (driver and port are not needed); null when the
-// printer is unknown.
+// A device context for the printer named device (driver and port are not needed); null with
+// ERROR_INVALID_PRINTER_NAME when there is no such printer.
 WINAPI_EXPORT HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port,
                                    const DEVMODEW* device_mode);
 // Starts a document: the job's identifier (> 0), or SP_ERROR.
