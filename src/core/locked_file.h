@@ -1,0 +1,57 @@
+// File operations under the machine-wide mutex of the path they touch, and the file time stamp.
+// None throws; failures are results.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faxapi {
+
+// A file time in UTC to the second.
+struct DateTimeStamp {
+  std::uint16_t year = 0;
+  std::uint16_t month = 1;
+  std::uint16_t day = 1;
+  std::uint16_t hour = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+
+  // All six fields equal.
+  bool Equals(const DateTimeStamp& other) const { return *this == other; }
+  bool operator==(const DateTimeStamp&) const = default;
+};
+
+// Makes every missing folder of the path (pieces between "\"); always true.
+bool LockedCreateDirectoryTree(const std::u16string& folder);
+bool LockedIsDirectory(const std::u16string& path);
+// The files below folder (ending in "\"), depth first, as full paths written with "/"; folders
+// are entered under their own mutexes, symbolic links to folders are not followed.
+std::vector<std::u16string> LockedListFiles(const std::u16string& folder);
+// The whole file into bytes; a missing or unreadable file empties bytes and gives false.
+bool LockedReadFile(const std::u16string& path, std::vector<std::uint8_t>& bytes);
+// Makes the parent folders, then writes the file anew; true when every byte was written.
+bool LockedWriteFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
+// Whether an entry with the path's last component exists (ASCII case ignored, no wildcards).
+bool LockedFileExists(const std::u16string& path);
+bool LockedDeleteFile(const std::u16string& path);
+// Copies over an existing target, making the target's folders; the two mutexes are taken in
+// the order of their names.
+bool LockedCopyFile(const std::u16string& source, const std::u16string& target);
+// The last-write time; {1601, 1, 1, 0, 0, 0} for a missing entry, the default stamp when the
+// mutex cannot be made.
+DateTimeStamp LockedGetFileStamp(const std::u16string& path);
+// The last-write time when the entry exists; stamp is untouched otherwise.
+bool LockedQueryFileStamp(const std::u16string& path, DateTimeStamp& stamp);
+// Sets the creation, last-access and last-write times of an existing file; false for a stamp
+// that is not a valid time.
+bool LockedSetFileStamp(const std::u16string& path, const DateTimeStamp& stamp);
+
+// "\" to "/" when separator is "/", "/" to "\" when it is "\"; any other separator changes
+// nothing.
+std::u16string SetPathSeparators(std::u16string_view text, char16_t separator);
+// text with c appended unless text is empty or already ends with c.
+std::u16string EnsureTrailingChar(std::u16string_view text, char16_t c);
+
+}  // namespace faxapi

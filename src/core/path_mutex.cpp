@@ -1,0 +1,44 @@
+#include "core/path_mutex.h"
+
+#include <vector>
+
+#include "core/security_descriptor.h"
+#include "core/wide_text.h"
+
+namespace faxapi {
+
+HANDLE OpenPathMutex(std::u16string_view name) {
+  try {
+    const std::u16string full_name = u"Global\\" + std::u16string(name);
+    PSECURITY_DESCRIPTOR descriptor =
+        BuildSecurityDescriptor({AceSpec{3, TRUE, GENERIC_ALL, std::u16string()}});
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, TRUE};
+    HANDLE mutex = CreateMutexW(&attributes, FALSE, full_name.c_str());
+    FreeSecurityDescriptor(descriptor);
+    return mutex;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+PathMutexHold::PathMutexHold(std::u16string_view path) {
+  try {
+    HANDLE mutex = OpenPathMutex(ToForwardSlashes(path));
+    if (!mutex) return;
+    const DWORD result = WaitForSingleObject(mutex, INFINITE);
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) {
+      CloseHandle(mutex);
+      return;
+    }
+    mutex_ = mutex;
+  } catch (...) {
+  }
+}
+
+PathMutexHold::~PathMutexHold() {
+  if (!mutex_) return;
+  ReleaseMutex(mutex_);
+  CloseHandle(mutex_);
+}
+
+}  // namespace faxapi

@@ -1,0 +1,280 @@
+#include "core/locked_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "core/path_mutex.h"
+#include "support/child_processes.h"
+#include "support/scoped_machine.h"
+
+namespace faxapi {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using testing::RunInChildren;
+using testing::ScopedMachine;
+using testing::StartChild;
+using testing::WaitChild;
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void Put(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+// Whether another thread finds the mutex of that name free.
+bool FreeForOtherThread(const std::u16string& name) {
+  bool free = false;
+  std::thread([&] {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    free = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+    if (free) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }).join();
+  return free;
+}
+
+TEST(PathMutex, IsNamedAfterThePathWithForwardSlashes) {
+  ScopedMachine machine;
+  const PathMutexHold hold(u"C:\\ProgramData\\a\\b.json");
+  ASSERT_TRUE(hold.held());
+  EXPECT_FALSE(FreeForOtherThread(u"Global\\C:/ProgramData/a/b.json"));
+  // A folder's mutex keeps its trailing separator.
+  EXPECT_TRUE(FreeForOtherThread(u"Global\\C:/ProgramData/a/b.json/"));
+  EXPECT_TRUE(FreeForOtherThread(u"Global\\C:/ProgramData/a"));
+}
+
+TEST(PathMutex, ThreadsExcludeEachOtherAndAThreadMayHoldItAgain) {
+  ScopedMachine machine;
+  const std::u16string path = u"C:\\ProgramData\\counter";
+  int counter = 0;
+  std::atomic<bool> overlapped{false};
+  std::atomic<int> inside{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        const PathMutexHold outer(path);
+        const PathMutexHold inner(path);  // nests within the thread's own hold
+        if (!outer.held() || !inner.held() || inside.fetch_add(1) != 0) overlapped = true;
+        const int seen = counter;
+        std::this_thread::yield();
+        counter = seen + 1;
+        inside.fetch_sub(1);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(counter, 400);
+  EXPECT_TRUE(FreeForOtherThread(u"Global\\C:/ProgramData/counter"));
+}
+
+TEST(PathMutex, ProcessesIncrementingOneCounterFileLoseNoIncrement) {
+  ScopedMachine machine;
+  const std::u16string path = u"C:\\ProgramData\\TOLVA_DRV\\counter.txt";
+  constexpr int kProcesses = 6;
+  constexpr int kIncrements = 40;
+  const auto codes = RunInChildren(kProcesses, [&](int) {
+    for (int i = 0; i < kIncrements; ++i) {
+      // The read and the write are one hold; each nests its own hold inside it.
+      const PathMutexHold hold(path);
+      if (!hold.held()) return 1;
+      Bytes bytes;
+      int value = 0;
+      if (LockedReadFile(path, bytes)) value = std::stoi(std::string(bytes.begin(), bytes.end()));
+      if (!LockedWriteFile(path, BytesOf(std::to_string(value + 1)))) return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(codes, std::vector<int>(kProcesses, 0));
+  Bytes bytes;
+  ASSERT_TRUE(LockedReadFile(path, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::to_string(kProcesses * kIncrements));
+}
+
+TEST(PathMutex, AProcessKilledWhileHoldingItLeavesTheOthersWorking) {
+  ScopedMachine machine;
+  const std::u16string path = u"C:\\ProgramData\\record";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const int holder = StartChild([&] {
+    const PathMutexHold hold(path);
+    [[maybe_unused]] auto written = ::write(ready[1], hold.held() ? "1" : "0", 1);
+    ::pause();
+    return 0;
+  });
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, '1');
+  EXPECT_FALSE(FreeForOtherThread(u"Global\\C:/ProgramData/record"));
+  ::kill(holder, SIGKILL);
+  EXPECT_EQ(WaitChild(holder), 128 + SIGKILL);
+
+  HANDLE mutex = OpenPathMutex(u"C:/ProgramData/record");
+  EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_ABANDONED);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  EXPECT_TRUE(LockedWriteFile(path, BytesOf("after")));
+  EXPECT_EQ(RunInChildren(2, [&](int) { return LockedWriteFile(path, BytesOf("child")) ? 0 : 1; }),
+            (std::vector<int>{0, 0}));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(LockedFiles, WriteMakesTheFoldersAndReadGivesTheBytesBack) {
+  ScopedMachine machine;
+  const std::u16string path = u"C:\\ProgramData\\a\\b\\c.bin";
+  const Bytes content = {0, 1, 2, 0xFF, 0};
+  ASSERT_TRUE(LockedWriteFile(path, content));
+  EXPECT_TRUE(fs::is_directory(machine.drive_c() / "ProgramData" / "a" / "b"));
+  Bytes read;
+  ASSERT_TRUE(LockedReadFile(u"C:\\PROGRAMDATA\\A\\B\\C.BIN", read));
+  EXPECT_EQ(read, content);
+  ASSERT_TRUE(LockedWriteFile(path, BytesOf("x")));  // written anew
+  read.clear();
+  ASSERT_TRUE(LockedReadFile(path, read));
+  EXPECT_EQ(read, BytesOf("x"));
+  ASSERT_TRUE(LockedWriteFile(path, Bytes()));
+  EXPECT_EQ(fs::file_size(machine.drive_c() / "ProgramData" / "a" / "b" / "c.bin"), 0u);
+  EXPECT_FALSE(LockedWriteFile(u"C:\\ProgramData\\a", BytesOf("x")));  // a folder
+}
+
+TEST(LockedFiles, ReadOfMissingAndEmptyFiles) {
+  ScopedMachine machine;
+  Bytes bytes = BytesOf("stale");
+  EXPECT_FALSE(LockedReadFile(u"C:\\ProgramData\\missing", bytes));
+  EXPECT_TRUE(bytes.empty());
+  Put(machine.drive_c() / "empty", "");
+  EXPECT_TRUE(LockedReadFile(u"C:\\empty", bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST(LockedFiles, ExistenceIgnoresAsciiCaseAndTakesNoWildcards) {
+  ScopedMachine machine;
+  Put(machine.drive_c() / "ProgramData" / "Folder" / "Api_Lock", "1234");
+  EXPECT_TRUE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_lock"));
+  EXPECT_TRUE(LockedFileExists(u"C:\\ProgramData\\Folder\\API_LOCK"));
+  EXPECT_TRUE(LockedFileExists(u"C:\\ProgramData\\Folder"));
+  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\*"));
+  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_lock?"));
+  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_multijob"));
+  EXPECT_FALSE(LockedFileExists(u"api_lock"));
+  EXPECT_TRUE(LockedDeleteFile(u"C:\\ProgramData\\Folder\\api_lock"));
+  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_lock"));
+  EXPECT_FALSE(LockedDeleteFile(u"C:\\ProgramData\\Folder\\api_lock"));
+}
+
+TEST(LockedFiles, DirectoryTreeAndDirectoryTest) {
+  ScopedMachine machine;
+  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\ProgramData\\TOLVA_DRV\\Driver\\_common\\"));
+  EXPECT_TRUE(
+      fs::is_directory(machine.drive_c() / "ProgramData" / "TOLVA_DRV" / "Driver" / "_common"));
+  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\programdata\\tolva_drv\\driver\\more"));
+  EXPECT_TRUE(
+      fs::is_directory(machine.drive_c() / "ProgramData" / "TOLVA_DRV" / "Driver" / "more"));
+  EXPECT_TRUE(LockedIsDirectory(u"C:\\ProgramData\\TOLVA_DRV\\"));
+  Put(machine.drive_c() / "file", "x");
+  EXPECT_FALSE(LockedIsDirectory(u"C:\\file"));
+  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\file\\below"));  // always true
+}
+
+TEST(LockedFiles, ListingIsRecursiveWithForwardSlashesAndSkipsOnlyTheDotEntries) {
+  ScopedMachine machine;
+  const fs::path folder = machine.drive_c() / "ProgramData" / "list";
+  Put(folder / "b.txt", "");
+  Put(folder / ".hidden", "");
+  Put(folder / "a" / "z.txt", "");
+  Put(folder / "a" / "deeper" / "y.txt", "");
+  Put(folder / "c" / "x.txt", "");
+  fs::create_directory_symlink(folder, folder / "c" / "loop");
+  EXPECT_EQ(LockedListFiles(u"C:\\ProgramData\\list\\"),
+            (std::vector<std::u16string>{
+                u"C:/ProgramData/list/.hidden", u"C:/ProgramData/list/a/deeper/y.txt",
+                u"C:/ProgramData/list/a/z.txt", u"C:/ProgramData/list/b.txt",
+                u"C:/ProgramData/list/c/x.txt"}));
+  EXPECT_TRUE(LockedListFiles(u"C:\\ProgramData\\missing\\").empty());
+}
+
+TEST(LockedFiles, StampsOfMissingFiles) {
+  ScopedMachine machine;
+  EXPECT_EQ(LockedGetFileStamp(u"C:\\missing"), (DateTimeStamp{1601, 1, 1, 0, 0, 0}));
+  DateTimeStamp stamp{2020, 2, 3, 4, 5, 6};
+  EXPECT_FALSE(LockedQueryFileStamp(u"C:\\missing", stamp));
+  EXPECT_EQ(stamp, (DateTimeStamp{2020, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(LockedSetFileStamp(u"C:\\missing", stamp));
+  EXPECT_EQ(DateTimeStamp(), (DateTimeStamp{0, 1, 1, 0, 0, 0}));
+}
+
+TEST(LockedFiles, SetStampGivesBackTheSixFields) {
+  ScopedMachine machine;
+  Put(machine.drive_c() / "cache.dat", "x");
+  const DateTimeStamp stamp{2024, 2, 29, 23, 59, 58};
+  ASSERT_TRUE(LockedSetFileStamp(u"C:\\cache.dat", stamp));
+  EXPECT_TRUE(LockedGetFileStamp(u"C:\\CACHE.DAT").Equals(stamp));
+  DateTimeStamp queried;
+  ASSERT_TRUE(LockedQueryFileStamp(u"C:\\cache.dat", queried));
+  EXPECT_EQ(queried, stamp);
+  EXPECT_FALSE(stamp.Equals(DateTimeStamp{2024, 2, 29, 23, 59, 59}));
+  for (const DateTimeStamp& invalid :
+       {DateTimeStamp{2023, 2, 29, 0, 0, 0}, DateTimeStamp{2024, 13, 1, 0, 0, 0},
+        DateTimeStamp{2024, 1, 1, 24, 0, 0}, DateTimeStamp()}) {
+    EXPECT_FALSE(LockedSetFileStamp(u"C:\\cache.dat", invalid));
+  }
+  EXPECT_EQ(LockedGetFileStamp(u"C:\\cache.dat"), stamp);
+}
+
+TEST(LockedFiles, CopyMakesTheTargetFoldersAndKeepsTheTime) {
+  ScopedMachine machine;
+  Put(machine.drive_c() / "src.bin", "content");
+  const DateTimeStamp stamp{2021, 6, 7, 8, 9, 10};
+  ASSERT_TRUE(LockedSetFileStamp(u"C:\\src.bin", stamp));
+  Put(machine.drive_c() / "to" / "dst.bin", "old and longer");
+  ASSERT_TRUE(LockedCopyFile(u"C:\\src.bin", u"C:\\to\\dst.bin"));
+  ASSERT_TRUE(LockedCopyFile(u"C:\\src.bin", u"C:\\new\\folder\\dst.bin"));
+  for (const std::u16string target : {u"C:\\to\\dst.bin", u"C:\\new\\folder\\dst.bin"}) {
+    Bytes bytes;
+    ASSERT_TRUE(LockedReadFile(target, bytes));
+    EXPECT_EQ(bytes, BytesOf("content"));
+    EXPECT_EQ(LockedGetFileStamp(target), stamp);
+  }
+  EXPECT_FALSE(LockedCopyFile(u"C:\\missing", u"C:\\to\\x"));
+}
+
+TEST(LockedFiles, OppositeCopiesDoNotDeadlock) {
+  ScopedMachine machine;
+  Put(machine.drive_c() / "a", "a");
+  Put(machine.drive_c() / "b", "b");
+  std::atomic<int> failures{0};
+  std::thread forward([&] {
+    for (int i = 0; i < 200; ++i) failures += !LockedCopyFile(u"C:\\a", u"C:\\b");
+  });
+  std::thread backward([&] {
+    for (int i = 0; i < 200; ++i) failures += !LockedCopyFile(u"C:\\b", u"C:\\a");
+  });
+  forward.join();
+  backward.join();
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(PathTexts, SeparatorsAndTrailingCharacters) {
+  EXPECT_EQ(SetPathSeparators(u"C:\\a/b\\c", u'/'), u"C:/a/b/c");
+  EXPECT_EQ(SetPathSeparators(u"C:\\a/b\\c", u'\\'), u"C:\\a\\b\\c");
+  EXPECT_EQ(SetPathSeparators(u"C:\\a/b", u':'), u"C:\\a/b");
+  EXPECT_EQ(EnsureTrailingChar(u"C:\\a", u'\\'), u"C:\\a\\");
+  EXPECT_EQ(EnsureTrailingChar(u"C:\\a\\", u'\\'), u"C:\\a\\");
+  EXPECT_EQ(EnsureTrailingChar(u"", u'\\'), u"");
+}
+
+}  // namespace
+}  // namespace faxapi

@@ -1,0 +1,100 @@
+#include "core/security_descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/scoped_machine.h"
+
+namespace faxapi {
+namespace {
+
+using testing::ScopedMachine;
+
+struct Ace {
+  BYTE type;
+  BYTE flags;
+  ACCESS_MASK mask;
+  std::vector<BYTE> sid;
+  bool operator==(const Ace&) const = default;
+};
+
+// The access list of a descriptor, read from its bytes.
+std::vector<Ace> AcesOf(PSECURITY_DESCRIPTOR descriptor) {
+  const auto* sd = static_cast<const SECURITY_DESCRIPTOR*>(descriptor);
+  EXPECT_EQ(sd->Revision, SECURITY_DESCRIPTOR_REVISION);
+  EXPECT_EQ(sd->Control, SE_DACL_PRESENT);
+  const auto* acl = reinterpret_cast<const BYTE*>(sd->Dacl);
+  EXPECT_EQ(acl[0], ACL_REVISION);
+  std::vector<Ace> aces;
+  WORD size = 0, count = 0;
+  std::memcpy(&size, acl + 2, 2);
+  std::memcpy(&count, acl + 4, 2);
+  std::size_t offset = 8;
+  for (WORD i = 0; i < count; ++i) {
+    WORD ace_size = 0;
+    std::memcpy(&ace_size, acl + offset + 2, 2);
+    Ace ace{acl[offset], acl[offset + 1], 0, {}};
+    std::memcpy(&ace.mask, acl + offset + 4, 4);
+    ace.sid.assign(acl + offset + 8, acl + offset + ace_size);
+    EXPECT_EQ(ace_size, ace.sid.size() + 8);
+    aces.push_back(ace);
+    offset += ace_size;
+  }
+  EXPECT_EQ(offset, size);  // exactly the size of its entries
+  return aces;
+}
+
+const std::vector<BYTE> kEveryone = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+const std::vector<BYTE> kSystem = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
+const std::vector<BYTE> kCreatorOwner = {1, 1, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0};
+const std::vector<BYTE> kAdministrators = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};
+
+TEST(SecurityDescriptor, TheMutexEntryGivesEveryoneFullAccess) {
+  PSECURITY_DESCRIPTOR descriptor = BuildSecurityDescriptor({AceSpec{3, 1, GENERIC_ALL, u""}});
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_EQ(AcesOf(descriptor), (std::vector<Ace>{{0, 3, GENERIC_ALL, kEveryone}}));
+  FreeSecurityDescriptor(descriptor);
+}
+
+TEST(SecurityDescriptor, DeniedEntriesComeFirstEachInTheirOrder) {
+  ScopedMachine machine(Json::Value([] {
+    Json::Value settings;
+    settings["user_name"] = "alice";
+    return settings;
+  }()));
+  PSECURITY_DESCRIPTOR descriptor = BuildSecurityDescriptor({
+      AceSpec{0, 1, 0x1F0001, u""},
+      AceSpec{1, 0, 0x2, u""},
+      AceSpec{2, 1, GENERIC_ALL, u""},
+      AceSpec{3, 0, 0x4, u""},
+      AceSpec{4, 1, 0x8, u"alice"},
+  });
+  ASSERT_NE(descriptor, nullptr);
+  const auto aces = AcesOf(descriptor);
+  ASSERT_EQ(aces.size(), 5u);
+  EXPECT_EQ(aces[0], (Ace{1, 3, 0x2, kSystem}));
+  EXPECT_EQ(aces[1], (Ace{1, 3, 0x4, kEveryone}));
+  EXPECT_EQ(aces[2], (Ace{0, 3, 0x1F0001, kAdministrators}));
+  EXPECT_EQ(aces[3], (Ace{0, 3, GENERIC_ALL, kCreatorOwner}));
+  std::vector<BYTE> alice(68);
+  DWORD sid_size = 68, domain_size = 260;
+  WCHAR domain[260];
+  SID_NAME_USE use{};
+  ASSERT_TRUE(
+      LookupAccountNameW(nullptr, u"alice", alice.data(), &sid_size, domain, &domain_size, &use));
+  alice.resize(sid_size);
+  EXPECT_EQ(aces[4], (Ace{0, 3, 0x8, alice}));
+  FreeSecurityDescriptor(descriptor);
+}
+
+TEST(SecurityDescriptor, UnknownKindsAndAccountsGiveNull) {
+  ScopedMachine machine;
+  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{3, 1, 1, u""}, AceSpec{5, 1, 1, u""}}), nullptr);
+  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{4, 1, 1, u"nobody"}}), nullptr);
+  FreeSecurityDescriptor(nullptr);
+}
+
+}  // namespace
+}  // namespace faxapi
