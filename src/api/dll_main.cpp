@@ -1,5 +1,7 @@
 #include "api/dll_main.h"
 
+#include "core/errors.h"
+
 namespace faxapi {
 namespace {
 HMODULE library_module = nullptr;
@@ -23,6 +25,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
         }
         return TRUE;
       case DLL_PROCESS_ATTACH:
+        faxapi::InstallSeTranslator();  // for the loading thread only
         faxapi::library_module = module;
         if (!lock.initialised) {
           InitializeCriticalSection(&lock.critical_section);

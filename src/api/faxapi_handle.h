@@ -30,7 +30,8 @@ inline FaxAPIHandle* HandleRecord(IFXHANDLE handle) noexcept {
 }
 
 // The session of a handle; null unless the handle is not null, has an object and the magic.
-inline FaxAPI* SessionOf(IFXHANDLE handle) noexcept {
+// Not noexcept: reading a stray handle may fault, which the export's guard then catches.
+inline FaxAPI* SessionOf(IFXHANDLE handle) {
   const FaxAPIHandle* record = HandleRecord(handle);
   if (!record || !record->object || record->magic != FaxAPIHandle::kMagic) return nullptr;
   return record->object;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "support/child_processes.h"
+
 namespace {
 
 // The handle record as a client could forge it: magic, session id, object.
@@ -54,18 +56,18 @@ const SessionExport kSessionExports[] = {
 
 IFXHANDLE AsHandle(ForgedHandle& record) { return reinterpret_cast<IFXHANDLE>(&record); }
 
-TEST(SessionExports, RefuseANullHandle) {
+TEST(HandleCheck, RefuseANullHandle) {
   for (const auto& e : kSessionExports) EXPECT_EQ(e.call(nullptr), 1) << e.name;
 }
 
-TEST(SessionExports, RefuseAHandleWithoutObject) {
+TEST(HandleCheck, RefuseAHandleWithoutObject) {
   for (const auto& e : kSessionExports) {
     ForgedHandle record{kMagic, 1, nullptr};
     EXPECT_EQ(e.call(AsHandle(record)), 1) << e.name;
   }
 }
 
-TEST(SessionExports, RefuseAWrongMagicWithoutTouchingTheObject) {
+TEST(HandleCheck, RefuseAWrongMagicWithoutTouchingTheObject) {
   // A zeroed object: any call into it would jump to a null function.
   alignas(16) static unsigned char object[256] = {};
   for (const std::int32_t magic : {0, kMagic - 1, kMagic + 1, -kMagic, kMagic << 16}) {
@@ -76,10 +78,20 @@ TEST(SessionExports, RefuseAWrongMagicWithoutTouchingTheObject) {
   }
 }
 
-TEST(SessionExports, SessionsNeedAPrinterOfTheDriver) {
+TEST(OpenExport, NeedsAPrinterOfTheDriver) {
   EXPECT_EQ(IfxOpenEx(nullptr), nullptr);
   EXPECT_EQ(IfxOpenEx(""), nullptr);
   EXPECT_EQ(IfxOpenEx("No such printer"), nullptr);
+}
+
+// The library's entry point installed the fault translator on the thread that loaded it: a
+// stray handle there ends as the export's fixed code instead of a crash.
+TEST(LibraryEntry, FaultsOnTheLoadingThreadEndAsTheFixedCode) {
+  const int exit_code = faxapi::testing::WaitChild(faxapi::testing::StartChild([] {
+    const auto stray = reinterpret_cast<IFXHANDLE>(std::uintptr_t{8});
+    return IfxLock(stray) == -1 && IfxShowFAXUI(stray) == 1 ? 0 : 1;
+  }));
+  EXPECT_EQ(exit_code, 0);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// A session object whose operations a test sets, behind a handle record of its own.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <exception>
+
+#include "api/fax_api.h"
+#include "api/faxapi_handle.h"
+
+namespace faxapi::testing {
+
+class MockSession : public FaxAPI {
+ public:
+  MockSession() : FaxAPI(nullptr, nullptr, 1) {}
+  ~MockSession() override { Destroyed(); }
+
+  MOCK_METHOD(void, Destroyed, ());
+  MOCK_METHOD(bool, StartMultiJob, (), (override));
+  MOCK_METHOD(std::int32_t, EndMultiJob, (bool), (override));
+  MOCK_METHOD(std::int32_t, Lock, (), (override));
+  MOCK_METHOD(std::int32_t, Unlock, (), (override));
+  MOCK_METHOD(bool, ForcedUnlock, (), (override));
+  MOCK_METHOD(bool, IsLocked, (), (override));
+  MOCK_METHOD(bool, ShowFaxUI, (bool&), (override));
+  MOCK_METHOD(bool, GetPrinterAddress, (std::string&), (override));
+  MOCK_METHOD(bool, GetTrackID, (std::string&), (override));
+  MOCK_METHOD(bool, CoverPage, (const std::u16string&, bool), (override));
+  MOCK_METHOD(bool, CoverPageFrom,
+              (const std::u16string&, const std::u16string&, const std::u16string&,
+               const std::u16string&, const std::u16string&),
+              (override));
+  MOCK_METHOD(bool, CoverPageMessage, (const std::u16string&), (override));
+  MOCK_METHOD(bool, CoverPageTo,
+              (const std::u16string&, const std::u16string&, const std::u16string&,
+               const std::u16string&),
+              (override));
+  MOCK_METHOD(bool, DocumentBox,
+              (const std::u16string&, const std::u16string&, const std::u16string&), (override));
+  MOCK_METHOD(bool, LineType, (const std::u16string&), (override));
+  MOCK_METHOD(bool, MailNotification, (bool, bool, const std::u16string&), (override));
+  MOCK_METHOD(bool, Duplicate, (bool), (override));
+  MOCK_METHOD(bool, SaveAsFile, (const std::u16string&, bool), (override));
+  MOCK_METHOD(bool, Sender, (std::uint32_t, const SenderRecord&, bool), (override));
+  MOCK_METHOD(bool, SetSenderInfo, (const std::u16string&, const std::u16string&), (override));
+  MOCK_METHOD(bool, SpecifyCoverPage, (const std::u16string&), (override));
+  MOCK_METHOD(bool, StartTime, (bool, const std::u16string&, const std::u16string&), (override));
+  MOCK_METHOD(bool, TTI, (bool), (override));
+  MOCK_METHOD(bool, UserCode, (const std::u16string&), (override));
+  MOCK_METHOD(bool, UserID, (const std::u16string&), (override));
+};
+
+// A live handle record around a session that the test owns.
+struct SessionHandle {
+  explicit SessionHandle(FaxAPI* session) : record{FaxAPIHandle::kMagic, 1, session} {}
+  IFXHANDLE get() { return reinterpret_cast<IFXHANDLE>(&record); }
+  FaxAPIHandle record;
+};
+
+// Throws the given exception, whatever the operation returns.
+struct RethrowAction {
+  template <typename Result, typename Arguments>
+  Result Perform(const Arguments&) const {
+    std::rethrow_exception(error);
+  }
+  std::exception_ptr error;
+};
+using Rethrow = ::testing::PolymorphicAction<RethrowAction>;
+
+template <typename Exception>
+Rethrow Throwing(const Exception& exception) {
+  return ::testing::MakePolymorphicAction(RethrowAction{std::make_exception_ptr(exception)});
+}
+
+}  // namespace faxapi::testing
