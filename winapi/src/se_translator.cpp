@@ -18,7 +18,7 @@ struct sigaction previous_actions[std::size(kSignals)];
 __attribute__((tls_model("initial-exec"))) thread_local _se_translator_function translator =
     nullptr;
 
-constexpr DWORD kFloatDenormalOperand = 0xC000008D;
+constexpr DWORD kArrayBoundsExceeded = 0xC000008C;
 constexpr DWORD kFloatInexactResult = 0xC000008F;
 constexpr DWORD kFloatInvalidOperation = 0xC0000090;
 constexpr DWORD kFloatOverflow = 0xC0000091;
@@ -43,7 +43,7 @@ DWORD ExceptionCodeOf(int signal, int code) {
         case FPE_FLTRES:
           return kFloatInexactResult;
         case FPE_FLTSUB:
-          return kFloatDenormalOperand;
+          return kArrayBoundsExceeded;
         default:
           return kFloatInvalidOperation;
       }
