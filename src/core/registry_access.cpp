@@ -1,0 +1,174 @@
+#include "core/registry_access.h"
+
+#include <cstring>
+
+namespace faxapi {
+
+std::u16string ScopedValueName(std::u16string_view scope, std::u16string_view name) {
+  if (scope.empty()) return std::u16string(name);
+  std::u16string scoped;
+  scoped.reserve(scope.size() + 2 + name.size());
+  scoped.append(scope).append(u"::").append(name);
+  return scoped;
+}
+
+RegistryAccess::RegistryAccess(PrinterHandle* printer, ModuleLock* module_lock,
+                               std::u16string key)
+    : printer_(printer), module_lock_(module_lock), key_(std::move(key)) {}
+
+RegistryAccess::~RegistryAccess() = default;
+
+WinSpoolWrapper* RegistryAccess::Spooler() {
+  if (!spooler_ && printer_) spooler_.reset(WinSpoolWrapper::Create(printer_, module_lock_));
+  return spooler_.get();
+}
+
+bool RegistryAccess::Write(const std::u16string& name, DWORD type, const void* data,
+                           std::uint32_t size, const std::u16string& scope) {
+  WinSpoolWrapper* spooler = Spooler();
+  if (!spooler) return false;
+  const std::u16string scoped = ScopedValueName(scope, name);
+  const auto* bytes = static_cast<const BYTE*>(data);
+  return IsDefaultKey() ? spooler->SetPrinterData(scoped, type, bytes, size)
+                        : spooler->SetPrinterDataEx(key_, scoped, type, bytes, size);
+}
+
+bool RegistryAccess::ReadRaw(const std::u16string& scoped_name, void* buffer, std::uint32_t size,
+                             std::uint32_t* needed) {
+  WinSpoolWrapper* spooler = Spooler();
+  if (!spooler) return false;
+  DWORD type = 0;
+  auto* bytes = static_cast<BYTE*>(buffer);
+  return IsDefaultKey()
+             ? spooler->GetPrinterDataRaw(scoped_name, &type, bytes, size, needed)
+             : spooler->GetPrinterDataExRaw(key_, scoped_name, &type, bytes, size, needed);
+}
+
+bool RegistryAccess::ReadAll(const std::u16string& scoped_name,
+                             std::vector<std::uint8_t>& bytes) {
+  WinSpoolWrapper* spooler = Spooler();
+  if (!spooler) return false;
+  DWORD type = 0;
+  return IsDefaultKey() ? spooler->GetPrinterData(scoped_name, &type, bytes)
+                        : spooler->GetPrinterDataEx(key_, scoped_name, &type, bytes);
+}
+
+std::u16string RegistryAccess::RemapBidiName(const std::u16string& name) {
+  const bool settings = name == u"Device_Settings";
+  const bool model = name == u"PrinterModelName";
+  if (!settings && !model) return name;
+  std::uint32_t worked = 0;
+  if (!GetDword(u"Upgrade_Bidi_Worked", &worked, kCommonScope) || worked != 1) return name;
+  return settings ? u"Upgrade_Bidi_Settings" : u"Upgrade_Bidi_ModelName";
+}
+
+bool RegistryAccess::SetDword(const std::u16string& name, std::uint32_t value,
+                              const std::u16string& scope) {
+  try {
+    return Write(name, REG_DWORD, &value, sizeof value, scope);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::SetBinary(const std::u16string& name, const void* data,
+                               std::uint32_t length, const std::u16string& scope) {
+  if (!data || length == 0) return false;
+  try {
+    return Write(name, REG_BINARY, data, length, scope);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::SetBinaryBuffer(const std::u16string& name,
+                                     const std::vector<std::uint8_t>& bytes,
+                                     const std::u16string& scope) {
+  if (bytes.empty()) return false;
+  return SetBinary(name, bytes.data(), static_cast<std::uint32_t>(bytes.size()), scope);
+}
+
+bool RegistryAccess::SetString(const std::u16string& name, const std::u16string& text,
+                               const std::u16string& scope) {
+  try {
+    return Write(name, REG_SZ, text.c_str(),
+                 static_cast<std::uint32_t>((text.size() + 1) * sizeof(char16_t)), scope);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::GetDword(const std::u16string& name, std::uint32_t* value,
+                              const std::u16string& scope) {
+  if (!value) return false;
+  try {
+    return ReadRaw(ScopedValueName(scope, name), value, sizeof *value, nullptr);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::ReadBinary(const std::u16string& name, void* buffer, std::uint32_t size,
+                                std::uint32_t* needed, const std::u16string& scope) {
+  try {
+    DWORD answered = 0;
+    const bool read = ReadRaw(ScopedValueName(scope, name), buffer, size, &answered);
+    if (needed) *needed = answered;
+    return read;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::GetBinary(const std::u16string& name, std::vector<std::uint8_t>& bytes,
+                               const std::u16string& scope) {
+  try {
+    return ReadAll(ScopedValueName(scope, RemapBidiName(name)), bytes);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::GetString(const std::u16string& name, std::u16string& text,
+                               const std::u16string& scope) {
+  try {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadAll(ScopedValueName(scope, RemapBidiName(name)), bytes) || bytes.empty()) {
+      return false;
+    }
+    std::u16string value;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += sizeof(char16_t)) {
+      char16_t unit;
+      std::memcpy(&unit, bytes.data() + i, sizeof unit);
+      if (unit == 0) break;
+      value += unit;
+    }
+    text = std::move(value);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::DeleteValue(const std::u16string& name, const std::u16string& scope) {
+  if (name.empty() || !printer_) return false;
+  try {
+    const std::u16string scoped = ScopedValueName(scope, name);
+    return DeletePrinterDataExW(printer_->GetHandle(), key_.c_str(), scoped.c_str()) ==
+           ERROR_SUCCESS;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegistryAccess::HasValue(const std::u16string& name, const std::u16string& scope) {
+  try {
+    DWORD needed = 0;
+    ReadRaw(ScopedValueName(scope, name), nullptr, 0, &needed);
+    return needed != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace faxapi

@@ -1,0 +1,55 @@
+// The thin layer through which the system reads printer and driver information and printer
+// data, and writes printer data under the module lock.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/module_lock.h"
+#include "core/printer_handle.h"
+
+namespace faxapi {
+
+// Every operation answers false without a printer, and catches every exception as false.
+class WinSpoolWrapper {
+ public:
+  // Null only when memory is short; neither argument is owned.
+  static WinSpoolWrapper* Create(PrinterHandle* printer, ModuleLock* module_lock);
+
+  virtual ~WinSpoolWrapper() = default;
+  WinSpoolWrapper(const WinSpoolWrapper&) = delete;
+  WinSpoolWrapper& operator=(const WinSpoolWrapper&) = delete;
+
+  // Printer information at level, read at the size the spooler reports.
+  bool GetPrinter(DWORD level, std::vector<BYTE>& bytes);
+  // Level-2 driver information for the calling process's environment.
+  bool GetPrinterDriver(std::vector<BYTE>& bytes);
+
+  // The value of the key "PrinterDriverData" (GetPrinterData) or of key (GetPrinterDataEx),
+  // read at the size the spooler reports; false for a null type, a missing or empty value.
+  bool GetPrinterData(const std::u16string& name, DWORD* type, std::vector<BYTE>& bytes);
+  bool GetPrinterDataEx(const std::u16string& key, const std::u16string& name, DWORD* type,
+                        std::vector<BYTE>& bytes);
+  // One read into the caller's buffer; *needed is the spooler's answer. False for a null type.
+  bool GetPrinterDataRaw(const std::u16string& name, DWORD* type, BYTE* buffer, DWORD size,
+                         DWORD* needed);
+  bool GetPrinterDataExRaw(const std::u16string& key, const std::u16string& name, DWORD* type,
+                           BYTE* buffer, DWORD size, DWORD* needed);
+
+  // Writes inside the module lock; false for null data or a size of 0.
+  bool SetPrinterData(const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
+  bool SetPrinterDataEx(const std::u16string& key, const std::u16string& name, DWORD type,
+                        const BYTE* data, DWORD size);
+
+ private:
+  WinSpoolWrapper(PrinterHandle* printer, ModuleLock* module_lock)
+      : printer_(printer), module_lock_(module_lock) {}
+
+  PrinterHandle* printer_;
+  ModuleLock* module_lock_;
+};
+
+}  // namespace faxapi
