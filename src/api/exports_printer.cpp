@@ -1,10 +1,36 @@
 // Whether a printer is driven by this fax driver.
 #include <faxapi.h>
 
+#include <memory>
+#include <string>
+
+#include "api/dll_main.h"
+#include "core/errors.h"
+#include "core/printer_handle.h"
+#include "core/registry_access.h"
+#include "core/wide_text.h"
+
 extern "C" {
 
-// No printer can be opened yet, so none is one of this driver's.
-int32_t IfxCheckPrinterDriver(const char*) { return 0; }
+// 1 when the printer's "PDL" in "common_scope" is exactly "TELDOC".
+int32_t IfxCheckPrinterDriver(const char* printer_name) {
+  try {
+    if (!printer_name) return 0;
+    const std::u16string name = faxapi::AnsiToWide(printer_name);
+    const std::unique_ptr<faxapi::PrinterHandle> printer(
+        faxapi::PrinterHandle::Create(name.c_str()));
+    if (!printer) return 0;
+    const std::unique_ptr<faxapi::RegistryAccess> registry(
+        faxapi::NewOrThrow<faxapi::RegistryAccess>("Bad Allocation : RegistryAccess.",
+                                                   printer.get(), faxapi::LibraryModuleLock(),
+                                                   faxapi::kPrinterDriverDataKey));
+    std::u16string pdl;
+    registry->GetString(u"PDL", pdl, faxapi::kCommonScope);
+    return pdl == u"TELDOC" ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
 
 int32_t IfxCheckMailNotification(const char* printer_name) {
   return IfxCheckPrinterDriver(printer_name) != 0 ? 1 : 0;

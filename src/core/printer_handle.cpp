@@ -69,10 +69,10 @@ std::optional<InfoBlock> ReadInfo(const char* text, Read read) {
 }
 
 std::optional<InfoBlock> ReadPrinterInfo2(HANDLE handle) {
-  return ReadInfo<PRINTER_INFO_2W>(
-      "Bad Allocation : PRINTER_INFO_2.", [handle](LPBYTE buffer, DWORD size, LPDWORD needed) {
-        return GetPrinterW(handle, 2, buffer, size, needed);
-      });
+  return ReadInfo<PRINTER_INFO_2W>("Bad Allocation : PRINTER_INFO_2.",
+                                   [handle](LPBYTE buffer, DWORD size, LPDWORD needed) {
+                                     return GetPrinterW(handle, 2, buffer, size, needed);
+                                   });
 }
 
 std::optional<InfoBlock> ReadDriverInfo2(HANDLE handle) {
@@ -225,8 +225,7 @@ const char16_t* PrinterHandle::GetServerQualifiedName() {
         if (server && share && *printer_name == *server + u"\\" + *share) {
           shared_name = ReadSizedDirectoryServiceName(handle);
         }
-        Keep(server_qualified_name_,
-             shared_name ? *server + u"\\" + *shared_name : *printer_name);
+        Keep(server_qualified_name_, shared_name ? *server + u"\\" + *shared_name : *printer_name);
       }
     }
   } catch (...) {

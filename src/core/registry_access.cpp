@@ -12,8 +12,7 @@ std::u16string ScopedValueName(std::u16string_view scope, std::u16string_view na
   return scoped;
 }
 
-RegistryAccess::RegistryAccess(PrinterHandle* printer, ModuleLock* module_lock,
-                               std::u16string key)
+RegistryAccess::RegistryAccess(PrinterHandle* printer, ModuleLock* module_lock, std::u16string key)
     : printer_(printer), module_lock_(module_lock), key_(std::move(key)) {}
 
 RegistryAccess::~RegistryAccess() = default;
@@ -44,8 +43,7 @@ bool RegistryAccess::ReadRaw(const std::u16string& scoped_name, void* buffer, st
              : spooler->GetPrinterDataExRaw(key_, scoped_name, &type, bytes, size, needed);
 }
 
-bool RegistryAccess::ReadAll(const std::u16string& scoped_name,
-                             std::vector<std::uint8_t>& bytes) {
+bool RegistryAccess::ReadAll(const std::u16string& scoped_name, std::vector<std::uint8_t>& bytes) {
   WinSpoolWrapper* spooler = Spooler();
   if (!spooler) return false;
   DWORD type = 0;
@@ -71,8 +69,8 @@ bool RegistryAccess::SetDword(const std::u16string& name, std::uint32_t value,
   }
 }
 
-bool RegistryAccess::SetBinary(const std::u16string& name, const void* data,
-                               std::uint32_t length, const std::u16string& scope) {
+bool RegistryAccess::SetBinary(const std::u16string& name, const void* data, std::uint32_t length,
+                               const std::u16string& scope) {
   if (!data || length == 0) return false;
   try {
     return Write(name, REG_BINARY, data, length, scope);
