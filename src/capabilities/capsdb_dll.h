@@ -1,16 +1,17 @@
-// The binding to the driver's capabilities-database module: finds it through the ini file of the
-// configuration module, loads it and looks up its entry points.
+// The binding of the driver's capabilities-database module: found through the configuration
+// module's ini file ("CapsDB_DllName"), loaded, and its CDB_* entry points looked up.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
+
 #include "capabilities/capsdb_module.h"
+#include "core/dll_file.h"
 
 namespace faxapi {
 
-class DllFile;
-
-// The entry points of the module, null when not found.
+// The entry points, null where the module lacks one.
 struct CapsDBEntryPoints {
   CDB_CreateObject_F CreateObject = nullptr;
   CDB_ReleaseObject_F ReleaseObject = nullptr;
@@ -34,51 +35,42 @@ struct CapsDBEntryPoints {
   CDB_UpdateExtPSZ_F UpdateExtPSZ = nullptr;
 };
 
-// Binds all twenty entry points (the two multi-item ones may be missing). Created bound; never
-// rebound. The destructor frees the module.
+// Binds all 20 entry points; only the two multi-item calls may be missing.
 class CapsDBDll {
  public:
-  // Bound and ready, or null for a null module handle or when the module cannot be bound.
-  // std::bad_alloc reaches the caller; every other exception gives null.
+  // Bound and ready, or null. std::bad_alloc reaches the caller; any other failure gives null.
   static CapsDBDll* Create(HMODULE configuration_module);
 
   virtual ~CapsDBDll();
   CapsDBDll(const CapsDBDll&) = delete;
   CapsDBDll& operator=(const CapsDBDll&) = delete;
 
-  // Looks up the entry points in the module file; false for a null file or a missing required
-  // entry point.
+  // Looks the entry points up in the module file, loading it first.
   virtual bool Bind(DllFile* module_file);
 
-  // Locates the module ("CapsDB_DllName" in "common_scope" of the ini file), loads and binds it;
-  // keeps the module file only on success.
+  // Locates the module through the ini file, loads and binds it; keeps it when bound.
   bool Load();
 
   const CapsDBEntryPoints& entry_points() const { return entry_points_; }
-  HMODULE configuration_module() const { return configuration_module_; }
 
  protected:
-  explicit CapsDBDll(HMODULE configuration_module);
-  // Looks up the first count entry points in table order.
-  void LookUp(DllFile* module_file, int count);
-  // Whether every entry point except the optional ones is set; UpdateExtPSZ only when required.
-  bool HasRequired(bool with_update_ext_psz) const;
+  explicit CapsDBDll(HMODULE configuration_module) : configuration_module_(configuration_module) {}
+  bool BindEntryPoints(DllFile* module_file, bool with_update_ext_psz);
 
+ private:
   HMODULE configuration_module_;
-  DllFile* module_file_ = nullptr;
+  std::unique_ptr<DllFile> module_file_;
   CapsDBEntryPoints entry_points_;
 };
 
-// The session's binding: binds the first nineteen entry points and leaves UpdateExtPSZ null.
+// The session's binding: CDB_UpdateExtPSZ is neither looked up nor required.
 class CapsDBBinder : public CapsDBDll {
  public:
-  // As CapsDBDll::Create.
   static CapsDBDll* Create(HMODULE configuration_module);
-
   bool Bind(DllFile* module_file) override;
 
  private:
-  explicit CapsDBBinder(HMODULE configuration_module) : CapsDBDll(configuration_module) {}
+  using CapsDBDll::CapsDBDll;
 };
 
 }  // namespace faxapi
