@@ -57,14 +57,18 @@ TEST(InstallSample, GivesAFaxPrinterOnTheSampleDriver) {
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &printer, nullptr));
     EXPECT_EQ(PrinterText(printer, u"common_scope::PDL"), u"TELDOC");
     EXPECT_EQ(PrinterText(printer, u"common_scope::PrinterDirectoryName"), name);
+    EXPECT_EQ(PrinterText(printer, u"common_scope::PrinterModelName"), u"TOLVA FX-3000");
     EXPECT_EQ(ConfigFile(printer), std::u16string(kDriverFolder) + u"tolvfxui.dll");
     ClosePrinter(printer);
   }
   HMODULE module = LoadLibraryW((std::u16string(kDriverFolder) + u"tolvfxui.dll").c_str());
   EXPECT_NE(module, nullptr);
   if (module) FreeLibrary(module);
-  EXPECT_TRUE(
-      fs::is_regular_file(machine.drive_c() / "Windows/System32/spool/drivers/x64/3/tolvfxcl.ini"));
+  for (const char* file : {"tolvfxcl.ini", "tolvfxdb.dll", "tolvfxdb.json"}) {
+    EXPECT_TRUE(fs::is_regular_file(machine.drive_c() / "Windows/System32/spool/drivers/x64/3" /
+                                    file))
+        << file;
+  }
 }
 
 TEST(InstallSample, RefusesBadInput) {
