@@ -1,5 +1,7 @@
 #include "core/module_ini.h"
 
+#include "core/registry_access.h"
+
 namespace faxapi {
 namespace {
 
@@ -101,6 +103,17 @@ std::u16string GetConfiguredFilePath(HMODULE module, int kind) {
       return ResolveIniPath(module, u"MachineImage_FileName", u"ui_scope");
     default:
       return {};
+  }
+}
+
+std::u16string GetPrinterDirectoryName(PrinterHandle* printer, ModuleLock* module_lock) {
+  try {
+    RegistryAccess printer_data(printer, module_lock, kPrinterDriverDataKey);
+    std::u16string name;
+    printer_data.GetString(u"PrinterDirectoryName", name, kCommonScope);
+    return name;
+  } catch (...) {
+    return {};
   }
 }
 

@@ -41,4 +41,8 @@ enum ConfiguredFile : int {
 // ResolveIniPath of the kind's key; empty for any other kind.
 std::u16string GetConfiguredFilePath(HMODULE module, int kind);
 
+// The printer's directory name in the storage folders: the printer-data value
+// "PrinterDirectoryName" in "common_scope"; empty when it is missing.
+std::u16string GetPrinterDirectoryName(PrinterHandle* printer, ModuleLock* module_lock);
+
 }  // namespace faxapi

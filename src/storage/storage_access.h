@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/locked_file.h"
-
 namespace faxapi {
+
+struct DateTimeStamp;
 
 class StorageAccessIF {
  public:

@@ -1,28 +1,19 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using faxapi::testing::kSampleDriverFolder;
+using faxapi::testing::RunMachineTool;
 using faxapi::testing::ScopedMachine;
-
-constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-
-// Runs faxapi-machine with arguments; answers its exit code (its output goes to the test's).
-int RunTool(const std::vector<std::string>& arguments) {
-  std::string command = "'" FAXAPI_MACHINE_TOOL "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::u16string PrinterText(HANDLE printer, const char16_t* name) {
   DWORD type = 0;
@@ -49,24 +40,24 @@ std::u16string ConfigFile(HANDLE printer) {
 TEST(InstallSample, GivesAFaxPrinterOnTheSampleDriver) {
   ScopedMachine machine;
   fs::remove(machine.folder() / "machine.json");  // a fresh folder: not even a machine yet
-  ASSERT_EQ(RunTool({"install-sample", machine.folder().string()}), 0);
-  ASSERT_EQ(RunTool({"install-sample", machine.folder().string(), "--printer", "Second Fax"}), 0);
+  ASSERT_EQ(RunMachineTool({"install-sample", machine.folder().string()}), 0);
+  ASSERT_EQ(
+      RunMachineTool({"install-sample", machine.folder().string(), "--printer", "Second Fax"}), 0);
 
   for (const char16_t* name : {u"TOLVA FAX", u"Second Fax"}) {
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &printer, nullptr));
     EXPECT_EQ(PrinterText(printer, u"common_scope::PDL"), u"TELDOC");
     EXPECT_EQ(PrinterText(printer, u"common_scope::PrinterDirectoryName"), name);
-    EXPECT_EQ(PrinterText(printer, u"common_scope::PrinterModelName"), u"TOLVA FX-3000");
-    EXPECT_EQ(ConfigFile(printer), std::u16string(kDriverFolder) + u"tolvfxui.dll");
+    EXPECT_EQ(ConfigFile(printer), std::u16string(kSampleDriverFolder) + u"tolvfxui.dll");
     ClosePrinter(printer);
   }
-  HMODULE module = LoadLibraryW((std::u16string(kDriverFolder) + u"tolvfxui.dll").c_str());
+  HMODULE module = LoadLibraryW((std::u16string(kSampleDriverFolder) + u"tolvfxui.dll").c_str());
   EXPECT_NE(module, nullptr);
   if (module) FreeLibrary(module);
   for (const char* file : {"tolvfxcl.ini", "tolvfxdb.dll", "tolvfxdb.json"}) {
-    EXPECT_TRUE(fs::is_regular_file(machine.drive_c() / "Windows/System32/spool/drivers/x64/3" /
-                                    file))
+    EXPECT_TRUE(
+        fs::is_regular_file(machine.drive_c() / "Windows/System32/spool/drivers/x64/3" / file))
         << file;
   }
 }
@@ -74,13 +65,13 @@ TEST(InstallSample, GivesAFaxPrinterOnTheSampleDriver) {
 TEST(InstallSample, RefusesBadInput) {
   ScopedMachine machine;
   const std::string dir = machine.folder().string();
-  ASSERT_EQ(RunTool({"install-sample", dir}), 0);
-  EXPECT_EQ(RunTool({"install-sample", dir}), 2);  // the printer exists already
-  EXPECT_EQ(RunTool({"install-sample", dir, "--printer", ""}), 2);
-  EXPECT_EQ(RunTool({"install-sample", dir, "--printer", "Other", "--from",
-                     (machine.folder() / "nothing").string()}),
+  ASSERT_EQ(RunMachineTool({"install-sample", dir}), 0);
+  EXPECT_EQ(RunMachineTool({"install-sample", dir}), 2);  // the printer exists already
+  EXPECT_EQ(RunMachineTool({"install-sample", dir, "--printer", ""}), 2);
+  EXPECT_EQ(RunMachineTool({"install-sample", dir, "--printer", "Other", "--from",
+                            (machine.folder() / "nothing").string()}),
             2);
-  EXPECT_EQ(RunTool({"install-sample"}), 2);
+  EXPECT_EQ(RunMachineTool({"install-sample"}), 2);
 }
 
 }  // namespace

@@ -114,16 +114,19 @@ TEST(PrivateProfile, NameWithoutFolderLiesInTheWindowsFolder) {
   EXPECT_EQ(std::u16string(buffer), u"v");
 }
 
-TEST(PrivateProfile, ReadsUtf16AndUtf8Files) {
-  ScopedMachine machine;
+TEST(PrivateProfile, ReadsUtf16AndUtf8FilesByTheirMarksOthersInTheCodePage) {
+  Json::Value settings;
+  settings["code_page"] = 1252;
+  ScopedMachine machine(settings);
   std::string utf16 = "\xFF\xFE";
   for (char16_t c : std::u16string(u"[s]\r\nk=caf\u00e9\u20ac\r\n")) {
     utf16 += static_cast<char>(c & 0xFF);
     utf16 += static_cast<char>(c >> 8);
   }
   WriteFile(machine.drive_c() / "u16.ini", utf16);
-  WriteFile(machine.drive_c() / "u8.ini", "[s]\nk=caf\xC3\xA9\xE2\x82\xAC\n");
-  for (const char16_t* file : {u"C:\\u16.ini", u"C:\\u8.ini"}) {
+  WriteFile(machine.drive_c() / "u8.ini", "\xEF\xBB\xBF[s]\nk=caf\xC3\xA9\xE2\x82\xAC\n");
+  WriteFile(machine.drive_c() / "ansi.ini", "[s]\nk=caf\xE9\x80\n");
+  for (const char16_t* file : {u"C:\\u16.ini", u"C:\\u8.ini", u"C:\\ansi.ini"}) {
     WCHAR buffer[16] = {};
     EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", nullptr, buffer, 16, file), 5u);
     EXPECT_EQ(std::u16string(buffer), u"caf\u00e9\u20ac");

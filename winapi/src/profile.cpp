@@ -35,24 +35,7 @@ std::u16string Trim(std::u16string_view text) {
   return std::u16string(text.substr(begin, end - begin));
 }
 
-bool IsUtf8(const std::string& bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    const int extra = b < 0x80             ? 0
-                      : (b & 0xE0) == 0xC0 ? 1
-                      : (b & 0xF0) == 0xE0 ? 2
-                      : (b & 0xF8) == 0xF0 ? 3
-                                           : -1;
-    if (extra < 0 || i + extra > bytes.size() - 1) return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-// UTF-16 with its byte-order mark, UTF-8 (with or without one), else one unit per byte.
+// UTF-16 or UTF-8 with its byte-order mark, else text in the system code page.
 std::u16string DecodeFile(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -64,8 +47,13 @@ std::u16string DecodeFile(const std::string& bytes) {
     return text;
   }
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return winapi_internal::FromUtf8(bytes.substr(3));
-  if (IsUtf8(bytes)) return winapi_internal::FromUtf8(bytes);
-  return std::u16string(bytes.begin(), bytes.end());
+  if (bytes.empty()) return {};
+  const int length = static_cast<int>(bytes.size());
+  std::u16string text(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0)),
+      u'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), static_cast<int>(text.size()));
+  return text;
 }
 
 std::vector<Section> Parse(const std::u16string& text) {

@@ -1,0 +1,23 @@
+// The built sample driver on the test's machine, installed as faxapi-machine install-sample does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace faxapi::testing {
+
+inline constexpr char16_t kSampleDriverFolder[] =
+    u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+inline constexpr char16_t kSampleDriverName[] = u"TOLVA FAX Sample";
+inline constexpr char16_t kSampleConfigModule[] =
+    u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\tolvfxui.dll";
+inline constexpr char kSamplePrinter[] = "TOLVA FAX";
+
+// Runs faxapi-machine with the arguments (each passed as one word); answers its exit code.
+int RunMachineTool(const std::vector<std::string>& arguments);
+
+// Installs the sample driver into the machine of FAXAPI_MACHINE with a fax printer of this name
+// ("PDL" "TELDOC" and "PrinterDirectoryName" set); throws when the tool fails.
+void InstallSampleDriver(const std::string& printer = kSamplePrinter);
+
+}  // namespace faxapi::testing
