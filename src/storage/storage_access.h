@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace faxapi {
+#include "core/locked_file.h"
 
-struct DateTimeStamp;
+namespace faxapi {
 
 class StorageAccessIF {
  public:

@@ -26,6 +26,7 @@ TEST(WideTextUtf8, DecodesAndRejectsTheWholeText) {
   EXPECT_EQ(Utf8ToWide("\xE2\x82\xAC"), u"\u20AC");
   EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), u"\xD83D\xDE00");
   EXPECT_EQ(Utf8ToWide("\xED\xA0\x80"), u"\xD800");  // encoded surrogates pass as they are
+  EXPECT_EQ(Utf8ToWide("\xF4\x90\x80\x80"), u"\xDC00\xDC00");  // beyond U+10FFFF: not rejected
   EXPECT_EQ(Utf8ToWide(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
   for (const char* invalid : {"\xC0\x80", "\xC1\xBF", "a\xE0\x80\x80", "\xF0\x80\x80\x80", "ok\xC3",
                               "\xE2\x82", "\xE2\x28\xAC", "\x80", "\xF8\x88\x80\x80\x80", "\xFF"}) {

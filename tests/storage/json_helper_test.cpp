@@ -5,8 +5,10 @@
 #include <json/reader.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "storage/storage_access.h"
 #include "support/scoped_machine.h"
 
 namespace faxapi {
@@ -40,6 +42,43 @@ TEST(JsonHelper, ParsesBytesUpToTheFirstNul) {
   auto helper = JsonHelper::CreateFromBytes(bytes, u"doc");
   ASSERT_TRUE(helper);
   EXPECT_EQ(helper->document["a"].asString(), "x");
+}
+
+// Files by name, as an archive or a folder would give them.
+class FakeStorage : public StorageAccessIF {
+ public:
+  std::map<std::u16string, std::string> files;
+
+  std::vector<std::u16string> ListFiles(const std::u16string&) override { return {}; }
+  bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override {
+    auto found = files.find(name);
+    if (found == files.end()) return false;
+    bytes.assign(found->second.begin(), found->second.end());
+    return true;
+  }
+  bool WriteFile(const std::u16string&, const std::vector<std::uint8_t>&) override {
+    return false;
+  }
+  DateTimeStamp GetFileTime(const std::u16string&) override { return {}; }
+};
+
+TEST(JsonHelper, LoadsFilesThroughTheStorage) {
+  ScopedMachine machine;
+  FakeStorage storage;
+  storage.files[u"doc.json"] = std::string("[1, 2]\0trailing", 15);
+  storage.files[u"empty.json"] = "";
+  storage.files[u"bad.json"] = "{\"a\": }";
+  auto helper = JsonHelper::CreateFromFile(&storage, u"doc.json");
+  ASSERT_TRUE(helper);
+  EXPECT_EQ(helper->document.size(), 2u);
+  auto empty = JsonHelper::CreateFromFile(&storage, u"empty.json");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->document.isNull());
+  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, u"bad.json"));
+  EXPECT_THAT(DebugOutput(machine), HasSubstr("FileName = bad.json\r\nMessage = * Line 1"));
+  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, u"missing.json"));
+  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, u""));
+  EXPECT_FALSE(JsonHelper::CreateFromFile(nullptr, u"doc.json"));
 }
 
 TEST(JsonHelper, WhiteSpaceFailsAndGoesToTheDebugger) {

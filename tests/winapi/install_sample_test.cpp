@@ -49,6 +49,7 @@ TEST(InstallSample, GivesAFaxPrinterOnTheSampleDriver) {
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &printer, nullptr));
     EXPECT_EQ(PrinterText(printer, u"common_scope::PDL"), u"TELDOC");
     EXPECT_EQ(PrinterText(printer, u"common_scope::PrinterDirectoryName"), name);
+    EXPECT_EQ(PrinterText(printer, u"common_scope::PrinterModelName"), u"TOLVA FX-3000");
     EXPECT_EQ(ConfigFile(printer), std::u16string(kSampleDriverFolder) + u"tolvfxui.dll");
     ClosePrinter(printer);
   }

@@ -120,6 +120,19 @@ TEST_F(SpoolerTest, OpensPrintersByNameWithoutCaseAndConnectionsByServerAndShare
   EXPECT_EQ(handle, nullptr);
 }
 
+TEST_F(SpoolerTest, LongNamesWithManyEscapedCharactersAreKeptApart) {
+  const std::u16string first = u"\\\\server\\" + std::u16string(200, u'|') + u"1";
+  const std::u16string second = u"\\\\server\\" + std::u16string(200, u'|') + u"2";
+  AddFaxPrinter(first);
+  AddFaxPrinter(second, u"OTHER");
+  EXPECT_EQ(spooler::ListPrinters().size(), 2u);
+  EXPECT_EQ(faxapi::testing::PrinterValue(first, u"common_scope::PDL")->bytes,
+            spooler::TextBytes(u"TELDOC"));
+  EXPECT_EQ(faxapi::testing::PrinterValue(second, u"common_scope::PDL")->bytes,
+            spooler::TextBytes(u"OTHER"));
+  EXPECT_TRUE(Printer(second).opened());
+}
+
 TEST_F(SpoolerTest, ClosingTwiceFails) {
   AddFaxPrinter(u"Fax");
   std::u16string name = u"Fax";

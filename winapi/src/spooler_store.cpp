@@ -27,6 +27,16 @@ fs::path PrinterFile(std::u16string_view name) {
       file += kHex[byte & 0xF];
     }
   }
+  // Long names keep a prefix and a hash of the whole, within the file-name limit; the file's
+  // "name" tells which printer it holds.
+  constexpr std::size_t kLongest = 180;
+  if (file.size() > kLongest) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::string suffix = "~";
+    for (int shift = 60; shift >= 0; shift -= 4) suffix += kHex[(hash >> shift) & 0xF];
+    file = file.substr(0, kLongest - suffix.size()) + suffix;
+  }
   return SpoolerFolder() / "printers" / (file + ".json");
 }
 

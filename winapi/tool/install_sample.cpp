@@ -28,6 +28,7 @@ constexpr char kConfigurationModule[] = "tolvfxui.dll";
 constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 constexpr char kDriverName[] = "TOLVA FAX Sample";
 constexpr char kDefaultPrinter[] = "TOLVA FAX";
+constexpr char16_t kModelName[] = u"TOLVA FX-3000";  // a model of tolvfxdb.json
 
 void SetText(const std::u16string& printer, const std::u16string& name,
              const std::u16string& text) {
@@ -90,6 +91,7 @@ int InstallSampleCommand(Arguments& args) {
   // What marks a printer of this fax driver, and the name of its folder in the storage scheme.
   SetText(printer_name, u"common_scope::PDL", u"TELDOC");
   SetText(printer_name, u"common_scope::PrinterDirectoryName", printer_name);
+  SetText(printer_name, u"common_scope::PrinterModelName", kModelName);
   return 0;
 }
 
