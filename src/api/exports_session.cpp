@@ -5,14 +5,19 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "api/dll_main.h"
 #include "api/export_frame.h"
+#include "core/printer_handle.h"
+#include "core/wide_text.h"
 
 namespace {
 using faxapi::ApiNumber;
 using faxapi::FaxAPI;
+using faxapi::PrinterHandle;
 using faxapi::RunSessionExport;
 
 constexpr std::int32_t kRefused = 10;
@@ -40,11 +45,21 @@ extern "C" {
 
 IFXHANDLE IfxOpenEx(const char* printer_name) {
   try {
-    if (!IfxCheckPrinterDriver(printer_name)) return nullptr;
-    // A session needs the printer opened by name, which the library cannot do yet.
-    return nullptr;
+    if (!IfxCheckPrinterDriver(printer_name)) return nullptr;  // also for a null name
+    const std::u16string name = faxapi::AnsiToWide(printer_name);
+    PrinterHandle* printer = PrinterHandle::Create(name.c_str());
+    if (!printer) return nullptr;
+    const auto session_id = static_cast<std::int32_t>(GetTickCount());
+    std::unique_ptr<FaxAPI> session(
+        FaxAPI::Create(faxapi::LibraryModule(), faxapi::LibraryModuleLock(), printer, session_id));
+    if (!session) return nullptr;
+    auto* record = new (std::nothrow)
+        faxapi::FaxAPIHandle{faxapi::FaxAPIHandle::kMagic, session_id, session.get()};
+    if (!record) return nullptr;
+    session.release();
+    return reinterpret_cast<IFXHANDLE>(record);
   } catch (...) {
-    return nullptr;
+    return nullptr;  // nothing made is left behind
   }
 }
 

@@ -1,8 +1,10 @@
 #include "api/fax_api.h"
 
+#include <memory>
 #include <new>
 
 #include "core/fax_api_error.h"
+#include "core/printer_handle.h"
 
 namespace faxapi {
 
@@ -14,16 +16,18 @@ namespace {
 
 FaxAPI* FaxAPI::Create(HMODULE library, ModuleLock* module_lock, PrinterHandle* printer,
                        std::int32_t session_id) {
+  std::unique_ptr<PrinterHandle> owned(printer);
   if (!library || !module_lock || !printer) return nullptr;
   auto* session = new (std::nothrow) FaxAPI(module_lock, printer, session_id);
   if (!session) throw FaxAPIError(FaxAPIError::kBadAlloc);
+  owned.release();
   return session;
 }
 
 FaxAPI::FaxAPI(ModuleLock* module_lock, PrinterHandle* printer, std::int32_t session_id)
     : module_lock_(module_lock), printer_(printer), session_id_(session_id) {}
 
-FaxAPI::~FaxAPI() = default;
+FaxAPI::~FaxAPI() { delete printer_; }
 
 bool FaxAPI::StartMultiJob() { NotAvailable(); }
 std::int32_t FaxAPI::EndMultiJob(bool) { NotAvailable(); }

@@ -25,7 +25,8 @@ struct SenderRecord {
 // A client's session on one printer. Every operation reports failure by throwing FaxAPIError.
 class FaxAPI {
  public:
-  // Null when a handle, the lock or the printer is missing. The session owns the printer.
+  // Null when a handle, the lock or the printer is missing. Takes the printer: the session owns
+  // it, and it is deleted when no session is made.
   static FaxAPI* Create(HMODULE library, ModuleLock* module_lock, PrinterHandle* printer,
                         std::int32_t session_id);
 

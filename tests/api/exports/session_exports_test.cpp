@@ -1,12 +1,16 @@
 // Every session export refuses a handle that is not a live session before anything else.
 #include <faxapi.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "support/child_processes.h"
+#include "support/printers.h"
+#include "support/scoped_machine.h"
 
 namespace {
 
@@ -78,10 +82,84 @@ TEST(HandleCheck, RefuseAWrongMagicWithoutTouchingTheObject) {
   }
 }
 
-TEST(OpenExport, NeedsAPrinterOfTheDriver) {
+class Sessions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    faxapi::testing::AddFaxPrinter(u"Fax", u"TELDOC");
+    faxapi::testing::AddFaxPrinter(u"Other", u"PCL");
+  }
+  faxapi::testing::ScopedMachine machine;
+};
+
+TEST_F(Sessions, OpenOnlyOnAPrinterOfTheDriver) {
   EXPECT_EQ(IfxOpenEx(nullptr), nullptr);
   EXPECT_EQ(IfxOpenEx(""), nullptr);
+  EXPECT_EQ(IfxOpenEx("Other"), nullptr);
   EXPECT_EQ(IfxOpenEx("No such printer"), nullptr);
+}
+
+TEST_F(Sessions, AHandleIsTheSixteenByteRecordUntilClosed) {
+  const DWORD before = GetTickCount();
+  IFXHANDLE handle = IfxOpenEx("Fax");
+  const DWORD after = GetTickCount();
+  ASSERT_NE(handle, nullptr);
+  ForgedHandle record;
+  std::memcpy(&record, handle, sizeof record);
+  EXPECT_EQ(record.magic, kMagic);
+  EXPECT_GE(static_cast<DWORD>(record.session_id), before);
+  EXPECT_LE(static_cast<DWORD>(record.session_id), after);
+  EXPECT_NE(record.object, nullptr);
+
+  EXPECT_EQ(IfxClose(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 1);
+  EXPECT_EQ(IfxLock(handle), 1);
+}
+
+// Until the session's components exist, every operation fails as on an unexpected error, and
+// each export answers that through its own row of the return-code table.
+TEST_F(Sessions, OperationsThatFailAnswerThroughTheirExport) {
+  IFXHANDLE h = IfxOpenEx("Fax");
+  ASSERT_NE(h, nullptr);
+  char buffer[32];
+  IfxCoverPageFromRecord from{};
+  IfxCoverPageToRecord to{};
+  IfxDocumentBoxRecord box{};
+  IfxDestinationNameRecord names{};
+  alignas(IfxDestinationRecord) char destination[16] = {1, 0, 0, 0, '1', '2', '3'};
+  const auto* record = reinterpret_cast<const IfxDestinationRecord*>(destination);
+  const struct {
+    const char* name;
+    std::int32_t code;
+    std::int32_t expected;
+  } cases[] = {
+      {"IfxLock", IfxLock(h), 12},
+      {"IfxUnlock", IfxUnlock(h), 12},
+      {"IfxForcedUnlock", IfxForcedUnlock(h), -1},
+      {"IfxStartMultiJob", IfxStartMultiJob(h), 10},
+      {"IfxEndMultiJob", IfxEndMultiJob(h, 0), -1},
+      {"IfxShowFAXUI", IfxShowFAXUI(h), -1},
+      {"IfxGetPrinterAddress", IfxGetPrinterAddress(h, buffer, sizeof buffer), -1},
+      {"IfxGetTrackID", IfxGetTrackID(h, buffer, sizeof buffer), -1},
+      {"IfxCoverPage", IfxCoverPage(h, 1, 0), -2},
+      {"IfxCoverPageFrom", IfxCoverPageFrom(h, &from), -2},
+      {"IfxCoverPageMessage", IfxCoverPageMessage(h, "text"), -2},
+      {"IfxCoverPageTo", IfxCoverPageTo(h, &to), -2},
+      {"IfxSpecifyCoverPage", IfxSpecifyCoverPage(h, "C:\\a.fcp"), -1},
+      {"IfxDocumentBox", IfxDocumentBox(h, &box), -2},
+      {"IfxDuplicate", IfxDuplicate(h, 1), -1},
+      {"IfxSaveAsFile", IfxSaveAsFile(h, 2, "C:\\", 1), -1},
+      {"IfxMailNotification", IfxMailNotification(h, 0, "a@b.example"), -1},
+      {"IfxLineType", IfxLineType(h, 1), -1},
+      {"IfxSender", IfxSender(h, 1, "0123"), -2},
+      {"IfxSenderIndiv", IfxSenderIndiv(h, record, &names), -2},
+      {"IfxSetSenderInfo", IfxSetSenderInfo(h, "1", "2"), -1},
+      {"IfxStartTime", IfxStartTime(h, 1, 1200), -1},
+      {"IfxTTI", IfxTTI(h, 2), -1},
+      {"IfxUserCode", IfxUserCode(h, "1"), -2},
+      {"IfxUserID", IfxUserID(h, "1"), -2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.code, c.expected) << c.name;
+  EXPECT_EQ(IfxClose(h), 0);
 }
 
 // The library's entry point installed the fault translator on the thread that loaded it: a
