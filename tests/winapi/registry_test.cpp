@@ -159,7 +159,7 @@ TEST(Registry, HandlesAndAccessRights) {
   EXPECT_EQ(RegDeleteValueW(read, u"v"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"v", 0, REG_BINARY, nullptr, 1), ERROR_NOACCESS);
 
-  HKEY sub = nullptr;  // a sub key opened through an open key
+  HKEY sub = nullptr;  // the same key again, through the open key, with other rights
   EXPECT_EQ(RegOpenKeyExW(read, nullptr, 0, KEY_WRITE, &sub), ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExW(sub, u"v", 0, REG_BINARY, &byte, 1), ERROR_SUCCESS);
   EXPECT_EQ(Query(read, u"v").bytes, std::vector<BYTE>{1});
@@ -170,7 +170,7 @@ TEST(Registry, HandlesAndAccessRights) {
   EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
 }
 
-TEST(Registry, EachUserHasHisOwnHive) {
+TEST(Registry, EachUserHasAHiveOfItsOwn) {
   Json::Value settings;
   settings["user_name"] = "alice";
   ScopedMachine machine(settings);

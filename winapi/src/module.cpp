@@ -120,6 +120,7 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
 void OpenDependenciesFrom(const fs::path& folder, const fs::path& file, std::vector<void*>& opened,
                           std::vector<fs::path>& visited) {
   for (const auto& name : NeededLibraries(file)) {
+    if (name.find('/') != std::string::npos) continue;  // a plain file name only, as DLL imports
     const auto dependency =
         winapi_internal::MapPath(ToWindowsPath(folder) + u"\\" + FromUtf8(name));
     std::error_code error;
