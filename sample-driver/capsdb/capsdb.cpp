@@ -130,8 +130,7 @@ class Ledger {
     const std::uint64_t objects = counts_.objects_created - counts_.objects_released;
     if (texts || lists || items || objects) {
       Trace(u"unloaded with " + Decimal(texts) + u" texts, " + Decimal(lists) + u" name lists, " +
-            Decimal(items) + u" item records and " + Decimal(objects) +
-            u" objects not released");
+            Decimal(items) + u" item records and " + Decimal(objects) + u" objects not released");
     }
   }
 
@@ -297,9 +296,9 @@ bool ReadDescription(Json::Value& description, std::u16string& error) {
   if (read) {
     text.resize(static_cast<std::size_t>(size.QuadPart));
     DWORD done = 0;
-    read = text.empty() || (ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &done,
-                                     nullptr) &&
-                            done == text.size());
+    read = text.empty() ||
+           (ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
+            done == text.size());
   }
   CloseHandle(file);
   if (!read) {

@@ -57,15 +57,15 @@ static_assert(sizeof(CDB_StringData) == 12);
 // An item record. The host reads only the kind and its data.
 struct CDB_Item {
   const WCHAR* name;
-  const WCHAR* default_value;     // null: none
-  const WCHAR* current_value;     // null: none (always null in static information)
-  CDB_NameNode* allowed_values;   // null: any value within the limits
+  const WCHAR* default_value;    // null: none
+  const WCHAR* current_value;    // null: none (always null in static information)
+  CDB_NameNode* allowed_values;  // null: any value within the limits
   std::uint32_t allowed_count;
-  std::uint32_t flags;            // CDB_ITEM_DEVICE
-  const WCHAR* label;             // display name, null: none
+  std::uint32_t flags;  // CDB_ITEM_DEVICE
+  const WCHAR* label;   // display name, null: none
   std::uint64_t reserved;
-  const WCHAR* kind;              // "range", "string"
-  const void* kind_data;          // CDB_RangeData or CDB_StringData
+  const WCHAR* kind;      // "range", "string"
+  const void* kind_data;  // CDB_RangeData or CDB_StringData
 };
 inline constexpr std::uint32_t CDB_ITEM_DEVICE = 0x1;  // value comes from the device
 static_assert(offsetof(CDB_Item, name) == 0);

@@ -166,8 +166,7 @@ bool JsonHelper::Parse(const std::string& utf8_text, const std::u16string& file_
     builder["collectComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    if (reader->parse(utf8_text.data(), utf8_text.data() + utf8_text.size(), &document,
-                      &errors)) {
+    if (reader->parse(utf8_text.data(), utf8_text.data() + utf8_text.size(), &document, &errors)) {
       return true;
     }
     const std::u16string message = u"Json File Parse error!\r\nFileName = " + file_name +
@@ -214,8 +213,8 @@ Json::Path MakeJsonPath(std::u16string_view path, const PathArgs& args) {
   return Json::Path(text, holes[0], holes[1], holes[2], holes[3], holes[4]);
 }
 
-bool JsonPathSetString(Json::Value& document, std::u16string_view path,
-                       const std::u16string& value, const PathArgs& args) {
+bool JsonPathSetString(Json::Value& document, std::u16string_view path, const std::u16string& value,
+                       const PathArgs& args) {
   const auto steps = ParsePath(path, args);
   if (!steps) return false;
   // Checked first, so that a refused path leaves the document as it was.
@@ -259,8 +258,7 @@ std::int32_t JsonPathGetInt(const Json::Value& document, std::u16string_view pat
 }
 
 std::vector<std::u16string> JsonPathGetMemberNames(const Json::Value& document,
-                                                   std::u16string_view path,
-                                                   const PathArgs& args) {
+                                                   std::u16string_view path, const PathArgs& args) {
   const Json::Value& value = ResolveOrNull(document, path, args);
   std::vector<std::u16string> names;
   if (!value.isObject()) return names;
@@ -296,15 +294,32 @@ std::u16string JsonEscapeString(std::u16string_view text) {
   for (const char16_t unit : text) {
     char16_t escape = 0;
     switch (unit) {
-      case u'\b': escape = u'b'; break;
-      case u'\t': escape = u't'; break;
-      case u'\n': escape = u'n'; break;
-      case u'\f': escape = u'f'; break;
-      case u'\r': escape = u'r'; break;
-      case u'"': escape = u'"'; break;
-      case u'/': escape = u'/'; break;
-      case u'\\': escape = u'\\'; break;
-      default: break;
+      case u'\b':
+        escape = u'b';
+        break;
+      case u'\t':
+        escape = u't';
+        break;
+      case u'\n':
+        escape = u'n';
+        break;
+      case u'\f':
+        escape = u'f';
+        break;
+      case u'\r':
+        escape = u'r';
+        break;
+      case u'"':
+        escape = u'"';
+        break;
+      case u'/':
+        escape = u'/';
+        break;
+      case u'\\':
+        escape = u'\\';
+        break;
+      default:
+        break;
     }
     if (escape) {
       out += u'\\';

@@ -68,8 +68,8 @@ Json::Path MakeJsonPath(std::u16string_view path, const PathArgs& args = {});
 // Sets the text at the path, creating members and elements on the way. Answers false, changing
 // nothing, when a step meets a value that is neither null nor of the step's kind, or a negative
 // index.
-bool JsonPathSetString(Json::Value& document, std::u16string_view path,
-                       const std::u16string& value, const PathArgs& args = {});
+bool JsonPathSetString(Json::Value& document, std::u16string_view path, const std::u16string& value,
+                       const PathArgs& args = {});
 // The getters answer the empty text, 0 or an empty list when the path leads to no value of the
 // expected type.
 std::u16string JsonPathGetString(const Json::Value& document, std::u16string_view path,

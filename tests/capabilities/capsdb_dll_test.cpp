@@ -29,7 +29,8 @@ class CapsDBBinding : public ::testing::Test {
     fs::copy_file(kDriver / "tolvfxdb.json", folder / "tolvfxdb.json");
     fs::copy_file(capsdb, folder / "tolvfxdb.dll");
     std::ofstream(folder / "tolvfxcl.ini")
-        << "[common_scope]\n" << (named_in_ini ? "CapsDB_DllName=tolvfxdb.dll\n" : "") << "\n";
+        << "[common_scope]\n"
+        << (named_in_ini ? "CapsDB_DllName=tolvfxdb.dll\n" : "") << "\n";
     config_ = LoadLibraryExW(u"C:\\Drv\\tolvfxui.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(config_);
   }

@@ -1,4 +1,6 @@
 // The sample capabilities module, called through its entry points as the host calls them.
+#include "capabilities/capsdb_module.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -11,7 +13,6 @@
 #include <map>
 #include <sstream>
 
-#include "capabilities/capsdb_module.h"
 #include "capsdb/sample_capsdb_counts.h"
 #include "machine.h"
 #include "support/scoped_machine.h"
@@ -80,8 +81,8 @@ class CapsDBModule : public ::testing::Test {
     const fs::path folder = machine_.drive_c() / "Driver";
     fs::create_directories(folder);
     fs::copy_file(module, folder / "tolvfxdb.dll");
-    std::ofstream(folder / "tolvfxdb.json") << Json::writeString(Json::StreamWriterBuilder(),
-                                                                 description);
+    std::ofstream(folder / "tolvfxdb.json")
+        << Json::writeString(Json::StreamWriterBuilder(), description);
     library_ = LoadLibraryExW(u"C:\\Driver\\tolvfxdb.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(library_);
     Resolve(create_, "CDB_CreateObject");
@@ -215,14 +216,13 @@ TEST_F(CapsDBModule, ShippedModelsHoldEveryItemThatSessionsUse) {
       u"coverletter_from_department", u"coverletter_from_contact",
       u"coverletter_from_telephonenumber", u"coverletter_from_faxnumber", u"coverletter_to_company",
       u"coverletter_to_department", u"coverletter_to_contact", u"coverletter_to_honorific",
-      u"coverletter_message", u"coverletter_message_text", u"coverletter_path",
-      u"destination_list", u"faxjobtype", u"saveimage", u"saveimage_nametype",
-      u"saveimage_fullpath", u"saveimage_folderpath", u"sendtodocumentserver", u"username",
-      u"documentserver_filename", u"documentserver_password", u"email_notify",
-      u"email_notify_erroronly", u"email_destination", u"email_deviceaddress_text",
-      u"email_specifydestination_text", u"sendernumber", u"protectioncode", u"scheduledfax",
-      u"scheduledfax_hour24", u"scheduledfax_minute", u"faxheaderprint", u"usercode", u"userid",
-      u"trackid",
+      u"coverletter_message", u"coverletter_message_text", u"coverletter_path", u"destination_list",
+      u"faxjobtype", u"saveimage", u"saveimage_nametype", u"saveimage_fullpath",
+      u"saveimage_folderpath", u"sendtodocumentserver", u"username", u"documentserver_filename",
+      u"documentserver_password", u"email_notify", u"email_notify_erroronly", u"email_destination",
+      u"email_deviceaddress_text", u"email_specifydestination_text", u"sendernumber",
+      u"protectioncode", u"scheduledfax", u"scheduledfax_hour24", u"scheduledfax_minute",
+      u"faxheaderprint", u"usercode", u"userid", u"trackid",
       // job codes
       u"billingcode", u"loginpassword", u"loginusername",
       // per-user settings
@@ -274,14 +274,17 @@ TEST_F(CapsDBModule, ValuesMustFitKindLimitsAndAllowedValues) {
     INT expected;
   };
   const Case cases[] = {
-      {u"density", u"25", 1},     {u"density", u"25.00", 1},  {u"density", u"-5", 1},
-      {u"density", u"25.01", 2},  {u"density", u"25.001", 2}, {u"density", u"-5.01", 2},
-      {u"density", u"1.", 2},     {u"density", u".5", 2},     {u"density", u"1,5", 2},
-      {u"density", u"", 2},       {u"density", u" 1", 2},     {u"count", u"99", 1},
-      {u"count", u"100", 2},      {u"count", u"0", 2},        {u"count", u"1.0", 2},
-      {u"count", u"99999999999999", 2},
-      {u"name", u"abc", 1},       {u"name", u"", 2},          {u"name", u"abcd", 2},
-      {u"switch", u"on", 1},      {u"switch", u"On", 2},      {u"switch", u"on ", 2},
+      {u"density", u"25", 1},     {u"density", u"25.00", 1},
+      {u"density", u"-5", 1},     {u"density", u"25.01", 2},
+      {u"density", u"25.001", 2}, {u"density", u"-5.01", 2},
+      {u"density", u"1.", 2},     {u"density", u".5", 2},
+      {u"density", u"1,5", 2},    {u"density", u"", 2},
+      {u"density", u" 1", 2},     {u"count", u"99", 1},
+      {u"count", u"100", 2},      {u"count", u"0", 2},
+      {u"count", u"1.0", 2},      {u"count", u"99999999999999", 2},
+      {u"name", u"abc", 1},       {u"name", u"", 2},
+      {u"name", u"abcd", 2},      {u"switch", u"on", 1},
+      {u"switch", u"On", 2},      {u"switch", u"on ", 2},
       {u"missing", u"on", -1},
   };
   for (const auto& c : cases) {
@@ -317,8 +320,9 @@ TEST_F(CapsDBModule, CurrentValuesFallBackToTheDefaultWhenReset) {
 TEST_F(CapsDBModule, MultiValueTextSetsWhatTheModelAccepts) {
   Install(TestDescription());
   CDBHandle object = Create();
-  EXPECT_EQ(set_multi_(object, u"{\"switch\":\"on\",\"name\":\"toolong\",\"unknown\":\"x\","
-                               u"\"count\":\"7\",\"density\":5}"),
+  EXPECT_EQ(set_multi_(object,
+                       u"{\"switch\":\"on\",\"name\":\"toolong\",\"unknown\":\"x\","
+                       u"\"count\":\"7\",\"density\":5}"),
             1);
   EXPECT_EQ(Value(object, u"switch"), u"on");
   EXPECT_EQ(Value(object, u"name"), u"(null)");
@@ -404,12 +408,9 @@ TEST_F(CapsDBModule, NameListsAndDisplayStrings) {
     const char16_t* second;
     std::u16string expected;
   };
-  const Case cases[] = {{u"switch", nullptr, u"Switch"},
-                        {u"switch", u"on", u"Switched on"},
-                        {u"switch", u"off", u"(null)"},
-                        {u"name", nullptr, u"(null)"},
-                        {u"missing", nullptr, u"(null)"},
-                        {nullptr, nullptr, u"(null)"}};
+  const Case cases[] = {{u"switch", nullptr, u"Switch"},  {u"switch", u"on", u"Switched on"},
+                        {u"switch", u"off", u"(null)"},   {u"name", nullptr, u"(null)"},
+                        {u"missing", nullptr, u"(null)"}, {nullptr, nullptr, u"(null)"}};
   for (const auto& c : cases) {
     WCHAR* text = display_string_(object, c.first, c.second);
     EXPECT_EQ(Text(text), c.expected)
@@ -514,11 +515,11 @@ TEST_P(CapsDBModuleVariant, LacksOnlyItsEntryPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, CapsDBModuleVariant,
-    ::testing::Values(
-        VariantCase{"tolvfxdb_no_update_ext_psz.dll", {"CDB_UpdateExtPSZ"}},
-        VariantCase{"tolvfxdb_no_multi_values.dll",
-                    {"CDB_SetMultiItemCurrentValue", "CDB_ResetMultiItemCurrentValue"}},
-        VariantCase{"tolvfxdb_no_release_stream.dll", {"CDB_ReleaseStream"}}));
+    ::testing::Values(VariantCase{"tolvfxdb_no_update_ext_psz.dll", {"CDB_UpdateExtPSZ"}},
+                      VariantCase{
+                          "tolvfxdb_no_multi_values.dll",
+                          {"CDB_SetMultiItemCurrentValue", "CDB_ResetMultiItemCurrentValue"}},
+                      VariantCase{"tolvfxdb_no_release_stream.dll", {"CDB_ReleaseStream"}}));
 
 TEST_F(CapsDBModule, ShippedModuleHasEveryEntryPoint) {
   Install(ReadJson(kShippedDescription));

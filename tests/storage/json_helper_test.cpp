@@ -56,9 +56,7 @@ class FakeStorage : public StorageAccessIF {
     bytes.assign(found->second.begin(), found->second.end());
     return true;
   }
-  bool WriteFile(const std::u16string&, const std::vector<std::uint8_t>&) override {
-    return false;
-  }
+  bool WriteFile(const std::u16string&, const std::vector<std::uint8_t>&) override { return false; }
   DateTimeStamp GetFileTime(const std::u16string&) override { return {}; }
 };
 
@@ -212,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"PlainArraysAppend", "[1]", "[1]", "[1, 1]"},
         MergeCase{"DedupedHoldsForTheRestOfTheArray", "[]", R"([1, "@deduped", 1, 2, 2])",
                   "[1, 2]"},
-        MergeCase{"TargetedElementMergesIntoMatches",
-                  R"([{"id": 1}, {"id": 2}, {"id": 2}])",
+        MergeCase{"TargetedElementMergesIntoMatches", R"([{"id": 1}, {"id": 2}, {"id": 2}])",
                   R"([{"@target": {".id": 2}, "x": 5}])",
                   R"([{"id": 1}, {"id": 2, "x": 5}, {"id": 2, "x": 5}])"},
         MergeCase{"NullTargetSelectsEveryElement", R"([{"id": 1}, 3])",
