@@ -210,7 +210,7 @@ TEST_F(CapsDBModule, ShippedModelsHoldEveryItemThatSessionsUse) {
       u"enablelinetype_g3_3", u"enablelinetype_g3_3ex", u"enablelinetype_g4",
       u"enablelinetype_cloudfax", u"enableemail", u"enableipfax", u"validprotocol",
       u"disabledirectaddress", u"maxaddress", u"destination", u"displaylanguage",
-      u"enabledocumentbox", u"userauthentication", u"qvm",
+      u"enabledocumentbox", u"userauthentication", u"qvm", u"controllerplatformtype",
       // written by the setters and the groups
       u"coverletterprint", u"coverletter_to_type", u"coverletter_date", u"coverletter_from_company",
       u"coverletter_from_department", u"coverletter_from_contact",
