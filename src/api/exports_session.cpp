@@ -23,12 +23,17 @@ using faxapi::RunSessionExport;
 constexpr std::int32_t kRefused = 10;
 
 // Closed handle records stay allocated, with magic and object cleared, so that a client's later
-// call with a closed handle is answered as a bad handle.
-void Retire(faxapi::FaxAPIHandle* record) {
+// call with a closed handle is answered as a bad handle. They are kept in a list only so that
+// they stay reachable.
+void Retire(faxapi::FaxAPIHandle* record) noexcept {
   static std::mutex mutex;
   static auto* retired = new std::vector<std::unique_ptr<faxapi::FaxAPIHandle>>;
   std::lock_guard lock(mutex);
-  retired->emplace_back(record);
+  try {
+    retired->emplace_back(record);
+  } catch (...) {
+    // Out of memory: the record just stays allocated, outside the list.
+  }
 }
 
 // Copies text with its terminator into the client's buffer when it fits: 0, else -1.
