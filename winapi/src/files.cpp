@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_security.h"
 #include "handles.h"
 #include "machine.h"
 
@@ -219,10 +220,17 @@ const LONGLONG kDays1601 = DaysFromCivil(1601, 1, 1);
 }  // namespace
 
 // Share modes are not enforced: the system's own mutexes serialise every access that matters.
-HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_ATTRIBUTES,
-                          DWORD creation_disposition, DWORD, HANDLE) {
+HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
+                          LPSECURITY_ATTRIBUTES security_attributes, DWORD creation_disposition,
+                          DWORD, HANDLE) {
   const auto host = HostPath(file_name);
   if (!host) return INVALID_HANDLE_VALUE;
+  // As on Windows, the descriptor applies only to a file that the call creates.
+  std::optional<unsigned> descriptor_mode;
+  if (security_attributes) {
+    descriptor_mode = winapi_internal::FileModeOf(security_attributes->lpSecurityDescriptor);
+  }
+  const mode_t create_mode = descriptor_mode.value_or(0666);
   const bool read = desired_access & (GENERIC_READ | GENERIC_ALL);
   const bool write = desired_access & (GENERIC_WRITE | GENERIC_ALL);
   int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
@@ -254,19 +262,24 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECU
   if (creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS) {
     // Made anew, or else opened as it is: the two tries tell whether it existed.
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-      fd = ::open(host->c_str(), flags | O_CREAT | O_EXCL, 0666);
+      fd = ::open(host->c_str(), flags | O_CREAT | O_EXCL, create_mode);
       if (fd >= 0 || errno != EEXIST) break;
       fd = ::open(host->c_str(), flags | (creation_disposition == CREATE_ALWAYS ? O_TRUNC : 0));
       existed = fd >= 0;
       if (fd < 0 && errno != ENOENT) break;
     }
   } else {
-    fd = ::open(host->c_str(), flags, 0666);
+    fd = ::open(host->c_str(), flags, create_mode);
   }
   if (fd < 0) {
     SetLastError(OpenError(*host, errno));
     return INVALID_HANDLE_VALUE;
   }
+  // The descriptor's bits exactly, whatever the process's file-creation mask.
+  const bool created =
+      creation_disposition == CREATE_NEW ||
+      ((creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS) && !existed);
+  if (descriptor_mode.has_value() && created) ::fchmod(fd, create_mode);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);

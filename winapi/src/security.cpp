@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_security.h"
 #include "machine.h"
 
 namespace {
@@ -231,3 +232,56 @@ BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, LPBOOL da
   }
   return TRUE;
 }
+
+namespace winapi_internal {
+
+std::optional<unsigned> FileModeOf(PSECURITY_DESCRIPTOR descriptor) {
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL acl = nullptr;
+  if (!descriptor || !GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) ||
+      !present) {
+    return std::nullopt;
+  }
+  if (!acl) return 0666u;
+  constexpr DWORD kRead = GENERIC_READ | GENERIC_ALL | 0x0001u;              // FILE_READ_DATA
+  constexpr DWORD kWrite = GENERIC_WRITE | GENERIC_ALL | 0x0002u | 0x0004u;  // write, append
+  const std::vector<Account> accounts = Accounts();  // user, Everyone, CREATOR OWNER, ...
+  const auto same = [](const std::vector<BYTE>& known, const BYTE* sid, DWORD length) {
+    return known.size() == length && std::memcmp(known.data(), sid, length) == 0;
+  };
+  // Per class (owner, everyone else) and right (read, write): the first entry that names it.
+  std::optional<bool> decided[2][2];
+  for (DWORD index = 0; index < acl->AceCount; ++index) {
+    const ACE_HEADER* header = AceAt(acl, index);
+    if (!header) return std::nullopt;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE) {
+      continue;
+    }
+    if (header->AceSize < sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + kSidHeader) {
+      return std::nullopt;
+    }
+    const auto* ace = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
+    const auto* sid = reinterpret_cast<const BYTE*>(&ace->SidStart);
+    const DWORD room = header->AceSize - (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD));
+    const DWORD length = SidLength(sid[1]);
+    if (length > room) return std::nullopt;
+    const bool everyone = same(accounts[1].sid, sid, length);
+    const bool owner =
+        everyone || same(accounts[0].sid, sid, length) || same(accounts[2].sid, sid, length);
+    const bool allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
+    const bool rights[2] = {(ace->Mask & kRead) != 0, (ace->Mask & kWrite) != 0};
+    for (int right = 0; right < 2; ++right) {
+      if (!rights[right]) continue;
+      if (owner && !decided[0][right]) decided[0][right] = allow;
+      if (everyone && !decided[1][right]) decided[1][right] = allow;
+    }
+  }
+  const auto bits = [&](int who, unsigned read, unsigned write) {
+    return (decided[who][0].value_or(false) ? read : 0u) |
+           (decided[who][1].value_or(false) ? write : 0u);
+  };
+  return bits(0, 0400u, 0200u) | bits(1, 0044u, 0022u);
+}
+
+}  // namespace winapi_internal
