@@ -1,0 +1,86 @@
+#include "sample_capsdb.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "machine.h"
+#include "sample_driver.h"
+
+namespace faxapi::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path InstalledFile(const char* name) {
+  const auto folder = winapi_internal::MapPath(kSampleDriverFolder);
+  if (!folder) throw std::runtime_error("no sample driver folder");
+  return *folder / name;
+}
+
+}  // namespace
+
+Json::Value ShippedCapsDBDescription() {
+  std::ifstream stream(fs::path(FAXAPI_SAMPLE_DRIVER_DIR) / "tolvfxdb.json");
+  Json::Value description;
+  std::string errors;
+  if (!Json::parseFromStream(Json::CharReaderBuilder(), stream, &description, &errors)) {
+    throw std::runtime_error("tolvfxdb.json: " + errors);
+  }
+  return description;
+}
+
+void InstallCapsDBDescription(const Json::Value& description) {
+  std::ofstream(InstalledFile("tolvfxdb.json"), std::ios::trunc)
+      << Json::writeString(Json::StreamWriterBuilder(), description);
+}
+
+void InstallCapsDBVariant(const std::string& variant_file) {
+  fs::copy_file(fs::path(FAXAPI_CAPSDB_VARIANTS_DIR) / variant_file, InstalledFile("tolvfxdb.dll"),
+                fs::copy_options::overwrite_existing);
+}
+
+void SetCapsDBDeviceValue(const std::u16string& printer, const std::u16string& item,
+                          const std::u16string& value) {
+  HANDLE handle = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults)) {
+    throw std::runtime_error("cannot open the printer");
+  }
+  const std::u16string name = u"capsdb_scope::" + item;
+  const DWORD error =
+      SetPrinterDataExW(handle, u"PrinterDriverData", name.c_str(), REG_SZ,
+                        reinterpret_cast<BYTE*>(const_cast<char16_t*>(value.c_str())),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+  ClosePrinter(handle);
+  if (error != ERROR_SUCCESS) throw std::runtime_error("cannot set the printer data");
+}
+
+SampleCDB_Counts InstalledCapsDBCounts() {
+  SampleCDB_Counts counts{};
+  const std::u16string path = std::u16string(kSampleDriverFolder) + u"tolvfxdb.dll";
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, path.c_str(), &module)) {
+    return counts;
+  }
+  auto get_counts = reinterpret_cast<SampleCDB_GetCounts_F>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "SampleCDB_GetCounts")));
+  if (get_counts) get_counts(&counts);
+  return counts;
+}
+
+std::string CapsDBComplaints() {
+  std::ifstream file(winapi_internal::MachineFolder() / "debug_output.log");
+  std::string complaints;
+  for (std::string line; std::getline(file, line);) {
+    if (line.rfind("Sample capabilities module:", 0) == 0) complaints += line + "\n";
+  }
+  return complaints;
+}
+
+}  // namespace faxapi::testing
