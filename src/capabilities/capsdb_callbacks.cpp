@@ -1,0 +1,240 @@
+#include "capabilities/capsdb_callbacks.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capabilities/dummy_capsdb.h"
+#include "capabilities/metadata.h"
+#include "core/printer_handle.h"
+#include "core/registry_access.h"
+#include "core/wide_text.h"
+#include "core/winspool_wrapper.h"
+
+namespace faxapi {
+namespace {
+
+constexpr DWORD kAttributeDirect = 0x00000002;   // PRINTER_ATTRIBUTE_DIRECT
+constexpr DWORD kAttributeRawOnly = 0x00001000;  // PRINTER_ATTRIBUTE_RAW_ONLY
+constexpr char16_t kCommonScopeMarker[] = u"common_scope::";
+constexpr char16_t kEmptyText[] = u"";
+constexpr char16_t kDefaultSnmpCommunity[] = u"public";
+
+CapsDBCallbackContext* AsContext(void* context) {
+  return static_cast<CapsDBCallbackContext*>(context);
+}
+
+bool HasOption(const CapsDBCallbackContext* context, std::int32_t mask) {
+  return context->options && context->options->Has(mask);
+}
+
+// Reads the port name and attributes once: level 5 first, level 2 for what it lacks. Nothing is
+// kept when neither level answers.
+void LoadPortInformation(CapsDBCallbackContext* context) {
+  if (!HasOption(context, MetaDataOptions::kPortInformation)) return;
+  if (context->attributes || context->port_name) return;
+  std::unique_ptr<WinSpoolWrapper> spooler(WinSpoolWrapper::Create(context->printer, context->lock));
+  if (!spooler) return;
+  std::vector<BYTE> level5, level2;
+  const bool has5 = spooler->GetPrinter(5, level5) && level5.size() >= sizeof(PRINTER_INFO_5W);
+  const auto* info5 = has5 ? reinterpret_cast<const PRINTER_INFO_5W*>(level5.data()) : nullptr;
+  const auto* info2 = static_cast<const PRINTER_INFO_2W*>(nullptr);
+  if (!has5 && spooler->GetPrinter(2, level2) && level2.size() >= sizeof(PRINTER_INFO_2W)) {
+    info2 = reinterpret_cast<const PRINTER_INFO_2W*>(level2.data());
+  }
+  if (!info5 && !info2) return;
+  const WCHAR* port = info5 && info5->pPortName && *info5->pPortName ? info5->pPortName
+                      : info2 && info2->pPortName                    ? info2->pPortName
+                                                                     : nullptr;
+  const DWORD attributes = info5 ? info5->Attributes : info2 ? info2->Attributes : 0;
+  context->port_name = NewWideArray(port);
+  context->attributes = new (std::nothrow) std::uint32_t(attributes);
+}
+
+// Whether the port information is known and the attribute bit is clear.
+INT AttributeClear(void* context_pointer, DWORD bit) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context) return 0;
+  LoadPortInformation(context);
+  if (!context->attributes || !context->port_name) return 0;
+  return (*context->attributes & bit) == 0 ? 1 : 0;
+}
+
+// The wording database made for the module, over the dummy database of the first model asked
+// for. None is made yet: the wording store is declared only.
+LangDB* ModuleWordingDatabase(CapsDBCallbackContext* context, const WCHAR* model) {
+  if (!context || !model) return nullptr;
+  if (!context->wording) {
+    if (!context->dummy) context->dummy = DummyCapsDB::Create(model);
+  }
+  return context->wording;
+}
+
+}  // namespace
+
+void CapsDBCallbackContext::Reset() {
+  lock = nullptr;
+  printer = nullptr;
+  configuration_module = nullptr;
+  DestroyWordingDatabase();
+  // The paper database is declared only, so none was made.
+  paper = nullptr;
+  delete dummy;
+  dummy = nullptr;
+  delete attributes;
+  attributes = nullptr;
+  delete[] port_name;
+  port_name = nullptr;
+  options = nullptr;
+}
+
+// The wording store is declared only, so none was made.
+void CapsDBCallbackContext::DestroyWordingDatabase() { wording = nullptr; }
+
+CDB_DataAccess_S MakeDataAccess(CapsDBCallbackContext* context) {
+  CDB_DataAccess_S access{};
+  access.context = context;
+  access.ReadValue = capsdb_callbacks::ReadValue;
+  if (context && context->printer && context->printer->HasFullAccess()) {
+    access.WriteValue = capsdb_callbacks::WriteValue;
+  }
+  return access;
+}
+
+CDB_PrinterInfoAccess_S MakePrinterInfoAccess(CapsDBCallbackContext* context) {
+  namespace c = capsdb_callbacks;
+  CDB_PrinterInfoAccess_S access{};
+  access.context = context;
+  access.GetDriverName = c::GetDriverName;
+  access.GetPrinterName = c::GetPrinterName;
+  access.GetSnmpCommunity = c::GetSnmpCommunity;
+  access.reserved = nullptr;
+  access.GetPaperDatabase = c::GetPaperDatabase;
+  access.IsNotRawOnly = c::IsNotRawOnly;
+  access.IsNotDirect = c::IsNotDirect;
+  access.GetPortName = c::GetPortName;
+  access.FreeText = c::FreeText;
+  access.GetConnectionKind = c::GetConnectionKind;
+  access.GetWordingText = c::GetWordingText;
+  access.RebuildModelWording = c::RebuildModelWording;
+  access.GetHostDatabases = c::GetHostDatabases;
+  access.GetLanguageListText = c::GetLanguageListText;
+  return access;
+}
+
+namespace capsdb_callbacks {
+
+INT ReadValue(void* context_pointer, const WCHAR* name, BYTE* buffer, INT size, DWORD* needed) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context || !name || !needed || size < 0) return 0;
+  try {
+    const std::u16string_view full(name);
+    std::u16string value_name(full);
+    std::u16string scope = kCapsDbScope;
+    if (full.find(kCommonScopeMarker) != std::u16string_view::npos) {
+      value_name = full.substr(full.rfind(u':') + 1);
+      scope = kCommonScope;
+    }
+    RegistryAccess store(context->printer, nullptr, kPrinterDriverDataKey);
+    std::uint32_t size_needed = 0;
+    const bool read = store.ReadBinary(value_name, buffer, static_cast<std::uint32_t>(size),
+                                       &size_needed, scope);
+    *needed = size_needed;
+    return read ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+INT WriteValue(void* context_pointer, const WCHAR* name, const BYTE* data, INT size) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context || !name || !data || size <= 0) return 0;
+  try {
+    RegistryAccess store(context->printer, nullptr, kPrinterDriverDataKey);
+    return store.SetBinary(name, data, static_cast<std::uint32_t>(size), kCapsDbScope) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+WCHAR* GetDriverName(void* context_pointer) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context || !context->printer) return nullptr;
+  return NewWideArray(context->printer->GetDriverName());
+}
+
+WCHAR* GetPrinterName(void* context_pointer) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context || !context->printer) return nullptr;
+  return NewWideArray(context->printer->GetPrinterName());
+}
+
+// The port configuration reader is not built yet: every port has the default community.
+WCHAR* GetSnmpCommunity(void* context_pointer) {
+  if (!context_pointer) return nullptr;
+  return NewWideArray(kDefaultSnmpCommunity);
+}
+
+// The paper database is declared only: after the dummy database is made and given the module's
+// value reader, there is no database to make over it.
+PaperDB* GetPaperDatabase(void* context_pointer, const WCHAR* model, CapsValueAccess* access) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context || !model) return nullptr;
+  if (context->paper) return context->paper;
+  if (!context->dummy) context->dummy = DummyCapsDB::Create(model);
+  if (context->dummy && access) context->dummy->SetValueAccess(access);
+  return context->paper;
+}
+
+INT IsNotRawOnly(void* context) { return AttributeClear(context, kAttributeRawOnly); }
+
+INT IsNotDirect(void* context) { return AttributeClear(context, kAttributeDirect); }
+
+WCHAR* GetPortName(void* context_pointer) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context) return nullptr;
+  LoadPortInformation(context);
+  if (!context->attributes || !context->port_name) return nullptr;
+  return NewWideArray(context->port_name);
+}
+
+void FreeText(WCHAR* text) { delete[] text; }
+
+INT GetConnectionKind(void* context_pointer) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context || !context->options) return 1;
+  if (context->options->Has(MetaDataOptions::kConnectionKind0)) return 0;
+  if (context->options->Has(MetaDataOptions::kConnectionKind2)) return 2;
+  return 1;
+}
+
+// Without a wording database every wording is the empty text.
+const WCHAR* GetWordingText(void* context_pointer, const WCHAR* /*first*/,
+                            const WCHAR* /*second*/, const WCHAR* model) {
+  ModuleWordingDatabase(AsContext(context_pointer), model);
+  return kEmptyText;
+}
+
+void RebuildModelWording(void* context_pointer, const WCHAR* model) {
+  ModuleWordingDatabase(AsContext(context_pointer), model);
+}
+
+void GetHostDatabases(void* context_pointer, const WCHAR* model, CapsValueAccess* access,
+                      CDB_HostDatabases_S* out) {
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context || !model || !out) return;
+  if (!HasOption(context, MetaDataOptions::kHostDatabases)) return;
+  out->wording = ModuleWordingDatabase(context, model);
+  out->paper = GetPaperDatabase(context, model, access);
+}
+
+const WCHAR* GetLanguageListText(void* context_pointer, const WCHAR* model) {
+  ModuleWordingDatabase(AsContext(context_pointer), model);
+  return kEmptyText;
+}
+
+}  // namespace capsdb_callbacks
+
+}  // namespace faxapi

@@ -1,0 +1,67 @@
+#include "capabilities/database_factory.h"
+
+#include <new>
+
+#include "capabilities/capsdb.h"
+#include "capabilities/metadata.h"
+#include "core/errors.h"
+
+namespace faxapi {
+
+DatabaseFactoryIF* DatabaseFactoryIF::Create(HMODULE configuration_module, ModuleLock* lock,
+                                             PrinterHandle* printer, MetaDataOptions* options,
+                                             CapsDBDll* binding) {
+  if (!configuration_module || !lock || !printer || !options) return nullptr;
+  try {
+    DatabaseFactoryIF* factory = new (std::nothrow)
+        DatabaseFactory(configuration_module, lock, printer, options, binding);
+    if (!factory) ThrowBadAllocation("Bad Allocation : DatabaseFactory.");
+    return factory;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+DatabaseFactory::DatabaseFactory(HMODULE configuration_module, ModuleLock* lock,
+                                 PrinterHandle* printer, MetaDataOptions* options,
+                                 CapsDBDll* binding)
+    : configuration_module_(configuration_module),
+      lock_(lock),
+      printer_(printer),
+      options_(options),
+      binding_(binding) {}
+
+DatabaseFactory::~DatabaseFactory() { delete caps_db_; }
+
+CapsDBIF* DatabaseFactory::GetCapsDB() {
+  if (caps_db_) return caps_db_;
+  try {
+    CapsDBEventHook* event_hook =
+        options_->Has(MetaDataOptions::kHostDatabases) ? GetCapsDBEventHook() : nullptr;
+    caps_db_ =
+        CapsDB::Create(configuration_module_, lock_, printer_, binding_, options_, event_hook);
+  } catch (...) {
+    caps_db_ = nullptr;
+  }
+  return caps_db_;
+}
+
+// The wording, paper, device-mode and media-type databases and the hook-module list are declared
+// only: their getters answer null.
+LangDB* DatabaseFactory::GetLangDB() { return nullptr; }
+
+PaperDB* DatabaseFactory::GetPaperDB() { return nullptr; }
+
+DeviceDB* DatabaseFactory::GetDeviceDB() { return nullptr; }
+
+MediaTypeDB* DatabaseFactory::GetMediaTypeDB() { return nullptr; }
+
+CapsDBEventHook* DatabaseFactory::GetCapsDBEventHook() { return nullptr; }
+
+GuiEventHook* DatabaseFactory::GetGuiEventHook() { return nullptr; }
+
+RenderEventHook* DatabaseFactory::GetRenderEventHook() { return nullptr; }
+
+UiEventHook* DatabaseFactory::GetUiEventHook() { return nullptr; }
+
+}  // namespace faxapi
