@@ -16,8 +16,7 @@
 namespace faxapi {
 
 CapsDB* CapsDB::Create(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
-                       CapsDBDll* binding, MetaDataOptions* options,
-                       CapsDBEventHook* event_hook) {
+                       CapsDBDll* binding, MetaDataOptions* options, CapsDBEventHook* event_hook) {
   if (!configuration_module || !lock || !printer || !options) return nullptr;
   try {
     CapsDB* caps_db = new (std::nothrow)

@@ -26,8 +26,7 @@ class CapsDB : public CapsDBIF {
   // short. A null binding makes the wrapper bind (and own) one of its own on first use; a given
   // one is borrowed.
   static CapsDB* Create(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
-                        CapsDBDll* binding, MetaDataOptions* options,
-                        CapsDBEventHook* event_hook);
+                        CapsDBDll* binding, MetaDataOptions* options, CapsDBEventHook* event_hook);
 
   ~CapsDB() override;
   CapsDB(const CapsDB&) = delete;
@@ -63,8 +62,8 @@ class CapsDB : public CapsDBIF {
   bool UpdateExtPSZ(const WCHAR* argument) override;
 
  private:
-  CapsDB(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
-         CapsDBDll* binding, MetaDataOptions* options, CapsDBEventHook* event_hook);
+  CapsDB(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer, CapsDBDll* binding,
+         MetaDataOptions* options, CapsDBEventHook* event_hook);
 
   void Disconnect();
   void ReleaseCaches();

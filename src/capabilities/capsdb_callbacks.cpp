@@ -35,7 +35,8 @@ bool HasOption(const CapsDBCallbackContext* context, std::int32_t mask) {
 void LoadPortInformation(CapsDBCallbackContext* context) {
   if (!HasOption(context, MetaDataOptions::kPortInformation)) return;
   if (context->attributes || context->port_name) return;
-  std::unique_ptr<WinSpoolWrapper> spooler(WinSpoolWrapper::Create(context->printer, context->lock));
+  std::unique_ptr<WinSpoolWrapper> spooler(
+      WinSpoolWrapper::Create(context->printer, context->lock));
   if (!spooler) return;
   std::vector<BYTE> level5, level2;
   const bool has5 = spooler->GetPrinter(5, level5) && level5.size() >= sizeof(PRINTER_INFO_5W);
@@ -139,8 +140,8 @@ INT ReadValue(void* context_pointer, const WCHAR* name, BYTE* buffer, INT size, 
     }
     RegistryAccess store(context->printer, nullptr, kPrinterDriverDataKey);
     std::uint32_t size_needed = 0;
-    const bool read = store.ReadBinary(value_name, buffer, static_cast<std::uint32_t>(size),
-                                       &size_needed, scope);
+    const bool read =
+        store.ReadBinary(value_name, buffer, static_cast<std::uint32_t>(size), &size_needed, scope);
     *needed = size_needed;
     return read ? 1 : 0;
   } catch (...) {
@@ -211,8 +212,8 @@ INT GetConnectionKind(void* context_pointer) {
 }
 
 // Without a wording database every wording is the empty text.
-const WCHAR* GetWordingText(void* context_pointer, const WCHAR* /*first*/,
-                            const WCHAR* /*second*/, const WCHAR* model) {
+const WCHAR* GetWordingText(void* context_pointer, const WCHAR* /*first*/, const WCHAR* /*second*/,
+                            const WCHAR* model) {
   ModuleWordingDatabase(AsContext(context_pointer), model);
   return kEmptyText;
 }

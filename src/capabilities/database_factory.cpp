@@ -13,8 +13,8 @@ DatabaseFactoryIF* DatabaseFactoryIF::Create(HMODULE configuration_module, Modul
                                              CapsDBDll* binding) {
   if (!configuration_module || !lock || !printer || !options) return nullptr;
   try {
-    DatabaseFactoryIF* factory = new (std::nothrow)
-        DatabaseFactory(configuration_module, lock, printer, options, binding);
+    DatabaseFactoryIF* factory =
+        new (std::nothrow) DatabaseFactory(configuration_module, lock, printer, options, binding);
     if (!factory) ThrowBadAllocation("Bad Allocation : DatabaseFactory.");
     return factory;
   } catch (...) {
