@@ -195,6 +195,7 @@ PathArgs PathArgsFromKey(const std::u16string& key) { return {PathArg(key)}; }
 Json::Path MakeJsonPath(std::u16string_view path, const PathArgs& args) {
   // Rebuilt with one hole per step, so that JsonCpp takes exactly the steps parsed here.
   const auto steps = ParsePath(path, args);
+  // A negative index: an index no array has, so the path resolves to null.
   if (!steps) return Json::Path("[%]", Json::PathArgument(static_cast<Json::ArrayIndex>(-1)));
   std::string text;
   std::vector<Json::PathArgument> holes;

@@ -41,7 +41,7 @@ class JsonHelper {
 class PathArg {
  public:
   PathArg(std::u16string key) : value_(std::move(key)) {}
-  PathArg(const char16_t* key) : value_(std::u16string(key)) {}
+  PathArg(const char16_t* key) : value_(std::u16string(key ? key : u"")) {}
   PathArg(std::int32_t index) : value_(index) {}
   virtual ~PathArg() = default;
   PathArg(const PathArg&) = default;
