@@ -1,0 +1,88 @@
+#include "api/cover_letter_group.h"
+
+#include <new>
+
+#include "api/driver_settings.h"
+#include "api/session_errors.h"
+
+namespace faxapi {
+namespace {
+constexpr std::int32_t kGivenValue = 0;
+constexpr std::int32_t kValueFromSources = 1;
+}  // namespace
+
+CoverLetterGroup* CoverLetterGroup::Create(std::shared_ptr<DriverSettings> settings) {
+  if (!settings) return nullptr;
+  auto* group = new (std::nothrow) CoverLetterGroup(std::move(settings));
+  if (!group) throw FaxAPIError(FaxAPIError::kBadAlloc);
+  return group;
+}
+
+CoverLetterGroup::CoverLetterGroup(std::shared_ptr<DriverSettings> settings)
+    : settings_(std::move(settings)) {}
+
+CoverLetterGroup::~CoverLetterGroup() = default;
+
+bool CoverLetterGroup::Set(const std::u16string& key, const std::u16string& value) {
+  return RunSessionOperation([&] {
+    if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
+    values_.insert_or_assign(key, value);
+    return true;
+  });
+}
+
+void CoverLetterGroup::Write(const std::u16string& key, const std::u16string& value,
+                             std::int32_t source_mode) {
+  if (!settings_->SetValue(key, value, source_mode)) throw FaxAPIError(FaxAPIError::kSet);
+}
+
+bool CoverLetterGroup::Apply() {
+  return RunSessionOperation([&] {
+    if (!print_) throw FaxAPIError(FaxAPIError::kSet);
+    Write(u"coverletterprint", u"on", kGivenValue);
+    if (recipient_kind_ == kEdit) {
+      Write(u"coverletter_to_type", u"edit", kGivenValue);
+    } else {
+      // Recipient texts go only with a recipient typed in; the honorific word stays.
+      for (const char16_t* key : {u"coverletter_to_company", u"coverletter_to_department",
+                                  u"coverletter_to_contact", u"coverletter_to_honorific_text"}) {
+        values_.erase(key);
+      }
+    }
+    if (message_) Write(u"coverletter_message", u"on", kGivenValue);
+    if (!path_given_) Write(u"coverletter_path", u"", kValueFromSources);
+    for (const auto& [key, value] : values_) Write(key, value, kGivenValue);
+    return true;
+  });
+}
+
+bool CoverLetterGroup::EnablePrint() {
+  print_ = true;
+  return true;
+}
+bool CoverLetterGroup::DisablePrint() {
+  print_ = false;
+  return true;
+}
+bool CoverLetterGroup::SetRecipientKind(std::int32_t kind) {
+  recipient_kind_ = kind;
+  return true;
+}
+bool CoverLetterGroup::SetMessage() {
+  message_ = true;
+  return true;
+}
+bool CoverLetterGroup::ClearMessage() {
+  message_ = false;
+  return true;
+}
+bool CoverLetterGroup::SetPathGiven() {
+  path_given_ = true;
+  return true;
+}
+bool CoverLetterGroup::ClearPathGiven() {
+  path_given_ = false;
+  return true;
+}
+
+}  // namespace faxapi

@@ -1,0 +1,99 @@
+#include "api/value_source_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "capabilities/capsdb_if.h"
+#include "capabilities/metadata.h"
+
+namespace faxapi {
+namespace {
+
+// A capabilities database that knows current values only, and counts the texts it hands out.
+class ValuesOnly : public CapsDBIF {
+ public:
+  void SetValueAccess(const CapsValueAccess*) override {}
+  CDB_NameNode* GetExtendDLLFileNameList() override { return nullptr; }
+  CDB_NameNode* GetFeatureNameList() override { return nullptr; }
+  CDB_NameNode* GetOptionNameList() override { return nullptr; }
+  CDB_NameNode* GetAttributeNameList() override { return nullptr; }
+  WCHAR* GetItemCurrentValue(const WCHAR* name) override {
+    const auto found = values.find(name);
+    if (found == values.end()) return nullptr;
+    ++outstanding;
+    auto* text = new WCHAR[found->second.size() + 1];
+    found->second.copy(text, found->second.size());
+    text[found->second.size()] = 0;
+    return text;
+  }
+  CDB_Item* GetItem(const WCHAR*) override { return nullptr; }
+  WCHAR* GetDisplayString(const WCHAR*, const WCHAR*) override { return nullptr; }
+  void* GetItemStaticInfo(const WCHAR*) override { return nullptr; }
+  void* GetDataItemList(const WCHAR*) override { return nullptr; }
+  void ReleaseStream(WCHAR* text) override {
+    --outstanding;
+    delete[] text;
+  }
+  void ReleaseList(void*) override {}
+  void ReleaseStaticInfo(void*) override {}
+  void ReleaseDataItemList(void*) override {}
+  bool SetItemCurrentValue(const WCHAR*, const WCHAR*, INT) override { return false; }
+  bool SetMultiItemCurrentValue(const WCHAR*) override { return false; }
+  bool ResetItemCurrentValue(const WCHAR*) override { return false; }
+  bool ResetMultiItemCurrentValue(const WCHAR*) override { return false; }
+  DWORD DoUpdateNow(bool) override { return 0; }
+  const WCHAR* GetModelName() override { return u""; }
+  bool Reconnect(const WCHAR*) override { return false; }
+  bool UpdateExtPSZ(const WCHAR*) override { return false; }
+
+  std::map<std::u16string, std::u16string> values;
+  int outstanding = 0;
+};
+
+class OnlyCapsDB : public MetaDataIF {
+ public:
+  explicit OnlyCapsDB(CapsDBIF* caps_db) : caps_db_(caps_db) {}
+  CapsDBIF* GetCapsDB() override { return caps_db_; }
+  LangDB* GetLangDB() override { return nullptr; }
+  PaperDB* GetPaperDB() override { return nullptr; }
+  DeviceDB* GetDeviceDB() override { return nullptr; }
+  MediaTypeDB* GetMediaTypeDB() override { return nullptr; }
+  CapsDBEventHook* GetCapsDBEventHook() override { return nullptr; }
+  GuiEventHook* GetGuiEventHook() override { return nullptr; }
+  RenderEventHook* GetRenderEventHook() override { return nullptr; }
+  UiEventHook* GetUiEventHook() override { return nullptr; }
+  MetaDataOptions* GetOptions() override { return nullptr; }
+
+ private:
+  CapsDBIF* caps_db_;
+};
+
+TEST(ValueSourceChain, EndsWithTheDatabasesCurrentValue) {
+  ValuesOnly caps_db;
+  caps_db.values[u"coverletter_path"] = u"C:\\sheets\\default.fcp";
+  caps_db.values[u"empty"] = u"";
+  OnlyCapsDB metadata(&caps_db);
+  MetaDataOptions options;
+
+  std::u16string value = u"old";
+  EXPECT_TRUE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata,
+                               u"coverletter_path", value));
+  EXPECT_EQ(value, u"C:\\sheets\\default.fcp");
+  EXPECT_TRUE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, u"empty", value));
+  EXPECT_EQ(value, u"");
+  value = u"old";
+  EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, u"unknown", value));
+  EXPECT_EQ(value, u"old");
+  EXPECT_EQ(caps_db.outstanding, 0);
+
+  OnlyCapsDB no_database(nullptr);
+  EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &no_database,
+                                u"coverletter_path", value));
+  EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, nullptr,
+                                u"coverletter_path", value));
+}
+
+}  // namespace
+}  // namespace faxapi
