@@ -5,7 +5,7 @@
 namespace faxapi {
 namespace {
 constexpr char16_t kPartSeparator = u'\u0007';
-constexpr addressbook::FieldId kFieldCodes[] = {0,   1,   2,   3,   4,   5,    100,  101,
+constexpr addressbook::FieldId kFieldCodes[] = {0,   1,   2,   3,   4,   5,   100,  101,
                                                 200, 201, 300, 301, 400, 401, 1000, 1001};
 }  // namespace
 

@@ -16,8 +16,9 @@ class PrinterHandle;
 
 class DriverSettings {
  public:
-  static DriverSettings* Create(std::shared_ptr<DriverModule> driver_module,
-                                ModuleLock* module_lock, PrinterHandle* printer);
+  static DriverSettings* Create(std::shared_ptr<DriverModule>, ModuleLock*, PrinterHandle*) {
+    return nullptr;
+  }
   virtual ~DriverSettings() = default;
   virtual bool SetValue(const std::u16string& key, const std::u16string& value,
                         std::int32_t source_mode) = 0;

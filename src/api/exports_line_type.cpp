@@ -2,11 +2,63 @@
 // disabled.
 #include <faxapi.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
+#include "api/dll_main.h"
+#include "api/printer_settings.h"
+#include "api/return_codes.h"
+#include "core/fax_api_error.h"
+#include "core/printer_handle.h"
+#include "core/wide_text.h"
+
+namespace {
+
+std::unique_ptr<faxapi::PrinterHandle> OpenPrinter(const char* printer_name) {
+  const std::u16string name = faxapi::AnsiToWide(printer_name);
+  return std::unique_ptr<faxapi::PrinterHandle>(faxapi::PrinterHandle::Create(name.c_str()));
+}
+
+}  // namespace
+
 extern "C" {
 
-// The printer's settings cannot be read yet: each answers as for a printer that is not found.
-int32_t IfxGetLineType(const char*, int32_t*) { return 2; }
+int32_t IfxGetLineType(const char* printer_name, int32_t* mask) {
+  constexpr int32_t kNotAvailable = 2;
+  // G3, and the machine's own fax, mail and IP-fax address books: every printer offers them.
+  constexpr int32_t kAlwaysOffered = 0x0001 | 0x0800 | 0x1000 | 0x2000;
+  try {
+    if (!mask || !IfxCheckPrinterDriver(printer_name)) return kNotAvailable;
+    const auto printer = OpenPrinter(printer_name);
+    if (!printer) return kNotAvailable;
+    // Added to the caller's value, never cleared.
+    *mask |= kAlwaysOffered;
+    std::map<std::u16string, std::u16string> items;
+    for (const char16_t* key : faxapi::kLineTypeItems) items.emplace(key, u"");
+    faxapi::ReadPrinterSettings(faxapi::LibraryModule(), faxapi::LibraryModuleLock(), printer.get(),
+                                items);
+    *mask |= faxapi::EnabledLineTypeBits(items);
+    return 0;
+  } catch (const faxapi::FaxAPIError& error) {
+    return faxapi::ToReturnCode(error.what(), faxapi::ApiNumber::kGetLineType);
+  } catch (...) {
+    return kNotAvailable;
+  }
+}
 
-int32_t IfxCheckDirectAddress(const char*) { return 0; }
+int32_t IfxCheckDirectAddress(const char* printer_name) {
+  try {
+    if (!IfxCheckPrinterDriver(printer_name)) return 0;
+    const auto printer = OpenPrinter(printer_name);
+    if (!printer) return 0;
+    std::u16string value;
+    faxapi::ReadPrinterSetting(faxapi::LibraryModule(), faxapi::LibraryModuleLock(), printer.get(),
+                               u"disabledirectaddress", value);
+    return value == u"on" ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
 
 }  // extern "C"

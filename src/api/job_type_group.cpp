@@ -40,11 +40,11 @@ bool JobTypeGroup::Apply() {
   return RunSessionOperation([&] {
     // Indexed by send + 2 * save image + 4 * print.
     static constexpr const char16_t* kJobTypes[] = {
-        nullptr,           u"send",         u"saveimage",         u"sendandsaveimage",
-        u"print",          u"sendandprint", u"printandsaveimage", u"sendandprintandsaveimage",
+        nullptr,  u"send",         u"saveimage",         u"sendandsaveimage",
+        u"print", u"sendandprint", u"printandsaveimage", u"sendandprintandsaveimage",
     };
-    const char16_t* const job_type = kJobTypes[(send_ ? 1 : 0) + (save_image_ ? 2 : 0) +
-                                               (print_ ? 4 : 0)];
+    const char16_t* const job_type =
+        kJobTypes[(send_ ? 1 : 0) + (save_image_ ? 2 : 0) + (print_ ? 4 : 0)];
     if (!job_type) return true;
     return settings_->SetValue(u"faxjobtype", job_type, 0);
   });

@@ -40,7 +40,9 @@ class CoverLetterGroupTest : public ::testing::Test {
   std::unique_ptr<CoverLetterGroup> group;
 };
 
-TEST_F(CoverLetterGroupTest, NeedsSettings) { EXPECT_EQ(CoverLetterGroup::Create(nullptr), nullptr); }
+TEST_F(CoverLetterGroupTest, NeedsSettings) {
+  EXPECT_EQ(CoverLetterGroup::Create(nullptr), nullptr);
+}
 
 TEST_F(CoverLetterGroupTest, RefusesAnEmptyKey) {
   try {
@@ -66,10 +68,8 @@ TEST_F(CoverLetterGroupTest, RecipientTextsGoOnlyWithEdit) {
   SetRecipient();
   EXPECT_TRUE(group->Apply());
   const std::vector<Write> expected = {
-      {u"coverletterprint", u"on", 0},
-      {u"coverletter_path", u"", 1},
-      {u"coverletter_date", u"on", 0},
-      {u"coverletter_to_honorific", u"none", 0},
+      {u"coverletterprint", u"on", 0},     {u"coverletter_path", u"", 1},
+      {u"coverletter_date", u"on", 0},     {u"coverletter_to_honorific", u"none", 0},
       {u"coverletter_to_type", u"all", 0},
   };
   EXPECT_EQ(settings->writes, expected);

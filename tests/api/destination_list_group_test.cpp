@@ -64,8 +64,7 @@ TEST_F(DestinationListGroupTest, ReadsMaxAddressAsAWholeNumber) {
   EXPECT_EQ(DestinationListGroup::Create(settings, nullptr), nullptr);
   for (const char16_t* bad : {u"", u"3a", u"-1", u" 3", u"+3", u"4294967296"}) {
     settings->items[u"maxaddress"] = bad;
-    EXPECT_EQ(ErrorOf([&] { DestinationListGroup::Create(settings, job_type); }),
-              FaxAPIError::kGet)
+    EXPECT_EQ(ErrorOf([&] { DestinationListGroup::Create(settings, job_type); }), FaxAPIError::kGet)
         << "maxaddress \"" << WideToUtf8(bad) << '"';
   }
   settings->items.erase(u"maxaddress");
@@ -80,11 +79,25 @@ TEST_F(DestinationListGroupTest, MapsLineTypesToKinds) {
     const char16_t* name;
     int kind;
   } cases[] = {
-      {u"g3", 0},     {u"g4", 1},     {u"mail", 2},         {u"internal", 3},
-      {u"isdn_g3", 4}, {u"g3_2", 5},  {u"g3_3", 6},         {u"g3out", 7},
-      {u"g3in", 8},   {u"h323", 9},   {u"sip", 10},         {u"machine_fax", 11},
-      {u"machine_mail", 12},          {u"machine_ipfax", 13}, {u"smtp_direct", 14},
-      {u"cloudfax", 15}, {u"", 0},    {u"G4", 0},           {u"fax", 0},
+      {u"g3", 0},
+      {u"g4", 1},
+      {u"mail", 2},
+      {u"internal", 3},
+      {u"isdn_g3", 4},
+      {u"g3_2", 5},
+      {u"g3_3", 6},
+      {u"g3out", 7},
+      {u"g3in", 8},
+      {u"h323", 9},
+      {u"sip", 10},
+      {u"machine_fax", 11},
+      {u"machine_mail", 12},
+      {u"machine_ipfax", 13},
+      {u"smtp_direct", 14},
+      {u"cloudfax", 15},
+      {u"", 0},
+      {u"G4", 0},
+      {u"fax", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(DestinationKindOf(c.name), c.kind) << WideToUtf8(c.name);
 }

@@ -78,8 +78,8 @@ TEST(ValueSourceChain, EndsWithTheDatabasesCurrentValue) {
   MetaDataOptions options;
 
   std::u16string value = u"old";
-  EXPECT_TRUE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata,
-                               u"coverletter_path", value));
+  EXPECT_TRUE(
+      ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, u"coverletter_path", value));
   EXPECT_EQ(value, u"C:\\sheets\\default.fcp");
   EXPECT_TRUE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, u"empty", value));
   EXPECT_EQ(value, u"");
@@ -91,8 +91,8 @@ TEST(ValueSourceChain, EndsWithTheDatabasesCurrentValue) {
   OnlyCapsDB no_database(nullptr);
   EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &no_database,
                                 u"coverletter_path", value));
-  EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, nullptr,
-                                u"coverletter_path", value));
+  EXPECT_FALSE(
+      ValueSourceChain(nullptr, nullptr, nullptr, &options, nullptr, u"coverletter_path", value));
 }
 
 }  // namespace
