@@ -7,8 +7,8 @@
 
 namespace faxapi {
 namespace {
-constexpr std::int32_t kGivenValue = 0;
-constexpr std::int32_t kValueFromSources = 1;
+constexpr int kGivenValue = DriverSettings::kGivenValue;
+constexpr int kValueFromSources = DriverSettings::kValueFromSources;
 }  // namespace
 
 CoverLetterGroup* CoverLetterGroup::Create(std::shared_ptr<DriverSettings> settings) {
@@ -31,9 +31,8 @@ bool CoverLetterGroup::Set(const std::u16string& key, const std::u16string& valu
   });
 }
 
-void CoverLetterGroup::Write(const std::u16string& key, const std::u16string& value,
-                             std::int32_t source_mode) {
-  if (!settings_->SetValue(key, value, source_mode)) throw FaxAPIError(FaxAPIError::kSet);
+void CoverLetterGroup::Write(const std::u16string& key, const std::u16string& value, int source) {
+  if (!settings_->SetValue(key, value, source)) throw FaxAPIError(FaxAPIError::kSet);
 }
 
 bool CoverLetterGroup::Apply() {

@@ -42,7 +42,7 @@ class CoverLetterGroup {
   explicit CoverLetterGroup(std::shared_ptr<DriverSettings> settings);
 
   // SetValue, FaxAPIError 0 when refused.
-  void Write(const std::u16string& key, const std::u16string& value, std::int32_t source_mode);
+  void Write(const std::u16string& key, const std::u16string& value, int source);
 
   std::shared_ptr<DriverSettings> settings_;
   std::map<std::u16string, std::u16string> values_;

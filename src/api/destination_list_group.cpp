@@ -161,7 +161,8 @@ bool DestinationListGroup::Apply() {
     }
     const std::u16string list = text->GetText();
     if (list.empty()) return true;
-    if (!settings_->SetValue(u"destination_list", list, 0) || !job_type_->Set(u"sender")) {
+    if (!settings_->SetValue(u"destination_list", list, DriverSettings::kGivenValue) ||
+        !job_type_->Set(u"sender")) {
       throw FaxAPIError(FaxAPIError::kSet);
     }
     return true;

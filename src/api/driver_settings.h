@@ -1,9 +1,9 @@
-// PLACEHOLDER until the driver-settings accessor lands: its interface only.
+// The session's door to the printer driver's settings items (interface; the accessor itself comes
+// with its own change, until then Create answers null).
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,12 +16,14 @@ class PrinterHandle;
 
 class DriverSettings {
  public:
+  static constexpr int kGivenValue = 0;
+  static constexpr int kValueFromSources = 1;
+
   static DriverSettings* Create(std::shared_ptr<DriverModule>, ModuleLock*, PrinterHandle*) {
     return nullptr;
   }
   virtual ~DriverSettings() = default;
-  virtual bool SetValue(const std::u16string& key, const std::u16string& value,
-                        std::int32_t source_mode) = 0;
+  virtual bool SetValue(const std::u16string& key, const std::u16string& value, int source) = 0;
   virtual bool Export(std::string& text) = 0;
   virtual bool ShowUI(bool& confirmed) = 0;
   virtual bool ResetAll() = 0;
@@ -31,7 +33,7 @@ class DriverSettings {
   virtual bool Exists(const std::u16string& key) = 0;
 
  protected:
-  DriverSettings() = default;
+  DriverSettings(std::shared_ptr<DriverModule>, ModuleLock*, PrinterHandle*) {}
 };
 
 }  // namespace faxapi

@@ -46,7 +46,7 @@ bool JobTypeGroup::Apply() {
     const char16_t* const job_type =
         kJobTypes[(send_ ? 1 : 0) + (save_image_ ? 2 : 0) + (print_ ? 4 : 0)];
     if (!job_type) return true;
-    return settings_->SetValue(u"faxjobtype", job_type, 0);
+    return settings_->SetValue(u"faxjobtype", job_type, DriverSettings::kGivenValue);
   });
 }
 

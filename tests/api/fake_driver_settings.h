@@ -13,23 +13,24 @@ namespace faxapi::testing {
 
 class FakeDriverSettings : public DriverSettings {
  public:
+  FakeDriverSettings() : DriverSettings(nullptr, nullptr, nullptr) {}
+
   struct Write {
     std::u16string key, value;
-    std::int32_t source_mode;
+    int source;
     bool operator==(const Write&) const = default;
   };
 
   // Mode 1 takes the item's current value, as the value sources' last step does.
-  bool SetValue(const std::u16string& key, const std::u16string& value,
-                std::int32_t source_mode) override {
+  bool SetValue(const std::u16string& key, const std::u16string& value, int source) override {
     if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
     std::u16string written = value;
-    if (source_mode == 1) {
+    if (source == kValueFromSources) {
       const auto found = items.find(key);
       if (found == items.end()) throw FaxAPIError(FaxAPIError::kGet);
       written = found->second;
     }
-    writes.push_back({key, value, source_mode});
+    writes.push_back({key, value, source});
     if (refused.count(key)) return false;
     items[key] = written;
     return true;
