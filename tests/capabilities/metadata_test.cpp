@@ -1,0 +1,109 @@
+#include "capabilities/metadata.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "capabilities/capsdb.h"
+#include "capabilities/capsdb_dll.h"
+#include "capabilities/database_factory.h"
+#include "capabilities/dummy_capsdb.h"
+#include "capabilities/user_authentication.h"
+#include "capsdb_fixture.h"
+
+namespace faxapi {
+namespace {
+
+using testing::CapsDBFixture;
+using testing::Text;
+
+class MetaDataOverSample : public CapsDBFixture {
+ protected:
+  void SetUp() override {
+    Install(testing::kSampleDriver / "tolvfxdb.dll");
+    binder_.reset(CapsDBBinder::Create(config_));
+    ASSERT_TRUE(binder_);
+  }
+  void TearDown() override {
+    binder_.reset();
+    CapsDBFixture::TearDown();
+  }
+  std::unique_ptr<CapsDBDll> binder_;
+};
+
+TEST_F(MetaDataOverSample, CreateNeedsThePrinterTheOptionsAndAFactory) {
+  EXPECT_FALSE(MetaData::Create(config_, &lock_, nullptr, &options_, binder_.get()));
+  EXPECT_FALSE(MetaData::Create(config_, &lock_, printer_.get(), nullptr, binder_.get()));
+  EXPECT_FALSE(MetaData::Create(nullptr, &lock_, printer_.get(), &options_, binder_.get()));
+  EXPECT_FALSE(MetaData::Create(config_, nullptr, printer_.get(), &options_, binder_.get()));
+  std::unique_ptr<MetaData> metadata(
+      MetaData::Create(config_, &lock_, printer_.get(), &options_, nullptr));
+  EXPECT_TRUE(metadata);
+  EXPECT_FALSE(DatabaseFactoryIF::Create(config_, &lock_, printer_.get(), nullptr, nullptr));
+}
+
+TEST_F(MetaDataOverSample, HandsOutOneCapabilitiesDatabaseOverTheBinder) {
+  std::unique_ptr<MetaData> metadata(
+      MetaData::Create(config_, &lock_, printer_.get(), &options_, binder_.get()));
+  ASSERT_TRUE(metadata);
+  EXPECT_EQ(metadata->GetOptions(), &options_);
+  CapsDBIF* caps_db = metadata->GetCapsDB();
+  ASSERT_TRUE(caps_db);
+  EXPECT_EQ(metadata->GetCapsDB(), caps_db);
+  EXPECT_EQ(Text(caps_db->GetModelName()), testing::kModel);
+  // Databases that are not made here yet.
+  EXPECT_FALSE(metadata->GetLangDB());
+  EXPECT_FALSE(metadata->GetPaperDB());
+  EXPECT_FALSE(metadata->GetDeviceDB());
+  EXPECT_FALSE(metadata->GetMediaTypeDB());
+  EXPECT_FALSE(metadata->GetCapsDBEventHook());
+  EXPECT_FALSE(metadata->GetGuiEventHook());
+  EXPECT_FALSE(metadata->GetRenderEventHook());
+  EXPECT_FALSE(metadata->GetUiEventHook());
+  metadata.reset();  // releases the module object, the binder stays
+  EXPECT_TRUE(CapsDBLoaded());
+  const SampleCDB_Counts counts = SampleCounts();
+  EXPECT_EQ(counts.objects_released, counts.objects_created);
+  EXPECT_EQ(counts.texts_released, counts.texts_handed_out);
+}
+
+TEST_F(MetaDataOverSample, UserAuthenticationNeedsBothSwitchesOn) {
+  std::unique_ptr<MetaData> metadata(
+      MetaData::Create(config_, &lock_, printer_.get(), &options_, binder_.get()));
+  CapsDBIF* caps_db = metadata->GetCapsDB();
+  ASSERT_TRUE(caps_db);
+  struct Case {
+    const char16_t* qvm;
+    const char16_t* authentication;
+    bool on;
+  };
+  for (const Case& c : {Case{u"off", u"off", false}, Case{u"on", u"off", false},
+                        Case{u"off", u"on", false}, Case{u"on", u"on", true}}) {
+    ASSERT_TRUE(caps_db->SetItemCurrentValue(u"qvm", c.qvm, 0));
+    ASSERT_TRUE(caps_db->SetItemCurrentValue(u"userauthentication", c.authentication, 0));
+    EXPECT_EQ(IsUserAuthenticationOn(caps_db), c.on)
+        << (c.qvm == std::u16string(u"on")) << (c.authentication == std::u16string(u"on"));
+  }
+  EXPECT_FALSE(IsUserAuthenticationOn(nullptr));
+  const SampleCDB_Counts counts = SampleCounts();
+  EXPECT_EQ(counts.texts_released, counts.texts_handed_out);
+}
+
+// A value reader that knows only "qvm", which is "on".
+WCHAR* OnlyQvm(void*, const WCHAR* name) {
+  if (std::u16string(name) != u"qvm") return nullptr;
+  return new WCHAR[3]{u'o', u'n', u'\0'};
+}
+void FreeValue(WCHAR* text) { delete[] text; }
+
+TEST(UserAuthentication, AMissingValueIsOff) {
+  std::unique_ptr<DummyCapsDB> caps_db(DummyCapsDB::Create(u"MODEL"));
+  CapsValueAccess access{nullptr, &OnlyQvm, &FreeValue, nullptr, nullptr};
+  caps_db->SetValueAccess(&access);
+  EXPECT_FALSE(IsUserAuthenticationOn(caps_db.get()));
+}
+
+}  // namespace
+}  // namespace faxapi
