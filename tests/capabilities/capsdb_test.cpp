@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capabilities/capsdb_dll.h"
+#include "capabilities/dummy_capsdb.h"
 #include "capsdb_fixture.h"
 #include "core/system_environment.h"
 
@@ -184,6 +185,12 @@ TEST_F(CapsDBOverProbe, AFailedForcedReconnectKeepsTheOldObjectAndItsCallbacks) 
   const WCHAR* features = reinterpret_cast<const WCHAR*>(caps_db->GetFeatureNameList());
   ASSERT_TRUE(features);
   ProbeState& probe = Probe();
+  // The module has had a database made over the dummy of its context.
+  const ProbeCreateCall& first = probe.creates[0];
+  auto* first_context = static_cast<CapsDBCallbackContext*>(first.data_access.context);
+  first.printer_info.GetPaperDatabase(first_context, u"FIRST", nullptr);
+  DummyCapsDB* dummy = first_context->dummy;
+  ASSERT_TRUE(dummy);
 
   EXPECT_FALSE(caps_db->Reconnect(nullptr));
   EXPECT_EQ(probe.create_calls, 1);
@@ -193,10 +200,11 @@ TEST_F(CapsDBOverProbe, AFailedForcedReconnectKeepsTheOldObjectAndItsCallbacks) 
   EXPECT_EQ(reinterpret_cast<const WCHAR*>(caps_db->GetFeatureNameList()), features);
   EXPECT_EQ(probe.create_calls, 2);  // still connected
 
-  // The old object's callbacks still reach a live context.
-  const ProbeCreateCall& first = probe.creates[0];
-  EXPECT_NE(probe.creates[1].data_access.context, first.data_access.context);
-  WCHAR* name = first.printer_info.GetPrinterName(first.data_access.context);
+  // The old object's callbacks still reach its context, with what was made for it.
+  EXPECT_NE(probe.creates[1].data_access.context, first_context);
+  EXPECT_EQ(first_context->dummy, dummy);
+  EXPECT_EQ(Text(dummy->GetModelName()), u"FIRST");
+  WCHAR* name = first.printer_info.GetPrinterName(first_context);
   EXPECT_EQ(std::u16string(name), kPrinter);
   first.printer_info.FreeText(name);
 
