@@ -1,0 +1,252 @@
+#include "api/driver_settings.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/value_source_chain.h"
+#include "capabilities/capsdb.h"
+#include "capabilities/capsdb_dll.h"
+#include "capabilities/metadata.h"
+#include "core/compression.h"
+#include "core/driver_module.h"
+#include "core/errors.h"
+#include "core/fax_api_error.h"
+#include "core/registry_access.h"
+#include "core/wide_text.h"
+#include "storage/json_helper.h"
+
+namespace faxapi {
+namespace {
+
+// A FaxAPIError passes; memory running short becomes FaxAPIError 11 where counts_allocation,
+// any other exception FaxAPIError 19.
+template <typename Operation>
+auto Guard(bool counts_allocation, Operation&& operation) {
+  const auto short_of_memory = [counts_allocation] {
+    return FaxAPIError(counts_allocation ? FaxAPIError::kBadAlloc : FaxAPIError::kUnknown);
+  };
+  try {
+    return operation();
+  } catch (const FaxAPIError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw short_of_memory();
+  } catch (const allocation_error&) {
+    throw short_of_memory();
+  } catch (const char*) {  // the byte buffers' "bad_alloc"
+    throw short_of_memory();
+  } catch (...) {
+    throw FaxAPIError(FaxAPIError::kUnknown);
+  }
+}
+
+// The names of every settings item; empty without a database.
+std::vector<std::u16string> FeatureNames(CapsDBIF* database) {
+  std::vector<std::u16string> names;
+  if (database) NameListToVector(database->GetFeatureNameList(), names);
+  return names;
+}
+
+}  // namespace
+
+std::u16string WriteSettingsText(const std::map<std::u16string, std::u16string>& settings) {
+  if (settings.empty()) return {};
+  std::u16string text = u"{";
+  for (const auto& [key, value] : settings) {
+    if (text.size() > 1) text += u',';
+    text += u'"';
+    text += key;
+    text += u"\":\"";
+    text += JsonEscapeString(value);
+    text += u'"';
+  }
+  text += u'}';
+  return text;
+}
+
+bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t size) {
+  std::vector<std::uint8_t> bytes;
+  if (!DecompressData(data, size, &bytes)) return false;
+  if (bytes.empty() || !database) return true;
+  const auto* begin = reinterpret_cast<const char*>(bytes.data());
+  const std::string_view text(begin, strnlen(begin, bytes.size()));
+  database->SetMultiItemCurrentValue(Utf8ToWide(text).c_str());
+  return true;
+}
+
+CallbackBuffer DecodeStoredDeviceSettings(HMODULE, const CallbackBuffer&) { return {}; }
+
+DriverSettings* DriverSettings::Create(std::shared_ptr<DriverModule> driver_module,
+                                       ModuleLock* module_lock, PrinterHandle* printer) {
+  if (!driver_module || !module_lock || !printer) return nullptr;
+  auto* settings =
+      new (std::nothrow) DriverSettings(std::move(driver_module), module_lock, printer);
+  if (!settings) throw FaxAPIError(FaxAPIError::kBadAlloc);
+  return settings;
+}
+
+DriverSettings::DriverSettings(std::shared_ptr<DriverModule> driver_module, ModuleLock* module_lock,
+                               PrinterHandle* printer)
+    : driver_module_(std::move(driver_module)), module_lock_(module_lock), printer_(printer) {}
+
+DriverSettings::~DriverSettings() {
+  metadata_.reset();
+  binding_.reset();
+}
+
+CapsDBDll* DriverSettings::MakeBinding(HMODULE configuration_module) {
+  return CapsDBBinder::Create(configuration_module);
+}
+
+MetaDataIF* DriverSettings::MakeMetaData(HMODULE configuration_module, MetaDataOptions* options,
+                                         CapsDBDll* binding) {
+  return MetaData::Create(configuration_module, module_lock_, printer_, options, binding);
+}
+
+HMODULE DriverSettings::ConfigModule() const { return driver_module_->GetConfigModule(); }
+
+CapsDBIF* DriverSettings::Database() const { return metadata_->GetCapsDB(); }
+
+bool DriverSettings::EnsureMetaData() {
+  return Guard(true, [&] {
+    if (metadata_) return true;
+    if (!options_) {
+      auto* options = new (std::nothrow) MetaDataOptions(MetaDataOptions::kSessionFlags);
+      if (!options) throw FaxAPIError(FaxAPIError::kBadAlloc);
+      options_.reset(options);
+    }
+    const HMODULE module = ConfigModule();
+    if (!binding_) {
+      binding_.reset(MakeBinding(module));
+      if (!binding_) throw FaxAPIError(FaxAPIError::kBadAlloc);
+    }
+    metadata_.reset(MakeMetaData(module, options_.get(), binding_.get()));
+    if (!metadata_) throw FaxAPIError(FaxAPIError::kBadAlloc);
+    return true;
+  });
+}
+
+bool DriverSettings::SetValue(const std::u16string& key, const std::u16string& value, int source) {
+  return Guard(false, [&] {
+    if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
+    EnsureMetaData();
+    std::u16string chosen = value;
+    if (source == kValueFromSources) {
+      chosen.clear();
+      if (!ValueSourceChain(ConfigModule(), module_lock_, printer_, options_.get(), metadata_.get(),
+                            key, chosen)) {
+        throw FaxAPIError(FaxAPIError::kGet);
+      }
+    }
+    CapsDBIF* database = Database();
+    if (!database) return false;
+    if (!database->SetItemCurrentValue(key.c_str(), chosen.c_str(), 0)) {
+      throw FaxAPIError(FaxAPIError::kSet);
+    }
+    return true;
+  });
+}
+
+bool DriverSettings::Export(std::string& text) {
+  return Guard(false, [&] {
+    EnsureMetaData();
+    CapsDBIF* database = Database();
+    const std::vector<std::u16string> names = FeatureNames(database);
+    if (names.empty()) throw FaxAPIError(FaxAPIError::kGetFaxUIItem);
+    std::map<std::u16string, std::u16string> settings;
+    for (const std::u16string& name : names) {
+      WCHAR* value = database->GetItemCurrentValue(name.c_str());
+      if (!value) continue;
+      try {
+        settings.emplace(name, value);
+      } catch (...) {
+        database->ReleaseStream(value);
+        throw;
+      }
+      database->ReleaseStream(value);
+    }
+    text = WideToUtf8(WriteSettingsText(settings));
+    return true;
+  });
+}
+
+bool DriverSettings::ShowUI(bool& confirmed) {
+  return Guard(true, [&]() -> bool {
+    EnsureMetaData();
+    confirmed = false;
+    // The dialog is shown through the facade of the user-interface plug-ins. The metadata
+    // accessor makes none, and without it there is no dialog.
+    if (!metadata_->GetUiEventHook()) throw FaxAPIError(FaxAPIError::kCallFaxUI);
+    throw FaxAPIError(FaxAPIError::kCallFaxUI);
+  });
+}
+
+bool DriverSettings::ResetAll() {
+  return Guard(false, [&] {
+    EnsureMetaData();
+    CapsDBIF* database = Database();
+    const std::vector<std::u16string> names = FeatureNames(database);
+    const std::u16string joined = names.empty() ? std::u16string() : JoinEscapedFields(names);
+    if (joined.empty()) throw FaxAPIError(FaxAPIError::kGetFaxUIItem);
+    database->ResetMultiItemCurrentValue(joined.c_str());
+    return true;
+  });
+}
+
+bool DriverSettings::LoadDeviceSettings() {
+  return Guard(true, [&] {
+    EnsureMetaData();
+    std::vector<std::uint8_t> stored;
+    RegistryAccess(printer_, module_lock_, kPrinterDriverDataKey)
+        .GetBinary(u"Device_Settings", stored, kUiScope);
+    const CallbackBuffer decoded =
+        DecodeStoredDeviceSettings(ConfigModule(), CallbackBuffer(stored));
+    return ImportCompressedSettings(Database(), decoded.data, decoded.size);
+  });
+}
+
+bool DriverSettings::GetValue(const std::u16string& key, std::u16string& value) {
+  return Guard(false, [&] {
+    if (key.empty()) return false;
+    EnsureMetaData();
+    CapsDBIF* database = Database();
+    WCHAR* text = database ? database->GetItemCurrentValue(key.c_str()) : nullptr;
+    if (!text) return false;
+    try {
+      value = text;
+    } catch (...) {
+      database->ReleaseStream(text);
+      throw;
+    }
+    database->ReleaseStream(text);
+    return true;
+  });
+}
+
+bool DriverSettings::GetLanguage(std::u16string&) {
+  return Guard(false, [&]() -> bool {
+    EnsureMetaData();
+    // The language is the wording store's. The metadata accessor makes none, and without it
+    // there is no language.
+    if (!metadata_->GetLangDB()) throw FaxAPIError(FaxAPIError::kGet);
+    throw FaxAPIError(FaxAPIError::kGet);
+  });
+}
+
+bool DriverSettings::Exists(const std::u16string& key) {
+  return Guard(false, [&] {
+    if (key.empty()) return false;
+    EnsureMetaData();
+    CapsDBIF* database = Database();
+    CDB_Item* item = database ? database->GetItem(key.c_str()) : nullptr;
+    if (!item) return false;
+    database->ReleaseList(item);
+    return true;
+  });
+}
+
+}  // namespace faxapi

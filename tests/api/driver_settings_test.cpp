@@ -1,0 +1,301 @@
+#include "api/driver_settings.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/fake_capsdb.h"
+#include "core/compression.h"
+#include "core/fax_api_error.h"
+#include "core/printer_handle.h"
+#include "core/registry_access.h"
+#include "support/printers.h"
+#include "support/sample_capsdb.h"
+#include "support/sample_driver.h"
+#include "support/scoped_machine.h"
+
+namespace faxapi {
+namespace {
+
+using testing::FakeCapsDB;
+using testing::DriverSettingsOverFakes;
+using Items = std::vector<std::pair<std::u16string, std::optional<std::u16string>>>;
+
+// The error code that the call raises; -1 when it raises none.
+template <typename Call>
+int ErrorOf(Call&& call) {
+  try {
+    call();
+  } catch (const FaxAPIError& error) {
+    return error.code();
+  }
+  return -1;
+}
+
+std::vector<std::uint8_t> Compressed(const std::string& text) {
+  std::vector<std::uint8_t> blob;
+  EXPECT_TRUE(CompressData(text.data(), text.size(), &blob));
+  return blob;
+}
+
+struct TextCase {
+  const char* name;
+  std::map<std::u16string, std::u16string> settings;
+  std::u16string text;
+};
+
+TEST(WriteSettingsText, SortsQuotesAndEscapesValuesOnly) {
+  const TextCase cases[] = {
+      {"empty", {}, u""},
+      {"one", {{u"a", u"1"}}, u"{\"a\":\"1\"}"},
+      {"empty value", {{u"a", u""}}, u"{\"a\":\"\"}"},
+      // Unsigned code units: upper case before lower case, ASCII before everything else.
+      {"order",
+       {{u"b", u"2"},
+        {u"a", u"1"},
+        {u"B", u"3"},
+        {u"\u00e9", u"4"},
+        {u"\uffe0", u"6"},
+        {u"\xd83d\xde00", u"5"}},
+       u"{\"B\":\"3\",\"a\":\"1\",\"b\":\"2\",\"\u00e9\":\"4\",\"\xd83d\xde00\":\"5\","
+       u"\"\uffe0\":\"6\"}"},
+      {"escapes",
+       {{u"v", u"q\"b\\s/x\bf\fn\nr\rt\t"}},
+       u"{\"v\":\"q\\\"b\\\\s\\/x\\bf\\fn\\nr\\rt\\t\"}"},
+      {"other units unchanged", {{u"v", u"\x01\x1f\u00fc\x7f"}}, u"{\"v\":\"\x01\x1f\u00fc\x7f\"}"},
+      {"keys as they are", {{u"k\"/\\", u"v"}}, u"{\"k\"/\\\":\"v\"}"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WriteSettingsText(c.settings), c.text);
+  }
+}
+
+TEST(ImportCompressedSettings, LoadsTheTextUpToItsFirstZeroByte) {
+  FakeCapsDB database;
+  const auto blob = Compressed(std::string("{\"a\":\"\xc3\xa9\"}\0{\"b\"", 17));
+  EXPECT_TRUE(ImportCompressedSettings(&database, blob.data(), blob.size()));
+  EXPECT_EQ(database.multi_settings, std::vector<std::u16string>{u"{\"a\":\"\u00e9\"}"});
+  // No database: nothing to load into, but the text was good.
+  EXPECT_TRUE(ImportCompressedSettings(nullptr, blob.data(), blob.size()));
+}
+
+TEST(ImportCompressedSettings, RefusesWhatDoesNotDecompressAndSkipsAnEmptyText) {
+  FakeCapsDB database;
+  const std::vector<std::uint8_t> junk = {5, 0, 0, 0, 1, 2, 3};
+  EXPECT_FALSE(ImportCompressedSettings(&database, junk.data(), junk.size()));
+  EXPECT_FALSE(ImportCompressedSettings(&database, nullptr, 0));
+  // A stated length of 0 with an empty stream inflates to nothing.
+  std::vector<std::uint8_t> empty(4 + 16);
+  uLongf size = 16;
+  ASSERT_EQ(compress(empty.data() + 4, &size, nullptr, 0), Z_OK);
+  empty.resize(4 + size);
+  EXPECT_TRUE(ImportCompressedSettings(&database, empty.data(), empty.size()));
+  EXPECT_TRUE(database.multi_settings.empty());
+}
+
+class DriverSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::AddFaxPrinter(u"Fax");
+    printer_.reset(PrinterHandle::Create(u"Fax"));
+    ASSERT_NE(printer_, nullptr);
+    Use(Items{{u"b", u"2"}, {u"a", u"1"}, {u"none", std::nullopt}, {u"c", u"x/y"}});
+  }
+  void TearDown() override {
+    settings_.reset();
+    if (database_) {
+      EXPECT_EQ(database_->outstanding, 0);
+    }
+  }
+
+  void Use(Items items) {
+    settings_.reset();
+    database_ = std::make_unique<FakeCapsDB>(std::move(items));
+    settings_ = std::make_unique<DriverSettingsOverFakes>(database_.get(), &lock_, printer_.get());
+  }
+  void UseNoDatabase() {
+    settings_.reset();
+    database_.reset();
+    settings_ = std::make_unique<DriverSettingsOverFakes>(nullptr, &lock_, printer_.get());
+  }
+
+  testing::ScopedMachine machine_;
+  ModuleLock lock_;
+  std::unique_ptr<PrinterHandle> printer_;
+  std::unique_ptr<FakeCapsDB> database_;
+  std::unique_ptr<DriverSettingsOverFakes> settings_;
+};
+
+TEST_F(DriverSettingsTest, CreateNeedsModuleLockAndPrinter) {
+  auto module = std::make_shared<testing::FakeDriverModule>();
+  EXPECT_EQ(DriverSettings::Create(nullptr, &lock_, printer_.get()), nullptr);
+  EXPECT_EQ(DriverSettings::Create(module, nullptr, printer_.get()), nullptr);
+  EXPECT_EQ(DriverSettings::Create(module, &lock_, nullptr), nullptr);
+  std::unique_ptr<DriverSettings> made(DriverSettings::Create(module, &lock_, printer_.get()));
+  EXPECT_NE(made, nullptr);
+}
+
+TEST_F(DriverSettingsTest, TheMetadataIsMadeOnceWithTheSessionFlags) {
+  std::u16string value;
+  EXPECT_TRUE(settings_->GetValue(u"a", value));
+  EXPECT_TRUE(settings_->Exists(u"b"));
+  EXPECT_EQ(settings_->bindings_made, 1);
+  EXPECT_EQ(settings_->metadata_made, 1);
+  EXPECT_EQ(settings_->option_flags, 46);
+  EXPECT_EQ(settings_->metadata_module, reinterpret_cast<HMODULE>(0x10));
+}
+
+TEST_F(DriverSettingsTest, WhatCannotBeMadeIsBadAllocAndTriedAgain) {
+  settings_->make_binding = false;
+  EXPECT_EQ(ErrorOf([&] { settings_->EnsureMetaData(); }), FaxAPIError::kBadAlloc);
+  EXPECT_EQ(settings_->metadata_made, 0);
+  settings_->make_binding = true;
+  settings_->make_metadata = false;
+  std::string text;
+  EXPECT_EQ(ErrorOf([&] { settings_->Export(text); }), FaxAPIError::kBadAlloc);
+  settings_->make_metadata = true;
+  EXPECT_TRUE(settings_->Export(text));
+  // The binding made before the failure is kept.
+  EXPECT_EQ(settings_->bindings_made, 1);
+}
+
+TEST_F(DriverSettingsTest, ExportWritesTheItemsWithValuesSortedInUtf8) {
+  database_->Put(u"d", u"\u00e9\"");
+  std::string text = "old";
+  EXPECT_TRUE(settings_->Export(text));
+  EXPECT_EQ(text, "{\"a\":\"1\",\"b\":\"2\",\"c\":\"x\\/y\",\"d\":\"\xc3\xa9\\\"\"}");
+}
+
+TEST_F(DriverSettingsTest, ExportOfItemsWithoutValuesIsEmpty) {
+  Use(Items{{u"a", std::nullopt}, {u"b", std::nullopt}});
+  std::string text = "old";
+  EXPECT_TRUE(settings_->Export(text));
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(DriverSettingsTest, ExportAndResetWithoutItemsAreRefused) {
+  std::string text;
+  Use(Items{});
+  EXPECT_EQ(ErrorOf([&] { settings_->Export(text); }), FaxAPIError::kGetFaxUIItem);
+  EXPECT_EQ(ErrorOf([&] { settings_->ResetAll(); }), FaxAPIError::kGetFaxUIItem);
+  EXPECT_TRUE(database_->resets.empty());
+  UseNoDatabase();
+  EXPECT_EQ(ErrorOf([&] { settings_->Export(text); }), FaxAPIError::kGetFaxUIItem);
+  EXPECT_EQ(ErrorOf([&] { settings_->ResetAll(); }), FaxAPIError::kGetFaxUIItem);
+}
+
+TEST_F(DriverSettingsTest, ResetAllNamesEveryItemEscaped) {
+  Use(Items{{u"a:b", u"1"}, {u"c;d", std::nullopt}, {u"e\\", u"2"}});
+  EXPECT_TRUE(settings_->ResetAll());
+  EXPECT_EQ(database_->resets, std::vector<std::u16string>{u"a\\cb:c\\rd:e\\\\;"});
+  EXPECT_EQ(database_->Current(u"a:b"), std::nullopt);
+}
+
+TEST_F(DriverSettingsTest, SetValueSetsTheGivenValueWithFlagZero) {
+  EXPECT_TRUE(settings_->SetValue(u"none", u"v", DriverSettings::kGivenValue));
+  EXPECT_EQ(database_->Current(u"none"), u"v");
+  EXPECT_EQ(database_->set_flags, std::vector<INT>{0});
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"a", u"refused", 0); }), FaxAPIError::kSet);
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"unknown", u"v", 0); }), FaxAPIError::kSet);
+  EXPECT_EQ(database_->Current(u"a"), u"1");
+}
+
+TEST_F(DriverSettingsTest, AnEmptyKeyIsRefusedBeforeAnythingIsMade) {
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"", u"v", 0); }), FaxAPIError::kSet);
+  std::u16string value;
+  EXPECT_FALSE(settings_->GetValue(u"", value));
+  EXPECT_FALSE(settings_->Exists(u""));
+  EXPECT_EQ(settings_->metadata_made, 0);
+}
+
+TEST_F(DriverSettingsTest, SetValueFromTheSourcesTakesTheDatabasesValue) {
+  // The given value is ignored.
+  EXPECT_TRUE(settings_->SetValue(u"a", u"ignored", DriverSettings::kValueFromSources));
+  EXPECT_EQ(database_->Current(u"a"), u"1");
+  EXPECT_EQ(database_->set_flags.size(), 1u);
+  // No source knows an item without a value: nothing is set.
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"none", u"v", 1); }), FaxAPIError::kGet);
+  EXPECT_EQ(database_->set_flags.size(), 1u);
+}
+
+TEST_F(DriverSettingsTest, WithoutADatabaseNothingIsSetOrFound) {
+  UseNoDatabase();
+  EXPECT_FALSE(settings_->SetValue(u"a", u"v", 0));
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"a", u"v", 1); }), FaxAPIError::kGet);
+  std::u16string value;
+  EXPECT_FALSE(settings_->GetValue(u"a", value));
+  EXPECT_FALSE(settings_->Exists(u"a"));
+}
+
+TEST_F(DriverSettingsTest, GetValueAndExistsReleaseWhatTheyAreGiven) {
+  std::u16string value = u"old";
+  EXPECT_TRUE(settings_->GetValue(u"c", value));
+  EXPECT_EQ(value, u"x/y");
+  EXPECT_FALSE(settings_->GetValue(u"none", value));
+  EXPECT_EQ(value, u"x/y");
+  EXPECT_TRUE(settings_->Exists(u"none"));
+  EXPECT_FALSE(settings_->Exists(u"unknown"));
+  EXPECT_EQ(database_->outstanding, 0);
+}
+
+TEST_F(DriverSettingsTest, NoDialogAndNoLanguageWithoutTheirStores) {
+  bool confirmed = true;
+  EXPECT_EQ(ErrorOf([&] { settings_->ShowUI(confirmed); }), FaxAPIError::kCallFaxUI);
+  std::u16string language;
+  EXPECT_EQ(ErrorOf([&] { settings_->GetLanguage(language); }), FaxAPIError::kGet);
+}
+
+TEST_F(DriverSettingsTest, StoredDeviceSettingsThatDoNotDecodeChangeNothing) {
+  EXPECT_FALSE(settings_->LoadDeviceSettings());
+  // Stored settings that are not decoded are no compressed text either.
+  const auto blob = Compressed("{\"a\":\"9\"}");
+  RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
+      .SetBinaryBuffer(u"Device_Settings", blob, kUiScope);
+  EXPECT_FALSE(settings_->LoadDeviceSettings());
+  EXPECT_TRUE(database_->multi_settings.empty());
+  EXPECT_EQ(database_->Current(u"a"), u"1");
+}
+
+// The real binding, wrapper and metadata accessor over the installed sample driver.
+TEST(DriverSettingsOnTheSampleDriver, SetsExportsAndResetsTheModulesItems) {
+  testing::ScopedMachine machine;
+  testing::InstallSampleDriver();
+  ModuleLock lock;
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+  ASSERT_NE(printer, nullptr);
+  auto module = std::make_shared<DriverModule>(nullptr, &lock, printer.get());
+  std::unique_ptr<DriverSettings> settings(DriverSettings::Create(module, &lock, printer.get()));
+  ASSERT_NE(settings, nullptr);
+
+  std::string before;
+  ASSERT_TRUE(settings->Export(before));
+  EXPECT_EQ(before.front(), '{');
+  EXPECT_TRUE(settings->Exists(u"maxaddress"));
+  EXPECT_FALSE(settings->Exists(u"no such item"));
+  EXPECT_TRUE(settings->SetValue(u"enableemail", u"off", DriverSettings::kGivenValue));
+  EXPECT_EQ(ErrorOf([&] { settings->SetValue(u"enableemail", u"maybe", 0); }), FaxAPIError::kSet);
+  std::u16string value;
+  ASSERT_TRUE(settings->GetValue(u"enableemail", value));
+  EXPECT_EQ(value, u"off");
+  std::string after;
+  ASSERT_TRUE(settings->Export(after));
+  EXPECT_NE(after.find("\"enableemail\":\"off\""), std::string::npos);
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(settings->ResetAll());
+  ASSERT_TRUE(settings->Export(after));
+  EXPECT_EQ(after, before);
+  const SampleCDB_Counts counts = testing::InstalledCapsDBCounts();
+  EXPECT_GT(counts.texts_handed_out, 0u);
+  EXPECT_EQ(counts.texts_released, counts.texts_handed_out);
+  EXPECT_EQ(counts.items_released, counts.items_handed_out);
+  settings.reset();
+  EXPECT_EQ(testing::CapsDBComplaints(), "");
+}
+
+}  // namespace
+}  // namespace faxapi
