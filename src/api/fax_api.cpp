@@ -2,8 +2,13 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
-#include "core/fax_api_error.h"
+#include "api/fax_api_storage.h"
+#include "api/make_shared_or_throw.h"
+#include "api/session_errors.h"
+#include "api/session_lock.h"
+#include "core/driver_module.h"
 #include "core/printer_handle.h"
 
 namespace faxapi {
@@ -12,30 +17,138 @@ namespace faxapi {
 // as an operation does on an unexpected error.
 namespace {
 [[noreturn]] void NotAvailable() { throw FaxAPIError(FaxAPIError::kUnknown); }
+
+constexpr char16_t kFinishNotification[] = u"MultiJob finish notification";
+constexpr char16_t kCancelNotification[] = u"MultiJob cancel notification";
+
+// A printer device context, deleted at the end of the scope.
+class DeviceContext {
+ public:
+  explicit DeviceContext(HDC dc) : dc_(dc) {}
+  ~DeviceContext() {
+    if (dc_) DeleteDC(dc_);
+  }
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 }  // namespace
 
 FaxAPI* FaxAPI::Create(HMODULE library, ModuleLock* module_lock, PrinterHandle* printer,
                        std::int32_t session_id) {
   std::unique_ptr<PrinterHandle> owned(printer);
   if (!library || !module_lock || !printer) return nullptr;
-  auto* session = new (std::nothrow) FaxAPI(module_lock, printer, session_id);
+  std::unique_ptr<FaxAPI> session(new (std::nothrow) FaxAPI(module_lock, printer, session_id));
   if (!session) throw FaxAPIError(FaxAPIError::kBadAlloc);
   owned.release();
-  return session;
+  RunSessionFactory([&] {
+    if (!session->Init(library)) throw FaxAPIError(FaxAPIError::kUnknown);
+    return true;
+  });
+  return session.release();
 }
 
 FaxAPI::FaxAPI(ModuleLock* module_lock, PrinterHandle* printer, std::int32_t session_id)
     : module_lock_(module_lock), printer_(printer), session_id_(session_id) {}
 
-FaxAPI::~FaxAPI() { delete printer_; }
+FaxAPI::~FaxAPI() {
+  storage_.reset();
+  session_lock_.reset();
+  driver_module_.reset();
+  delete printer_;
+}
 
-bool FaxAPI::StartMultiJob() { NotAvailable(); }
-std::int32_t FaxAPI::EndMultiJob(bool) { NotAvailable(); }
+bool FaxAPI::Init(HMODULE library) {
+  return RunSessionFactory([&] {
+    if (library && !driver_module_) {
+      driver_module_ = MakeSharedOrThrow(DriverModule::Create(library, module_lock_, printer_));
+    }
+    return driver_module_ != nullptr;
+  });
+}
+
+bool FaxAPI::GetStorage() {
+  return RunSessionFactory([&] {
+    if (!storage_) storage_ = MakeSharedOrThrow(FaxAPIStorage::Create(module_lock_, printer_));
+    return true;
+  });
+}
+
+bool FaxAPI::GetSessionLock() {
+  return RunSessionFactory([&] {
+    if (session_lock_) return true;
+    GetStorage();
+    session_lock_ = MakeSharedOrThrow(new (std::nothrow) SessionLock(storage_, session_id_));
+    return true;
+  });
+}
+
+bool FaxAPI::StartMultiJob() {
+  return RunSessionOperation([&] {
+    GetSessionLock();
+    return session_lock_->StartMultiJob();
+  });
+}
+
+std::int32_t FaxAPI::EndMultiJob(bool cancel) {
+  return RunSessionOperation([&] {
+    if (!session_lock_ || !session_lock_->IsLocked() ||
+        !session_lock_->RecordExists(kMultiJobRecord)) {
+      throw FaxAPIError(FaxAPIError::kUnLock);
+    }
+    PrintMultiJobNotification(cancel);
+    session_lock_->EndMultiJob();
+    return std::int32_t{0};
+  });
+}
+
+void FaxAPI::PrintMultiJobNotification(bool cancel) {
+  const DeviceContext dc(CreateDCW(nullptr, printer_->GetPrinterName(), nullptr, nullptr));
+  if (!dc.get()) throw FaxAPIError(FaxAPIError::kUnknown);
+  const std::u16string name = cancel ? kCancelNotification : kFinishNotification;
+  const DOCINFOW info{sizeof(DOCINFOW), name.c_str(), nullptr, nullptr, 0};
+  if (StartDocW(dc.get(), &info) <= 0) throw FaxAPIError(FaxAPIError::kUnknown);
+  // The driver reads the document's name as UTF-16LE units, without count or terminator.
+  std::vector<char> units;
+  for (const char16_t unit : name) {
+    units.push_back(static_cast<char>(unit & 0xFF));
+    units.push_back(static_cast<char>(unit >> 8));
+  }
+  const bool printed = ExtEscape(dc.get(), PASSTHROUGH, static_cast<int>(units.size()),
+                                 units.data(), 0, nullptr) > 0 &&
+                       EndDoc(dc.get()) > 0;
+  if (!printed) {
+    AbortDoc(dc.get());
+    throw FaxAPIError(FaxAPIError::kUnknown);
+  }
+}
+
 std::int32_t FaxAPI::Lock() { NotAvailable(); }
-std::int32_t FaxAPI::Unlock() { NotAvailable(); }
-bool FaxAPI::ForcedUnlock() { NotAvailable(); }
-// Without a lock-record object the session has not looked at the lock record.
-bool FaxAPI::IsLocked() { return false; }
+
+std::int32_t FaxAPI::Unlock() {
+  return RunSessionOperation([&] {
+    if (!session_lock_) throw FaxAPIError(FaxAPIError::kUnLock);
+    if (!session_lock_->Unlock()) throw FaxAPIError(FaxAPIError::kLock);
+    return std::int32_t{0};
+  });
+}
+
+bool FaxAPI::ForcedUnlock() {
+  return RunSessionOperation([&] {
+    GetSessionLock();
+    if (!session_lock_->ForcedUnlock()) throw FaxAPIError(FaxAPIError::kUnLock);
+    return true;
+  });
+}
+
+bool FaxAPI::IsLocked() {
+  return RunSessionOperation([&] { return session_lock_ && session_lock_->IsLocked(); });
+}
+
 bool FaxAPI::ShowFaxUI(bool&) { NotAvailable(); }
 bool FaxAPI::GetPrinterAddress(std::string&) { NotAvailable(); }
 bool FaxAPI::GetTrackID(std::string&) { NotAvailable(); }

@@ -4,13 +4,17 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "api/module_lock.h"
 
 namespace faxapi {
 
+class DriverModule;
+class FaxAPIStorage;
 class PrinterHandle;
+class SessionLock;
 
 // One destination as the sender exports hand it over; an empty line type means the current one.
 struct SenderRecord {
@@ -22,24 +26,37 @@ struct SenderRecord {
   std::u16string honorific;
 };
 
-// A client's session on one printer. Every operation reports failure by throwing FaxAPIError.
+// A client's session on one printer: it owns the printer and makes its components on first
+// need. Every operation reports failure by throwing FaxAPIError; a FaxAPIError passes and any
+// other exception becomes FaxAPIError 19. The session stays usable after a failure.
 class FaxAPI {
  public:
-  // Null when a handle, the lock or the printer is missing. Takes the printer: the session owns
-  // it, and it is deleted when no session is made.
+  // Takes the printer: the session owns it, and it is deleted when no session is made. Null when
+  // the library module, the lock or the printer is missing; a session that cannot be made raises
+  // FaxAPIError (11 when memory is short, 19 when the driver module cannot be made).
   static FaxAPI* Create(HMODULE library, ModuleLock* module_lock, PrinterHandle* printer,
                         std::int32_t session_id);
 
+  // Releases every component, then deletes the printer, whose address they keep.
   virtual ~FaxAPI();
   FaxAPI(const FaxAPI&) = delete;
   FaxAPI& operator=(const FaxAPI&) = delete;
 
   // Session operations.
+  // Starts a multi-job (FaxAPIError 7 while "api_lock" exists); true.
   virtual bool StartMultiJob();
+  // Needs "api_lock" and "api_multijob" (any owner), else FaxAPIError 8. Prints the notification
+  // job, then removes "api_multijob" when it is this session's (else FaxAPIError 15); 0. When the
+  // job cannot be printed whole it is aborted, the records stay, and FaxAPIError 19 is raised.
   virtual std::int32_t EndMultiJob(bool cancel);
   virtual std::int32_t Lock();
+  // Removes this session's lock (FaxAPIError 8 before the session looked at the records, 7 when
+  // "api_lock" is not its own); 0.
   virtual std::int32_t Unlock();
+  // Removes the lock and multi-job records, whoever wrote them; true.
   virtual bool ForcedUnlock();
+  // Whether "api_lock" exists, whoever wrote it; false until the session looked at the records
+  // (StartMultiJob, ForcedUnlock or Lock).
   virtual bool IsLocked();
   virtual bool ShowFaxUI(bool& confirmed);
   virtual bool GetPrinterAddress(std::string& address);
@@ -72,9 +89,25 @@ class FaxAPI {
  protected:
   FaxAPI(ModuleLock* module_lock, PrinterHandle* printer, std::int32_t session_id);
 
+  // Makes the driver module when there is none; whether it exists afterwards.
+  bool Init(HMODULE library);
+
+  // Lazy getters: each makes its component (and what it is made from) on first need and answers
+  // whether it exists. FaxAPIError 11 when memory is short, 19 when a factory answers null.
+  bool GetStorage();
+  bool GetSessionLock();
+
+ private:
+  // Prints the notification job that ends a multi-job; FaxAPIError 19 when it cannot.
+  void PrintMultiJobNotification(bool cancel);
+
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
   std::int32_t session_id_;
+  std::shared_ptr<DriverModule> driver_module_;
+  std::shared_ptr<FaxAPIStorage> storage_;
+  std::shared_ptr<SessionLock> session_lock_;
+  bool individual_sender_ = false;
 };
 
 }  // namespace faxapi

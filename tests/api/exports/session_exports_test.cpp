@@ -115,8 +115,8 @@ TEST_F(Sessions, AHandleIsTheSixteenByteRecordUntilClosed) {
   EXPECT_EQ(IfxLock(handle), 1);
 }
 
-// Until the session's components exist, every operation fails as on an unexpected error, and
-// each export answers that through its own row of the return-code table.
+// Until the session's components exist, every operation without them fails as on an unexpected
+// error, and each export answers that through its own row of the return-code table.
 TEST_F(Sessions, OperationsThatFailAnswerThroughTheirExport) {
   IFXHANDLE h = IfxOpenEx("Fax");
   ASSERT_NE(h, nullptr);
@@ -133,10 +133,6 @@ TEST_F(Sessions, OperationsThatFailAnswerThroughTheirExport) {
     std::int32_t expected;
   } cases[] = {
       {"IfxLock", IfxLock(h), 12},
-      {"IfxUnlock", IfxUnlock(h), 12},
-      {"IfxForcedUnlock", IfxForcedUnlock(h), -1},
-      {"IfxStartMultiJob", IfxStartMultiJob(h), 10},
-      {"IfxEndMultiJob", IfxEndMultiJob(h, 0), -1},
       {"IfxShowFAXUI", IfxShowFAXUI(h), -1},
       {"IfxGetPrinterAddress", IfxGetPrinterAddress(h, buffer, sizeof buffer), -1},
       {"IfxGetTrackID", IfxGetTrackID(h, buffer, sizeof buffer), -1},

@@ -1,0 +1,148 @@
+#include "api/fax_api_storage.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "core/errors.h"
+#include "core/locked_file.h"
+#include "core/module_ini.h"
+#include "core/printer_handle.h"
+#include "storage/storage_folders.h"
+
+namespace faxapi {
+
+namespace {
+
+constexpr DWORD kPieceSize = 1024;
+
+// One file step: the folder's mutex held around the action. False when it cannot be had.
+template <typename Action>
+bool FolderStep(const std::u16string& folder, Action&& action) {
+  if (folder.empty()) return false;
+  try {
+    const PathMutexHold hold(folder);
+    if (!hold.held()) return false;
+    return action();
+  } catch (...) {
+    return false;
+  }
+}
+
+// An open file or enumeration, closed at the end of the scope.
+struct FileCloser {
+  HANDLE handle;
+  ~FileCloser() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+}  // namespace
+
+FaxAPIStorage* FaxAPIStorage::Create(ModuleLock* module_lock, PrinterHandle* printer) {
+  if (!module_lock || !printer) return nullptr;
+  try {
+    auto* storage = new (std::nothrow) FaxAPIStorage(module_lock, printer);
+    if (!storage) ThrowBadAllocation("Bad Allocation : FaxAPIStorage.");
+    return storage;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::u16string FaxAPIStorage::RecordFolder() const {
+  try {
+    if (!printer_) return {};
+    return MakeStorageFolderPath(printer_->GetDriverName(),
+                                 GetPrinterDirectoryName(printer_, module_lock_), true);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::unique_ptr<PathMutexHold> FaxAPIStorage::HoldFolder() const {
+  try {
+    const std::u16string folder = RecordFolder();
+    if (folder.empty()) return nullptr;
+    auto hold = std::make_unique<PathMutexHold>(folder);
+    return hold->held() ? std::move(hold) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool FaxAPIStorage::Read(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+  if (name.empty()) return false;
+  const std::u16string folder = RecordFolder();
+  if (folder.empty()) return false;
+  const std::u16string path = folder + name;
+  try {
+    const PathMutexHold whole(folder);
+    if (!whole.held()) return false;
+    std::size_t total = 0;
+    for (;;) {
+      std::uint8_t piece[kPieceSize];
+      DWORD read = 0;
+      const bool ok = FolderStep(folder, [&] {
+        FileCloser file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (file.handle == INVALID_HANDLE_VALUE) return false;
+        if (SetFilePointer(file.handle, static_cast<LONG>(total), nullptr, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER) {
+          return false;
+        }
+        return ReadFile(file.handle, piece, kPieceSize, &read, nullptr) != FALSE;
+      });
+      if (!ok || read == 0) break;
+      bytes.insert(bytes.end(), piece, piece + read);
+      total += read;
+      if (read < kPieceSize) break;
+    }
+    return total > 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool FaxAPIStorage::Write(const std::u16string& name, const std::vector<std::uint8_t>& bytes) {
+  if (name.empty() || bytes.empty()) return false;
+  const std::u16string folder = RecordFolder();
+  if (folder.empty()) return false;
+  if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
+  const std::u16string path = folder + name;
+  return FolderStep(folder, [&] {
+    FileCloser file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    return WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) != FALSE &&
+           written == bytes.size();
+  });
+}
+
+bool FaxAPIStorage::Remove(const std::u16string& name) {
+  if (name.empty()) return false;
+  const std::u16string folder = RecordFolder();
+  const std::u16string path = folder + name;
+  return FolderStep(folder, [&] { return DeleteFileW(path.c_str()) != FALSE; });
+}
+
+bool FaxAPIStorage::List(const std::u16string& prefix, std::vector<std::u16string>& names) {
+  const std::u16string folder = RecordFolder();
+  const std::u16string pattern = folder + prefix + u"*";
+  return FolderStep(folder, [&] {
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do {
+      names.emplace_back(entry.cFileName);
+      found = true;
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return found;
+  });
+}
+
+}  // namespace faxapi

@@ -1,0 +1,56 @@
+// The record files of one printer: the lock, multi-job and forced-setting records that the
+// sessions hand to the printer driver, in the printer's shared storage folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/module_lock.h"
+#include "core/path_mutex.h"
+
+namespace faxapi {
+
+class PrinterHandle;
+
+// Every step works out the record folder anew and runs under the machine-wide mutex of the
+// folder. No operation throws: every failure is a false result.
+class FaxAPIStorage {
+ public:
+  // Null when either pointer is null or memory is short.
+  static FaxAPIStorage* Create(ModuleLock* module_lock, PrinterHandle* printer);
+
+  virtual ~FaxAPIStorage() = default;
+  FaxAPIStorage(const FaxAPIStorage&) = delete;
+  FaxAPIStorage& operator=(const FaxAPIStorage&) = delete;
+
+  // The whole record, appended to bytes; true when at least one byte was read. The folder's
+  // mutex is held for the whole record, so a concurrent write never tears it.
+  virtual bool Read(const std::u16string& name, std::vector<std::uint8_t>& bytes);
+  // Replaces the record with bytes, creating the folder when needed; false for empty bytes.
+  virtual bool Write(const std::u16string& name, const std::vector<std::uint8_t>& bytes);
+  virtual bool Remove(const std::u16string& name);
+  // Appends the names of the folder's entries that begin with prefix, in the file system's
+  // order; true when there was at least one.
+  virtual bool List(const std::u16string& prefix, std::vector<std::u16string>& names);
+
+  // Holds the folder's mutex until the hold is dropped, so that a test of a record and the
+  // writes that act on it are one step for every other process; the steps inside take it again.
+  // Null when the folder or its mutex cannot be had (the steps then fail on their own).
+  std::unique_ptr<PathMutexHold> HoldFolder() const;
+
+  // The record folder: the printer's shared storage folder, ending in "\"; empty when it cannot
+  // be worked out.
+  std::u16string RecordFolder() const;
+
+ protected:
+  FaxAPIStorage(ModuleLock* module_lock, PrinterHandle* printer)
+      : module_lock_(module_lock), printer_(printer) {}
+
+ private:
+  ModuleLock* module_lock_;
+  PrinterHandle* printer_;
+};
+
+}  // namespace faxapi

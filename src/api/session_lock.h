@@ -1,0 +1,60 @@
+// The lock and multi-job records of a printer, as one session sees and writes them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "api/fax_api_storage.h"
+
+namespace faxapi {
+
+// Record names in the printer's record folder.
+inline constexpr char16_t kLockRecord[] = u"api_lock";
+inline constexpr char16_t kForcedSettingRecord[] = u"api_forced_setting";
+inline constexpr char16_t kMultiJobRecord[] = u"api_multijob";
+inline constexpr char16_t kMultiFirstJobRecord[] = u"api_multi_first_job";
+inline constexpr char16_t kMultiJobBufferPrefix[] = u"api_multi_job_buffer";
+
+// The records that carry a session id ("api_lock", "api_multijob", "api_multi_first_job") hold
+// it as 4 bytes, little-endian; one of another length is present but nobody's. The state lives
+// in the files only. Every operation that tests a record and then writes holds the folder's
+// mutex across both. A FaxAPIError passes; any other exception becomes FaxAPIError 19.
+class SessionLock {
+ public:
+  SessionLock(std::shared_ptr<FaxAPIStorage> storage, std::int32_t session_id);
+  virtual ~SessionLock() = default;
+  SessionLock(const SessionLock&) = delete;
+  SessionLock& operator=(const SessionLock&) = delete;
+
+  // Writes "api_lock"; FaxAPIError 7 while it exists.
+  virtual bool Lock();
+  // Removes "api_forced_setting" and then "api_lock" when "api_lock" is this session's: whether
+  // "api_lock" went. False, removing nothing, when it is not.
+  virtual bool Unlock();
+  // Removes "api_lock", "api_forced_setting", "api_multijob" and the driver's buffer records,
+  // whoever wrote them; "api_multi_first_job" stays. Always true.
+  virtual bool ForcedUnlock();
+  // Whether "api_lock" exists, whoever wrote it.
+  virtual bool IsLocked();
+
+  // FaxAPIError 7 while "api_lock" exists; true without a change while "api_multijob" exists;
+  // else writes "api_multijob", removes the buffer records and writes "api_multi_first_job".
+  bool StartMultiJob();
+  // Removes "api_multijob" when it is this session's; else FaxAPIError 15.
+  bool EndMultiJob();
+  // Writes the session id as the record; FaxAPIError 14 when that fails.
+  void WriteSessionRecord(const std::u16string& name);
+  // Whether the record has at least one byte.
+  bool RecordExists(const std::u16string& name);
+  // Whether the record is exactly this session's id.
+  bool IsOwnRecord(const std::u16string& name);
+
+ private:
+  void RemoveBufferRecords();
+
+  std::shared_ptr<FaxAPIStorage> storage_;
+  std::int32_t session_id_;
+};
+
+}  // namespace faxapi

@@ -1,0 +1,328 @@
+// Sessions on the sample printer through the C boundary: open and close, the multi-job and lock
+// records in the printer's folder as the driver sees them, and the notification job.
+#include <faxapi.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gdi.h"
+#include "machine.h"
+#include "support/child_processes.h"
+#include "support/scoped_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using faxapi::testing::ScopedMachine;
+
+constexpr char kPrinter[] = "TOLVA FAX";
+
+// The handle record: magic, session id, object.
+struct HandleRecord {
+  std::int32_t magic;
+  std::int32_t session_id;
+  void* object;
+};
+
+std::int32_t SessionId(IFXHANDLE handle) {
+  return reinterpret_cast<const HandleRecord*>(handle)->session_id;
+}
+
+Bytes IdBytes(std::int32_t id) {
+  const auto n = static_cast<std::uint32_t>(id);
+  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+          static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+}
+
+// The UTF-16LE units of an ASCII text.
+Bytes Utf16(const std::string& text) {
+  Bytes bytes;
+  for (const char c : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c), 0});
+  return bytes;
+}
+
+// A machine with the sample driver and its fax printer.
+class SessionRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command =
+        "'" FAXAPI_MACHINE_TOOL "' install-sample '" + machine_.folder().string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  // The printer's record folder: the driver's name and the printer's directory name.
+  fs::path Folder() const {
+    return machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" / "TOLVA FAX";
+  }
+  void Put(const char* name, const Bytes& bytes) const {
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  std::optional<Bytes> Get(const char* name) const {
+    std::ifstream in(Folder() / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Has(const char* name) const { return fs::exists(Folder() / name); }
+
+  // A new session; fails the test when none is opened.
+  IFXHANDLE Open() {
+    IFXHANDLE handle = IfxOpenEx(kPrinter);
+    EXPECT_NE(handle, nullptr);
+    return handle;
+  }
+
+  ScopedMachine machine_;
+};
+
+TEST_F(SessionRecords, OpenAndCloseTouchNoRecord) {
+  IFXHANDLE handle = Open();
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(reinterpret_cast<const HandleRecord*>(handle)->magic, 55923);
+  EXPECT_EQ(IfxClose(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 1);
+  EXPECT_FALSE(fs::exists(Folder()));
+}
+
+TEST_F(SessionRecords, CloseIsRefusedWhileLockedOnceTheSessionLooksAtTheRecords) {
+  Put("api_lock", IdBytes(12345));
+  IFXHANDLE unaware = Open();
+  EXPECT_EQ(IfxClose(unaware), 0);  // a session that never looked does not see the lock
+
+  IFXHANDLE handle = Open();
+  EXPECT_EQ(IfxStartMultiJob(handle), 10);  // looked, and refused
+  EXPECT_EQ(IfxClose(handle), 10);
+  EXPECT_EQ(IfxClose(handle), 10);  // still usable
+  fs::remove(Folder() / "api_lock");
+  EXPECT_EQ(IfxClose(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 1);
+}
+
+TEST_F(SessionRecords, EndMultiJobNeedsTheSessionToHaveLookedAndBothRecords) {
+  IFXHANDLE handle = Open();
+  Put("api_lock", {1, 2, 3, 4});
+  Put("api_multijob", {1, 2, 3, 4});
+  EXPECT_EQ(IfxEndMultiJob(handle, 0), 11);  // right after open
+  EXPECT_EQ(IfxUnlock(handle), 11);
+  EXPECT_EQ(IfxForcedUnlock(handle), 0);
+  EXPECT_EQ(IfxEndMultiJob(handle, 0), 11);  // neither record now
+  ASSERT_EQ(IfxStartMultiJob(handle), 0);
+  EXPECT_EQ(IfxEndMultiJob(handle, 0), 11);  // no "api_lock"
+  EXPECT_TRUE(winapi_internal::PrintedJobs().empty());
+  EXPECT_EQ(IfxForcedUnlock(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+struct Notification {
+  int32_t cancel;
+  const char* document;
+};
+
+void PrintTo(const Notification& n, std::ostream* out) { *out << n.document; }
+
+class MultiJobNotification : public SessionRecords,
+                             public ::testing::WithParamInterface<Notification> {};
+
+TEST_P(MultiJobNotification, MultiJobWritesItsRecordsAndEndsWithTheNotificationJob) {
+  IFXHANDLE handle = Open();
+  const std::int32_t id = SessionId(handle);
+  Put("api_multi_job_buffer", {5});
+  Put("api_multi_job_buffer_3", {5});
+  ASSERT_EQ(IfxStartMultiJob(handle), 0);
+  EXPECT_EQ(Get("api_multijob"), IdBytes(id));
+  EXPECT_EQ(Get("api_multi_first_job"), IdBytes(id));
+  EXPECT_FALSE(Has("api_multi_job_buffer"));
+  EXPECT_FALSE(Has("api_multi_job_buffer_3"));
+  EXPECT_EQ(IfxStartMultiJob(handle), 0);  // running already: no change
+
+  Put("api_lock", IdBytes(id));  // as the session's lock writes it
+  ASSERT_EQ(IfxEndMultiJob(handle, GetParam().cancel), 0);
+  EXPECT_FALSE(Has("api_multijob"));
+  EXPECT_EQ(Get("api_lock"), IdBytes(id));
+  EXPECT_EQ(Get("api_multi_first_job"), IdBytes(id));
+
+  const auto jobs = winapi_internal::PrintedJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].printer, u"TOLVA FAX");
+  EXPECT_EQ(winapi_internal::ToUtf8(jobs[0].document), GetParam().document);
+  EXPECT_EQ(jobs[0].state, "ended");
+  ASSERT_EQ(jobs[0].escapes.size(), 1u);
+  EXPECT_EQ(jobs[0].escapes[0].escape, 19);
+  EXPECT_EQ(jobs[0].escapes[0].bytes.size(), 56u);
+  EXPECT_EQ(jobs[0].escapes[0].bytes, Utf16(GetParam().document));
+
+  EXPECT_EQ(IfxClose(handle), 10);  // "api_lock" stays until unlocked
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  EXPECT_FALSE(Has("api_lock"));
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifications, MultiJobNotification,
+                         ::testing::Values(Notification{0, "MultiJob finish notification"},
+                                           Notification{-7, "MultiJob cancel notification"}),
+                         [](const auto& info) { return info.param.cancel ? "Cancel" : "Finish"; });
+
+TEST_F(SessionRecords, EndingAnotherSessionsMultiJobPrintsAndThenFails) {
+  IFXHANDLE handle = Open();
+  const std::int32_t other = SessionId(handle) + 1;
+  Put("api_multijob", IdBytes(other));
+  ASSERT_EQ(IfxStartMultiJob(handle), 0);  // joins
+  Put("api_lock", IdBytes(SessionId(handle)));
+  EXPECT_EQ(IfxEndMultiJob(handle, 0), -1);
+  EXPECT_EQ(Get("api_multijob"), IdBytes(other));
+  ASSERT_EQ(winapi_internal::PrintedJobs().size(), 1u);
+  EXPECT_EQ(winapi_internal::PrintedJobs()[0].state, "ended");
+  EXPECT_EQ(IfxForcedUnlock(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+struct PrintFailure {
+  const char* function;
+  const char* job_state;  // of the recorded job; null when none is recorded
+};
+
+void PrintTo(const PrintFailure& f, std::ostream* out) { *out << f.function; }
+
+class NotificationFailure : public SessionRecords,
+                            public ::testing::WithParamInterface<PrintFailure> {};
+
+TEST_P(NotificationFailure, AbortsTheJobKeepsTheRecordsAndReportsTheFailure) {
+  Json::Value settings;
+  settings["gdi_failures"].append(GetParam().function);
+  machine_.SetSettings(settings);
+  IFXHANDLE handle = Open();
+  const std::int32_t id = SessionId(handle);
+  ASSERT_EQ(IfxStartMultiJob(handle), 0);
+  Put("api_lock", IdBytes(id));
+  EXPECT_EQ(IfxEndMultiJob(handle, 0), -1);
+  EXPECT_EQ(Get("api_multijob"), IdBytes(id));
+  EXPECT_EQ(Get("api_lock"), IdBytes(id));
+  const auto jobs = winapi_internal::PrintedJobs();
+  if (GetParam().job_state) {
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, GetParam().job_state);
+  } else {
+    EXPECT_TRUE(jobs.empty());
+  }
+  // Once printing works again the multi-job ends.
+  machine_.SetSettings(Json::Value(Json::objectValue));
+  EXPECT_EQ(IfxEndMultiJob(handle, 0), 0);
+  EXPECT_FALSE(Has("api_multijob"));
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, NotificationFailure,
+                         ::testing::Values(PrintFailure{"CreateDCW", nullptr},
+                                           PrintFailure{"StartDocW", nullptr},
+                                           PrintFailure{"ExtEscape", "aborted"},
+                                           PrintFailure{"EndDoc", "aborted"}),
+                         [](const auto& info) { return std::string(info.param.function); });
+
+TEST_F(SessionRecords, UnlockRemovesOnlyTheSessionsOwnLock) {
+  IFXHANDLE handle = Open();
+  const std::int32_t id = SessionId(handle);
+  ASSERT_EQ(IfxForcedUnlock(handle), 0);  // the session now looks at the records
+  const Bytes foreign[] = {IdBytes(id + 1), {1, 2, 3, 4, 5}};
+  for (const Bytes& lock : foreign) {
+    Put("api_lock", lock);
+    Put("api_forced_setting", {1, 2, 3});
+    EXPECT_EQ(IfxUnlock(handle), 1);
+    EXPECT_EQ(Get("api_lock"), lock);
+    EXPECT_TRUE(Has("api_forced_setting"));
+  }
+  Put("api_lock", IdBytes(id));
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  EXPECT_FALSE(Has("api_lock"));
+  EXPECT_FALSE(Has("api_forced_setting"));
+  EXPECT_EQ(IfxUnlock(handle), 1);  // nothing left to unlock
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+TEST_F(SessionRecords, ForcedUnlockRemovesEveryRecordItNamesWhoeverWroteThem) {
+  IFXHANDLE handle = Open();
+  const Bytes other = IdBytes(SessionId(handle) + 5);
+  for (const char* name : {"api_lock", "api_multijob", "api_multi_first_job",
+                           "api_multi_job_buffer", "api_multi_job_buffer_9"}) {
+    Put(name, other);
+  }
+  Put("api_forced_setting", {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(IfxForcedUnlock(handle), 0);
+  for (const char* gone : {"api_lock", "api_forced_setting", "api_multijob", "api_multi_job_buffer",
+                           "api_multi_job_buffer_9"}) {
+    EXPECT_FALSE(Has(gone)) << gone;
+  }
+  EXPECT_EQ(Get("api_multi_first_job"), other);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+// Several processes start and end multi-jobs on one printer at once. Each owner (the session
+// whose id "api_multijob" holds) marks its ownership with a file made exclusively, so a second
+// owner at the same time fails; the records it reads must be whole and its own.
+TEST_F(SessionRecords, ConcurrentMultiJobsHaveOneOwnerAtATime) {
+  constexpr int kProcesses = 4;
+  constexpr int kRounds = 5;
+  constexpr int kAttempts = 20000;
+  const fs::path marker = machine_.folder() / "owner";
+  const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int index) {
+    // Distinct session ids: open while the tick count is this process's residue.
+    IFXHANDLE handle = nullptr;
+    while (!handle) {
+      handle = IfxOpenEx(kPrinter);
+      if (!handle) return 1;
+      if (static_cast<std::uint32_t>(SessionId(handle)) % kProcesses !=
+          static_cast<std::uint32_t>(index)) {
+        IfxClose(handle);
+        handle = nullptr;
+      }
+    }
+    const Bytes own = IdBytes(SessionId(handle));
+    // Bounded, so that an owner that failed cannot keep the others waiting for ever.
+    for (int round = 0, attempts = 0; round < kRounds; ++attempts) {
+      if (attempts == kAttempts) return 8;
+      const int32_t started = IfxStartMultiJob(handle);
+      if (started != 0 && started != 10) return 2;
+      if (started != 0 || Get("api_multijob") != own) continue;
+      std::FILE* owning = std::fopen(marker.c_str(), "wx");
+      if (!owning) return 3;  // another owner at the same time
+      std::fclose(owning);
+      if (Get("api_multi_first_job") != own) return 4;
+      Put("api_lock", own);
+      fs::remove(marker);
+      if (IfxEndMultiJob(handle, 0) != 0) return 5;
+      if (IfxUnlock(handle) != 0) return 6;
+      ++round;
+    }
+    // Closing waits for the owner of the moment to unlock.
+    for (int attempts = 0; attempts < kAttempts; ++attempts) {
+      const int32_t closed = IfxClose(handle);
+      if (closed == 0) return 0;
+      if (closed != 10) break;
+    }
+    return 7;
+  });
+  EXPECT_EQ(results, std::vector<int>(kProcesses, 0));
+  EXPECT_FALSE(Has("api_multijob"));
+  EXPECT_FALSE(Has("api_lock"));
+  const auto jobs = winapi_internal::PrintedJobs();
+  EXPECT_EQ(jobs.size(), static_cast<std::size_t>(kProcesses * kRounds));
+  for (const auto& job : jobs) {
+    EXPECT_EQ(job.state, "ended");
+    ASSERT_EQ(job.escapes.size(), 1u);
+    EXPECT_EQ(job.escapes[0].bytes, Utf16("MultiJob finish notification"));
+  }
+}
+
+}  // namespace
