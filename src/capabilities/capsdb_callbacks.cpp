@@ -30,7 +30,7 @@ bool HasOption(const CapsDBCallbackContext* context, std::int32_t mask) {
   return context->options && context->options->Has(mask);
 }
 
-// Reads the port name and attributes once: level 5 first, level 2 for what it lacks. Nothing is
+// Reads the port name and attributes once: level 5, or level 2 when level 5 fails. Nothing is
 // kept when neither level answers.
 void LoadPortInformation(CapsDBCallbackContext* context) {
   if (!HasOption(context, MetaDataOptions::kPortInformation)) return;
@@ -38,19 +38,21 @@ void LoadPortInformation(CapsDBCallbackContext* context) {
   std::unique_ptr<WinSpoolWrapper> spooler(
       WinSpoolWrapper::Create(context->printer, context->lock));
   if (!spooler) return;
-  std::vector<BYTE> level5, level2;
-  const bool has5 = spooler->GetPrinter(5, level5) && level5.size() >= sizeof(PRINTER_INFO_5W);
-  const auto* info5 = has5 ? reinterpret_cast<const PRINTER_INFO_5W*>(level5.data()) : nullptr;
-  const auto* info2 = static_cast<const PRINTER_INFO_2W*>(nullptr);
-  if (!has5 && spooler->GetPrinter(2, level2) && level2.size() >= sizeof(PRINTER_INFO_2W)) {
-    info2 = reinterpret_cast<const PRINTER_INFO_2W*>(level2.data());
+  std::vector<BYTE> info;
+  const WCHAR* port = nullptr;
+  DWORD attributes = 0;
+  if (spooler->GetPrinter(5, info) && info.size() >= sizeof(PRINTER_INFO_5W)) {
+    const auto* level5 = reinterpret_cast<const PRINTER_INFO_5W*>(info.data());
+    port = level5->pPortName;
+    attributes = level5->Attributes;
+  } else if (spooler->GetPrinter(2, info) && info.size() >= sizeof(PRINTER_INFO_2W)) {
+    const auto* level2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    port = level2->pPortName;
+    attributes = level2->Attributes;
+  } else {
+    return;
   }
-  if (!info5 && !info2) return;
-  const WCHAR* port = info5 && info5->pPortName && *info5->pPortName ? info5->pPortName
-                      : info2 && info2->pPortName                    ? info2->pPortName
-                                                                     : nullptr;
-  const DWORD attributes = info5 ? info5->Attributes : info2 ? info2->Attributes : 0;
-  context->port_name = NewWideArray(port);
+  context->port_name = NewWideArray(port);  // null when empty
   context->attributes = new (std::nothrow) std::uint32_t(attributes);
 }
 
@@ -67,9 +69,7 @@ INT AttributeClear(void* context_pointer, DWORD bit) {
 // for. None is made yet: the wording store is declared only.
 LangDB* ModuleWordingDatabase(CapsDBCallbackContext* context, const WCHAR* model) {
   if (!context || !model) return nullptr;
-  if (!context->wording) {
-    if (!context->dummy) context->dummy = DummyCapsDB::Create(model);
-  }
+  if (!context->wording && !context->dummy) context->dummy = DummyCapsDB::Create(model);
   return context->wording;
 }
 
