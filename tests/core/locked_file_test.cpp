@@ -267,6 +267,34 @@ TEST(LockedFiles, OppositeCopiesDoNotDeadlock) {
   EXPECT_EQ(failures, 0);
 }
 
+TEST(LockedFiles, WithoutTheirMutexNothingIsDone) {
+  ScopedMachine machine;
+  Put(machine.drive_c() / "dir" / "file", "content");
+  // A file where the mutexes' lock files belong: no mutex can be made.
+  Put(machine.folder() / "objects", "");
+  EXPECT_EQ(OpenPathMutex(u"C:/dir/file"), nullptr);
+  EXPECT_FALSE(PathMutexHold(u"C:\\dir\\file").held());
+  Bytes bytes = BytesOf("untouched");
+  EXPECT_FALSE(LockedReadFile(u"C:\\dir\\file", bytes));
+  EXPECT_EQ(bytes, BytesOf("untouched"));
+  EXPECT_FALSE(LockedWriteFile(u"C:\\new\\file", bytes));
+  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\made\\"));
+  EXPECT_FALSE(LockedIsDirectory(u"C:\\dir"));
+  EXPECT_TRUE(LockedListFiles(u"C:\\dir\\").empty());
+  EXPECT_FALSE(LockedFileExists(u"C:\\dir\\file"));
+  EXPECT_FALSE(LockedDeleteFile(u"C:\\dir\\file"));
+  EXPECT_FALSE(LockedCopyFile(u"C:\\dir\\file", u"C:\\dir\\copy"));
+  EXPECT_EQ(LockedGetFileStamp(u"C:\\dir\\file"), DateTimeStamp());
+  DateTimeStamp stamp{2020, 2, 3, 4, 5, 6};
+  EXPECT_FALSE(LockedQueryFileStamp(u"C:\\dir\\file", stamp));
+  EXPECT_EQ(stamp, (DateTimeStamp{2020, 2, 3, 4, 5, 6}));
+  EXPECT_FALSE(LockedSetFileStamp(u"C:\\dir\\file", stamp));
+  EXPECT_FALSE(fs::exists(machine.drive_c() / "new"));
+  EXPECT_FALSE(fs::exists(machine.drive_c() / "made"));
+  EXPECT_FALSE(fs::exists(machine.drive_c() / "dir" / "copy"));
+  EXPECT_TRUE(fs::exists(machine.drive_c() / "dir" / "file"));
+}
+
 TEST(PathTexts, SeparatorsAndTrailingCharacters) {
   EXPECT_EQ(SetPathSeparators(u"C:\\a/b\\c", u'/'), u"C:/a/b/c");
   EXPECT_EQ(SetPathSeparators(u"C:\\a/b\\c", u'\\'), u"C:\\a\\b\\c");

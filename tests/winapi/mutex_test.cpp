@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "support/child_processes.h"
@@ -46,6 +48,24 @@ TEST(NamedMutex, BackslashOutsideTheNamespaceIsRefused) {
   ScopedMachine machine;
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\C:\\ProgramData"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(NamedMutex, ANameThatCannotBeMadeFailsWithoutBlockingTheNextCall) {
+  ScopedMachine machine;
+  // A file where the lock files' folder belongs: no lock file can be made.
+  std::fclose(std::fopen((machine.folder() / "objects").c_str(), "w"));
+  const auto codes = RunInChildren(1, [&](int) {
+    ::alarm(20);  // a call that blocks ends the child instead of the test
+    if (CreateMutexW(nullptr, FALSE, kName) != nullptr) return 1;
+    if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
+    std::filesystem::remove(machine.folder() / "objects");
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+    if (!mutex || WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0) return 3;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 0;
+  });
+  EXPECT_EQ(codes, std::vector<int>{0});
 }
 
 TEST(NamedMutex, OwnerThreadMayWaitAgainAndOthersWaitForTheLastRelease) {

@@ -266,7 +266,7 @@ std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
   fs::create_directories(folder, error);
   const std::string file = (folder / LockFileName(name)).string();
   auto& registry = Registry::Instance();
-  std::lock_guard lock(registry.mutex);
+  std::unique_lock lock(registry.mutex);
   if (const auto found = registry.by_file.find(file); found != registry.by_file.end()) {
     if (auto mutex = found->second->weak_from_this().lock()) {
       existed = true;
@@ -274,7 +274,10 @@ std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
     }
   }
   auto mutex = std::make_shared<NamedMutex>(file);
-  if (!mutex->Open(existed)) return nullptr;
+  if (!mutex->Open(existed)) {
+    lock.unlock();  // the object's destructor takes the registry's lock
+    return nullptr;
+  }
   registry.by_file[file] = mutex.get();
   return mutex;
 }
