@@ -109,6 +109,21 @@ char16_t HexDigitValue(char16_t unit) {
   return unit - u'A' + 10;
 }
 
+// Appends the unit of the one to three digits of base (8 or 16) that follow position i, moving i
+// to the last of them; appends nothing when no digit follows.
+void AppendDigits(std::u16string_view text, std::size_t& i, unsigned base, std::u16string& out) {
+  const auto is_digit = [base](char16_t unit) {
+    return base == 16 ? IsHexDigit(unit) : unit >= u'0' && unit <= u'7';
+  };
+  char16_t value = 0;
+  std::size_t digits = 0;
+  while (digits < 3 && i + 1 < text.size() && is_digit(text[i + 1])) {
+    value = static_cast<char16_t>(value * base + HexDigitValue(text[++i]));
+    ++digits;
+  }
+  if (digits > 0) out += value;
+}
+
 }  // namespace
 
 char16_t DecimalSeparator() {
@@ -327,6 +342,8 @@ bool IsHexDigit(char16_t unit) {
 }
 
 std::u16string UnescapeC(std::u16string_view text) {
+  static constexpr std::u16string_view kControlLetters = u"abfnrtv";
+  static constexpr char16_t kControls[] = u"\a\b\f\n\r\t\v";
   std::u16string out;
   try {
     out.reserve(text.size());
@@ -337,51 +354,14 @@ std::u16string UnescapeC(std::u16string_view text) {
       }
       if (++i == text.size()) break;  // a "\" at the end is dropped
       const char16_t next = text[i];
-      switch (next) {
-        case u'a':
-          out += u'\a';
-          break;
-        case u'b':
-          out += u'\b';
-          break;
-        case u'f':
-          out += u'\f';
-          break;
-        case u'n':
-          out += u'\n';
-          break;
-        case u'r':
-          out += u'\r';
-          break;
-        case u't':
-          out += u'\t';
-          break;
-        case u'v':
-          out += u'\v';
-          break;
-        case u'x':
-        case u'X': {
-          char16_t value = 0;
-          std::size_t digits = 0;
-          while (digits < 3 && i + 1 < text.size() && IsHexDigit(text[i + 1])) {
-            value = static_cast<char16_t>(value * 16 + HexDigitValue(text[++i]));
-            ++digits;
-          }
-          if (digits > 0) out += value;
-          break;
-        }
-        default:
-          if (next >= u'0' && next <= u'7') {
-            char16_t value = next - u'0';
-            for (std::size_t digits = 1;
-                 digits < 3 && i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7';
-                 ++digits) {
-              value = static_cast<char16_t>(value * 8 + (text[++i] - u'0'));
-            }
-            out += value;
-          } else {
-            out += next;  // \" \' \? \\ and any other character
-          }
+      if (const std::size_t control = kControlLetters.find(next); control != kControlLetters.npos) {
+        out += kControls[control];
+      } else if (next == u'x' || next == u'X') {
+        AppendDigits(text, i, 16, out);  // without a digit the "\x" is dropped
+      } else if (next >= u'0' && next <= u'7') {
+        AppendDigits(text, --i, 8, out);
+      } else {
+        out += next;  // \" \' \? \\ and any other character
       }
     }
   } catch (...) {

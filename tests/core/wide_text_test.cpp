@@ -173,6 +173,7 @@ TEST(WideTextEscapes, UnescapeCDecodesSequences) {
   EXPECT_EQ(UnescapeC(u"\\1012"), u"A2");
   EXPECT_EQ(UnescapeC(u"\\q\\8"), u"q8");
   EXPECT_EQ(UnescapeC(u"\\xZ"), u"Z");
+  EXPECT_EQ(UnescapeC(u"\\X4a\\777\\08"), std::u16string(u"J\u01FF\0" u"8", 4));
   EXPECT_EQ(UnescapeC(u"\\a\\b\\f\\n\\r\\t\\v\\\"\\'\\?\\\\"), u"\a\b\f\n\r\t\v\"'?\\");
   EXPECT_EQ(UnescapeC(u"end\\"), u"end");
 }
