@@ -8,6 +8,8 @@
 #include "core/locked_file.h"
 #include "core/module_ini.h"
 #include "core/printer_handle.h"
+#include "core/security_descriptor.h"
+#include "core/system_environment.h"
 #include "storage/storage_folders.h"
 
 namespace faxapi {
@@ -36,6 +38,18 @@ struct FileCloser {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
+
+// Full access for administrators, the local system account and the user the thread runs as, and
+// for nobody else; null when the user's account cannot be looked up.
+std::unique_ptr<void, void (*)(PSECURITY_DESCRIPTOR)> PrivateDescriptor() {
+  const std::u16string user = SystemEnvironment().GetUserName(false);
+  PSECURITY_DESCRIPTOR descriptor = user.empty()
+                                        ? nullptr
+                                        : BuildSecurityDescriptor({{0, TRUE, GENERIC_ALL, u""},
+                                                                   {1, TRUE, GENERIC_ALL, u""},
+                                                                   {4, TRUE, GENERIC_ALL, user}});
+  return {descriptor, &FreeSecurityDescriptor};
+}
 
 }  // namespace
 
@@ -112,6 +126,28 @@ bool FaxAPIStorage::Write(const std::u16string& name, const std::vector<std::uin
   const std::u16string path = folder + name;
   return FolderStep(folder, [&] {
     FileCloser file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    return WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) != FALSE &&
+           written == bytes.size();
+  });
+}
+
+bool FaxAPIStorage::WritePrivate(const std::u16string& name,
+                                 const std::vector<std::uint8_t>& bytes) {
+  if (name.empty() || bytes.empty()) return false;
+  const std::u16string folder = RecordFolder();
+  if (folder.empty()) return false;
+  const auto descriptor = PrivateDescriptor();
+  if (!descriptor) return false;
+  if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
+  const std::u16string path = folder + name;
+  return FolderStep(folder, [&] {
+    DeleteFileW(path.c_str());
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
+    FileCloser file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;

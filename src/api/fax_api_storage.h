@@ -35,6 +35,11 @@ class FaxAPIStorage {
   // order; true when there was at least one.
   virtual bool List(const std::u16string& prefix, std::vector<std::u16string>& names);
 
+  // As Write, but the record is a new file that only the writing user, the local system account
+  // and administrators may open. The old file is removed first, whoever wrote it, since a file
+  // keeps its permissions when it is overwritten. False when the user's account is unknown.
+  bool WritePrivate(const std::u16string& name, const std::vector<std::uint8_t>& bytes);
+
   // Holds the folder's mutex until the hold is dropped, so that a test of a record and the
   // writes that act on it are one step for every other process; the steps inside take it again.
   // Null when the folder or its mutex cannot be had (the steps then fail on their own).
