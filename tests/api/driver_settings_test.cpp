@@ -77,7 +77,8 @@ TEST(WriteSettingsText, SortsQuotesAndEscapesValuesOnly) {
 
 TEST(ImportCompressedSettings, LoadsTheTextUpToItsFirstZeroByte) {
   FakeCapsDB database;
-  const auto blob = Compressed(std::string("{\"a\":\"\xc3\xa9\"}\0{\"b\"", 17));
+  static constexpr char kText[] = "{\"a\":\"\xc3\xa9\"}\0{\"b\"";
+  const auto blob = Compressed(std::string(kText, sizeof kText - 1));
   EXPECT_TRUE(ImportCompressedSettings(&database, blob.data(), blob.size()));
   EXPECT_EQ(database.multi_settings, std::vector<std::u16string>{u"{\"a\":\"\u00e9\"}"});
   // No database: nothing to load into, but the text was good.
