@@ -4,7 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "api/cover_letter_group.h"
+#include "api/destination_list_group.h"
+#include "api/driver_settings.h"
 #include "api/fax_api_storage.h"
+#include "api/job_type_group.h"
 #include "api/make_shared_or_throw.h"
 #include "api/session_errors.h"
 #include "api/session_lock.h"
@@ -58,6 +62,10 @@ FaxAPI::FaxAPI(ModuleLock* module_lock, PrinterHandle* printer, std::int32_t ses
 FaxAPI::~FaxAPI() {
   storage_.reset();
   session_lock_.reset();
+  settings_.reset();
+  destination_list_.reset();
+  cover_letter_.reset();
+  job_type_.reset();
   driver_module_.reset();
   delete printer_;
 }
@@ -83,6 +91,46 @@ bool FaxAPI::GetSessionLock() {
     if (session_lock_) return true;
     GetStorage();
     session_lock_ = MakeSharedOrThrow(new (std::nothrow) SessionLock(storage_, session_id_));
+    return true;
+  });
+}
+
+bool FaxAPI::GetDriverSettings() {
+  return RunSessionFactory([&] {
+    if (settings_) return true;
+    if (!driver_module_) return false;
+    settings_ = MakeSharedOrThrow(DriverSettings::Create(driver_module_, module_lock_, printer_));
+    return true;
+  });
+}
+
+bool FaxAPI::GetJobTypeGroup() {
+  return RunSessionFactory([&] {
+    if (job_type_) return true;
+    GetDriverSettings();
+    job_type_ = MakeSharedOrThrow(JobTypeGroup::Create(settings_));
+    settings_->LoadDeviceSettings();
+    return true;
+  });
+}
+
+bool FaxAPI::GetCoverLetterGroup() {
+  return RunSessionFactory([&] {
+    if (cover_letter_) return true;
+    GetDriverSettings();
+    cover_letter_ = MakeSharedOrThrow(CoverLetterGroup::Create(settings_));
+    settings_->LoadDeviceSettings();
+    return true;
+  });
+}
+
+bool FaxAPI::GetDestinationListGroup() {
+  return RunSessionFactory([&] {
+    if (destination_list_) return true;
+    GetDriverSettings();
+    GetJobTypeGroup();
+    destination_list_ = MakeSharedOrThrow(DestinationListGroup::Create(settings_, job_type_));
+    settings_->LoadDeviceSettings();
     return true;
   });
 }

@@ -11,8 +11,12 @@
 
 namespace faxapi {
 
+class CoverLetterGroup;
+class DestinationListGroup;
 class DriverModule;
+class DriverSettings;
 class FaxAPIStorage;
+class JobTypeGroup;
 class PrinterHandle;
 class SessionLock;
 
@@ -93,9 +97,15 @@ class FaxAPI {
   bool Init(HMODULE library);
 
   // Lazy getters: each makes its component (and what it is made from) on first need and answers
-  // whether it exists. FaxAPIError 11 when memory is short, 19 when a factory answers null.
+  // whether it exists. FaxAPIError 11 when memory is short, 19 when a factory answers null. The
+  // settings groups load the stored device settings into the items right after they are made.
   bool GetStorage();
   bool GetSessionLock();
+  // False, making nothing, without the driver module.
+  bool GetDriverSettings();
+  bool GetJobTypeGroup();
+  bool GetCoverLetterGroup();
+  bool GetDestinationListGroup();
 
  private:
   // Prints the notification job that ends a multi-job; FaxAPIError 19 when it cannot.
@@ -107,6 +117,10 @@ class FaxAPI {
   std::shared_ptr<DriverModule> driver_module_;
   std::shared_ptr<FaxAPIStorage> storage_;
   std::shared_ptr<SessionLock> session_lock_;
+  std::shared_ptr<DriverSettings> settings_;
+  std::shared_ptr<DestinationListGroup> destination_list_;
+  std::shared_ptr<CoverLetterGroup> cover_letter_;
+  std::shared_ptr<JobTypeGroup> job_type_;
   bool individual_sender_ = false;
 };
 
