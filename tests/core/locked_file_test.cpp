@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -148,6 +149,20 @@ TEST(LockedFiles, WriteMakesTheFoldersAndReadGivesTheBytesBack) {
   ASSERT_TRUE(LockedWriteFile(path, Bytes()));
   EXPECT_EQ(fs::file_size(machine.drive_c() / "ProgramData" / "a" / "b" / "c.bin"), 0u);
   EXPECT_FALSE(LockedWriteFile(u"C:\\ProgramData\\a", BytesOf("x")));  // a folder
+}
+
+TEST(LockedFiles, AWriteThatDoesNotFitFails) {
+  ScopedMachine machine;
+  const auto codes = RunInChildren(1, [](int) {
+    // Files of this process may not grow beyond 4 bytes, as on a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, 4};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    if (!LockedWriteFile(u"C:\\fits", BytesOf("1234"))) return 2;
+    if (LockedWriteFile(u"C:\\too_long", BytesOf("123456789"))) return 3;
+    return 0;
+  });
+  EXPECT_EQ(codes, std::vector<int>{0});
 }
 
 TEST(LockedFiles, ReadOfMissingAndEmptyFiles) {
