@@ -17,7 +17,8 @@ TEST(MachinePaths, ComponentsMatchWithoutCaseExactCaseFirst) {
   std::filesystem::create_directories(machine.drive_c() / "ProgramData" / "TOLVA");
   EXPECT_EQ(*MapPath(u"C:\\programdata\\TOLVA\\new.txt"),
             machine.drive_c() / "ProgramData" / "TOLVA" / "new.txt");
-  EXPECT_EQ(*MapPath(u"c:/PROGRAMDATA/tolva/x/../y"), machine.drive_c() / "ProgramData" / "Tolva" / "y");
+  EXPECT_EQ(*MapPath(u"c:/PROGRAMDATA/tolva/x/../y"),
+            machine.drive_c() / "ProgramData" / "Tolva" / "y");
   EXPECT_EQ(*MapPath(u"D:\\a"), machine.folder() / "drive_d" / "a");
   EXPECT_FALSE(MapPath(u"relative\\path"));
   EXPECT_FALSE(MapPath(u"C:relative"));
@@ -43,6 +44,20 @@ TEST(MachineSettings, DefaultsAndChanges) {
   EXPECT_EQ(Settings()->code_page, 932u);
   EXPECT_EQ(Settings()->decimal_separator, u",");
   EXPECT_EQ(Settings()->user_name, u"Jos\u00e9");
+}
+
+TEST(MachineStateFiles, AFileThatCannotBeReplacedIsNotWritten) {
+  ScopedMachine machine;
+  // A folder that is not empty holds the file's place: the rename fails.
+  const std::filesystem::path file = machine.folder() / "state.json";
+  std::filesystem::create_directories(file / "inside");
+  Json::Value value(Json::objectValue);
+  value["a"] = 1;
+  EXPECT_FALSE(WriteJsonFileAtomically(file, value));
+  EXPECT_FALSE(UpdateJsonFile(file, [](Json::Value& root) { root["b"] = 2; }));
+  for (const auto& entry : std::filesystem::directory_iterator(machine.folder())) {
+    EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+  }
 }
 
 TEST(MachineText, Utf8RoundTripKeepsSurrogatePairs) {

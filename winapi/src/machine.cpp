@@ -260,8 +260,9 @@ bool WriteJsonFileAtomically(const fs::path& file, const Json::Value& value) {
     if (!out.flush()) return false;
   }
   fs::rename(temporary, file, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+  if (!error) return true;
+  fs::remove(temporary, error);
+  return false;
 }
 
 bool UpdateJsonFileIf(const fs::path& file, const std::function<bool(Json::Value&)>& change) {
