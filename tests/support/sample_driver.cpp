@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -16,20 +17,38 @@ std::string Quote(const std::string& argument) {
   return quoted + "'";
 }
 
+// The shell command that runs the tool with the arguments.
+std::string ToolCommand(const std::vector<std::string>& arguments) {
+  std::string command = Quote(FAXAPI_MACHINE_TOOL);
+  for (const std::string& argument : arguments) command += " " + Quote(argument);
+  return command;
+}
+
+int ExitCode(int status) { return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
 }  // namespace
 
 int RunMachineTool(const std::vector<std::string>& arguments) {
-  std::string command = Quote(FAXAPI_MACHINE_TOOL);
-  for (const std::string& argument : arguments) command += " " + Quote(argument);
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ExitCode(std::system(ToolCommand(arguments).c_str()));
+}
+
+MachineToolRun RunMachineToolForOutput(const std::vector<std::string>& arguments) {
+  MachineToolRun run;
+  FILE* pipe = ::popen((ToolCommand(arguments) + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char chunk[4096];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+    run.output.append(chunk, n);
+  run.code = ExitCode(::pclose(pipe));
+  return run;
 }
 
 void InstallSampleDriver(const std::string& printer) {
   const std::string machine = winapi_internal::MachineFolder().string();
-  if (RunMachineTool({"install-sample", machine, "--printer", printer}) != 0) {
-    throw std::runtime_error("faxapi-machine install-sample failed");
-  }
+  const MachineToolRun run =
+      RunMachineToolForOutput({"install-sample", machine, "--printer", printer});
+  if (run.code != 0)
+    throw std::runtime_error("faxapi-machine install-sample failed: " + run.output);
 }
 
 }  // namespace faxapi::testing

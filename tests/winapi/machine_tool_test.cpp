@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 #include <windows.h>
 
 #include <fstream>
@@ -9,42 +7,20 @@
 
 #include "spooler_store.h"
 #include "support/printers.h"
+#include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 
 namespace {
 namespace spooler = winapi_internal::spooler;
+using faxapi::testing::MachineToolRun;
+using faxapi::testing::RunMachineToolForOutput;
 using faxapi::testing::ScopedMachine;
-
-struct Result {
-  int code = -1;
-  std::string output;  // stdout and stderr
-};
-
-std::string Quote(const std::string& argument) {
-  std::string quoted = "'";
-  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Result RunTool(const std::vector<std::string>& arguments) {
-  std::string command = Quote(FAXAPI_MACHINE_TOOL);
-  for (const std::string& argument : arguments) command += " " + Quote(argument);
-  Result result;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char chunk[4096];
-  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-    result.output.append(chunk, n);
-  const int status = ::pclose(pipe);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 class MachineToolTest : public ::testing::Test {
  protected:
   std::string dir() const { return machine_.folder().string(); }
   void Run(const std::vector<std::string>& arguments) {
-    const Result result = RunTool(arguments);
+    const MachineToolRun result = RunMachineToolForOutput(arguments);
     ASSERT_EQ(result.code, 0) << result.output;
   }
   ScopedMachine machine_;
@@ -100,7 +76,7 @@ TEST_F(MachineToolTest, SetsTheSpoolerUpAsTheSpoolerCallsSeeIt) {
   std::ofstream(machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "Tolva Fax" / "api_lock",
                 std::ios::binary)
       << std::string("\x73\xda\x00\x00", 4);
-  const Result shown = RunTool({"show", dir()});
+  const MachineToolRun shown = RunMachineToolForOutput({"show", dir()});
   EXPECT_EQ(shown.code, 0);
   for (const char* expected :
        {"\\\\srv\\Fax", "PrinterDriverData\\common_scope::PDL = REG_SZ \"TELDOC\"",
@@ -120,7 +96,7 @@ TEST_F(MachineToolTest, ShowsPrintedJobsWithTheirEscapes) {
   ExtEscape(dc, PASSTHROUGH, 4, "H\0i\0", 0, nullptr);
   EndDoc(dc);
   DeleteDC(dc);
-  const Result shown = RunTool({"show", dir()});
+  const MachineToolRun shown = RunMachineToolForOutput({"show", dir()});
   EXPECT_EQ(shown.code, 0);
   for (const char* expected :
        {"job 1 on Fax: \"Note\", ended",
@@ -159,7 +135,7 @@ TEST_F(MachineToolTest, BadInputFailsWithAMessage) {
       {{"add-port", dir(), "P", "--tcp-host", std::string(49, '1')}, "longer than 48 characters"},
   };
   for (const Case& c : cases) {
-    const Result result = RunTool(c.arguments);
+    const MachineToolRun result = RunMachineToolForOutput(c.arguments);
     EXPECT_NE(result.code, 0) << c.message;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << c.message << "\n"
                                                                 << result.output;
