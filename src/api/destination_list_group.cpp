@@ -47,6 +47,18 @@ constexpr addressbook::FieldId kHonorificField = 5;
 
 }  // namespace
 
+std::u16string WordingLanguage(DriverSettings& settings) {
+  std::u16string language;
+  try {
+    if (!settings.GetLanguage(language)) language.clear();
+  } catch (const FaxAPIError& error) {
+    // No wording store: no language.
+    if (error.code() != FaxAPIError::kGet) throw;
+    language.clear();
+  }
+  return language;
+}
+
 int DestinationKindOf(std::u16string_view line_type) {
   for (const auto& entry : kLineTypeKinds) {
     if (entry.name == line_type) return entry.kind;
@@ -90,9 +102,7 @@ DestinationListGroup::DestinationListGroup(std::shared_ptr<DriverSettings> setti
 DestinationListGroup::~DestinationListGroup() = default;
 
 void DestinationListGroup::PrepareRuleSet() {
-  std::u16string language;
-  settings_->GetLanguage(language);
-  honorifics_off_ = language != u"japanese";
+  honorifics_off_ = WordingLanguage(*settings_) != u"japanese";
   std::u16string destination;
   if (settings_->GetValue(u"destination", destination)) {
     isdn_lines_off_ = destination != u"dom";

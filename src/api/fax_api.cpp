@@ -8,6 +8,7 @@
 #include "api/destination_list_group.h"
 #include "api/driver_settings.h"
 #include "api/fax_api_storage.h"
+#include "api/forced_setting.h"
 #include "api/job_type_group.h"
 #include "api/make_shared_or_throw.h"
 #include "api/session_errors.h"
@@ -63,6 +64,7 @@ FaxAPI::~FaxAPI() {
   storage_.reset();
   session_lock_.reset();
   settings_.reset();
+  forced_setting_.reset();
   destination_list_.reset();
   cover_letter_.reset();
   job_type_.reset();
@@ -200,30 +202,5 @@ bool FaxAPI::IsLocked() {
 bool FaxAPI::ShowFaxUI(bool&) { NotAvailable(); }
 bool FaxAPI::GetPrinterAddress(std::string&) { NotAvailable(); }
 bool FaxAPI::GetTrackID(std::string&) { NotAvailable(); }
-
-bool FaxAPI::CoverPage(const std::u16string&, bool) { NotAvailable(); }
-bool FaxAPI::CoverPageFrom(const std::u16string&, const std::u16string&, const std::u16string&,
-                           const std::u16string&, const std::u16string&) {
-  NotAvailable();
-}
-bool FaxAPI::CoverPageMessage(const std::u16string&) { NotAvailable(); }
-bool FaxAPI::CoverPageTo(const std::u16string&, const std::u16string&, const std::u16string&,
-                         const std::u16string&) {
-  NotAvailable();
-}
-bool FaxAPI::DocumentBox(const std::u16string&, const std::u16string&, const std::u16string&) {
-  NotAvailable();
-}
-bool FaxAPI::LineType(const std::u16string&) { NotAvailable(); }
-bool FaxAPI::MailNotification(bool, bool, const std::u16string&) { NotAvailable(); }
-bool FaxAPI::Duplicate(bool) { NotAvailable(); }
-bool FaxAPI::SaveAsFile(const std::u16string&, bool) { NotAvailable(); }
-bool FaxAPI::Sender(std::uint32_t, const SenderRecord&, bool) { NotAvailable(); }
-bool FaxAPI::SetSenderInfo(const std::u16string&, const std::u16string&) { NotAvailable(); }
-bool FaxAPI::SpecifyCoverPage(const std::u16string&) { NotAvailable(); }
-bool FaxAPI::StartTime(bool, const std::u16string&, const std::u16string&) { NotAvailable(); }
-bool FaxAPI::TTI(bool) { NotAvailable(); }
-bool FaxAPI::UserCode(const std::u16string&) { NotAvailable(); }
-bool FaxAPI::UserID(const std::u16string&) { NotAvailable(); }
 
 }  // namespace faxapi

@@ -16,6 +16,7 @@ class DestinationListGroup;
 class DriverModule;
 class DriverSettings;
 class FaxAPIStorage;
+class ForcedSetting;
 class JobTypeGroup;
 class PrinterHandle;
 class SessionLock;
@@ -103,6 +104,8 @@ class FaxAPI {
   bool GetSessionLock();
   // False, making nothing, without the driver module.
   bool GetDriverSettings();
+  // Loads the stored device settings right after it made the layer, as the groups do.
+  bool GetForcedSetting();
   bool GetJobTypeGroup();
   bool GetCoverLetterGroup();
   bool GetDestinationListGroup();
@@ -111,6 +114,19 @@ class FaxAPI {
   // Prints the notification job that ends a multi-job; FaxAPIError 19 when it cannot.
   void PrintMultiJobNotification(bool cancel);
 
+  // The lock test of the setters: FaxAPIError 7 once the session sees "api_lock".
+  void RefuseWhileLocked();
+  // The lock test, then one item through the forced-setting layer.
+  bool SetOneItem(const std::u16string& key, const std::u16string& value);
+  // One item through the forced-setting layer; FaxAPIError 0 when it is not set.
+  void SetItem(const std::u16string& key, const std::u16string& value);
+  // The item's current value; empty when it has none.
+  std::u16string ReadItem(const std::u16string& key);
+  // Whether the printer's settings offer the line type.
+  bool LineTypeOffered(const std::u16string& line_type);
+  // Whether the sender number passes the check of the printer's region and language.
+  bool SenderNumberAccepted(const std::u16string& sender_number);
+
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
   std::int32_t session_id_;
@@ -118,6 +134,7 @@ class FaxAPI {
   std::shared_ptr<FaxAPIStorage> storage_;
   std::shared_ptr<SessionLock> session_lock_;
   std::shared_ptr<DriverSettings> settings_;
+  std::shared_ptr<ForcedSetting> forced_setting_;
   std::shared_ptr<DestinationListGroup> destination_list_;
   std::shared_ptr<CoverLetterGroup> cover_letter_;
   std::shared_ptr<JobTypeGroup> job_type_;

@@ -115,18 +115,12 @@ TEST_F(Sessions, AHandleIsTheSixteenByteRecordUntilClosed) {
   EXPECT_EQ(IfxLock(handle), 1);
 }
 
-// Until the session's components exist, every operation without them fails as on an unexpected
-// error, and each export answers that through its own row of the return-code table.
+// Until the session's components exist, every session operation without them fails as on an
+// unexpected error, and each export answers that through its own row of the return-code table.
 TEST_F(Sessions, OperationsThatFailAnswerThroughTheirExport) {
   IFXHANDLE h = IfxOpenEx("Fax");
   ASSERT_NE(h, nullptr);
   char buffer[32];
-  IfxCoverPageFromRecord from{};
-  IfxCoverPageToRecord to{};
-  IfxDocumentBoxRecord box{};
-  IfxDestinationNameRecord names{};
-  alignas(IfxDestinationRecord) char destination[16] = {1, 0, 0, 0, '1', '2', '3'};
-  const auto* record = reinterpret_cast<const IfxDestinationRecord*>(destination);
   const struct {
     const char* name;
     std::int32_t code;
@@ -136,23 +130,6 @@ TEST_F(Sessions, OperationsThatFailAnswerThroughTheirExport) {
       {"IfxShowFAXUI", IfxShowFAXUI(h), -1},
       {"IfxGetPrinterAddress", IfxGetPrinterAddress(h, buffer, sizeof buffer), -1},
       {"IfxGetTrackID", IfxGetTrackID(h, buffer, sizeof buffer), -1},
-      {"IfxCoverPage", IfxCoverPage(h, 1, 0), -2},
-      {"IfxCoverPageFrom", IfxCoverPageFrom(h, &from), -2},
-      {"IfxCoverPageMessage", IfxCoverPageMessage(h, "text"), -2},
-      {"IfxCoverPageTo", IfxCoverPageTo(h, &to), -2},
-      {"IfxSpecifyCoverPage", IfxSpecifyCoverPage(h, "C:\\a.fcp"), -1},
-      {"IfxDocumentBox", IfxDocumentBox(h, &box), -2},
-      {"IfxDuplicate", IfxDuplicate(h, 1), -1},
-      {"IfxSaveAsFile", IfxSaveAsFile(h, 2, "C:\\", 1), -1},
-      {"IfxMailNotification", IfxMailNotification(h, 0, "a@b.example"), -1},
-      {"IfxLineType", IfxLineType(h, 1), -1},
-      {"IfxSender", IfxSender(h, 1, "0123"), -2},
-      {"IfxSenderIndiv", IfxSenderIndiv(h, record, &names), -2},
-      {"IfxSetSenderInfo", IfxSetSenderInfo(h, "1", "2"), -1},
-      {"IfxStartTime", IfxStartTime(h, 1, 1200), -1},
-      {"IfxTTI", IfxTTI(h, 2), -1},
-      {"IfxUserCode", IfxUserCode(h, "1"), -2},
-      {"IfxUserID", IfxUserID(h, "1"), -2},
   };
   for (const auto& c : cases) EXPECT_EQ(c.code, c.expected) << c.name;
   EXPECT_EQ(IfxClose(h), 0);
