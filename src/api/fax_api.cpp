@@ -177,12 +177,28 @@ void FaxAPI::PrintMultiJobNotification(bool cancel) {
   }
 }
 
-std::int32_t FaxAPI::Lock() { NotAvailable(); }
+std::int32_t FaxAPI::Lock() {
+  return RunSessionOperation([&] {
+    GetSessionLock();
+    // The test of "api_lock" and the writing of both records are one step for every other
+    // session, so that a lock never goes with another session's settings.
+    const auto hold = storage_->HoldFolder();
+    if (session_lock_->IsLocked()) throw FaxAPIError(FaxAPIError::kLock);
+    if (destination_list_) destination_list_->Apply();
+    if (job_type_) job_type_->Apply();
+    if (cover_letter_) cover_letter_->Apply();
+    GetForcedSetting();
+    if (forced_setting_->Save(storage_.get())) session_lock_->Lock();
+    individual_sender_ = false;
+    return std::int32_t{0};
+  });
+}
 
 std::int32_t FaxAPI::Unlock() {
   return RunSessionOperation([&] {
     if (!session_lock_) throw FaxAPIError(FaxAPIError::kUnLock);
     if (!session_lock_->Unlock()) throw FaxAPIError(FaxAPIError::kLock);
+    if (forced_setting_) forced_setting_->Remove(storage_.get());
     return std::int32_t{0};
   });
 }
