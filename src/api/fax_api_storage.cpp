@@ -65,6 +65,7 @@ FaxAPIStorage* FaxAPIStorage::Create(ModuleLock* module_lock, PrinterHandle* pri
 }
 
 std::u16string FaxAPIStorage::RecordFolder() const {
+  if (!held_folder_.empty()) return held_folder_;
   try {
     if (!printer_) return {};
     return MakeStorageFolderPath(printer_->GetDriverName(),
@@ -74,12 +75,24 @@ std::u16string FaxAPIStorage::RecordFolder() const {
   }
 }
 
-std::unique_ptr<PathMutexHold> FaxAPIStorage::HoldFolder() const {
+FaxAPIStorage::FolderHold::FolderHold(FaxAPIStorage* storage, const std::u16string& folder)
+    : storage_(storage), mutex_(folder) {
+  if (mutex_.held() && storage_->held_folder_.empty()) {
+    storage_->held_folder_ = folder;
+    pinned_ = true;
+  }
+}
+
+FaxAPIStorage::FolderHold::~FolderHold() {
+  if (pinned_) storage_->held_folder_.clear();
+}
+
+std::unique_ptr<FaxAPIStorage::FolderHold> FaxAPIStorage::HoldFolder() {
   try {
     const std::u16string folder = RecordFolder();
     if (folder.empty()) return nullptr;
-    auto hold = std::make_unique<PathMutexHold>(folder);
-    return hold->held() ? std::move(hold) : nullptr;
+    std::unique_ptr<FolderHold> hold(new FolderHold(this, folder));
+    return hold->mutex_.held() ? std::move(hold) : nullptr;
   } catch (...) {
     return nullptr;
   }
@@ -87,12 +100,11 @@ std::unique_ptr<PathMutexHold> FaxAPIStorage::HoldFolder() const {
 
 bool FaxAPIStorage::Read(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
   if (name.empty()) return false;
-  const std::u16string folder = RecordFolder();
-  if (folder.empty()) return false;
-  const std::u16string path = folder + name;
   try {
-    const PathMutexHold whole(folder);
-    if (!whole.held()) return false;
+    const auto whole = HoldFolder();
+    if (!whole) return false;
+    const std::u16string folder = RecordFolder();
+    const std::u16string path = folder + name;
     std::size_t total = 0;
     for (;;) {
       std::uint8_t piece[kPieceSize];

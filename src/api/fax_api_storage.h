@@ -42,11 +42,26 @@ class FaxAPIStorage {
 
   // Holds the folder's mutex until the hold is dropped, so that a test of a record and the
   // writes that act on it are one step for every other process; the steps inside take it again.
+  // While the outermost hold lasts, every step uses the folder it holds.
+  class FolderHold {
+   public:
+    ~FolderHold();
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+   private:
+    friend class FaxAPIStorage;
+    FolderHold(FaxAPIStorage* storage, const std::u16string& folder);
+
+    FaxAPIStorage* storage_;
+    PathMutexHold mutex_;
+    bool pinned_ = false;  // this hold set the storage's folder
+  };
   // Null when the folder or its mutex cannot be had (the steps then fail on their own).
-  std::unique_ptr<PathMutexHold> HoldFolder() const;
+  std::unique_ptr<FolderHold> HoldFolder();
 
   // The record folder: the printer's shared storage folder, ending in "\"; empty when it cannot
-  // be worked out.
+  // be worked out. Worked out anew at every step outside a hold.
   std::u16string RecordFolder() const;
 
  protected:
@@ -56,6 +71,7 @@ class FaxAPIStorage {
  private:
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
+  std::u16string held_folder_;  // the folder of the outermost hold; empty without one
 };
 
 }  // namespace faxapi

@@ -23,6 +23,20 @@ TEST_F(FaxAPIStorageTest, RecordsLieInThePrintersSharedFolder) {
   EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\a_3Ab\\");
 }
 
+TEST_F(FaxAPIStorageTest, AHoldKeepsItsFolderForEveryStepInside) {
+  const auto before = Folder();
+  {
+    const auto hold = storage_->HoldFolder();
+    ASSERT_NE(hold, nullptr);
+    const auto nested = storage_->HoldFolder();
+    testing::SetPrinterText(u"Fax", u"common_scope::PrinterDirectoryName", u"Moved");
+    ASSERT_TRUE(storage_->Write(u"api_lock", {1, 2, 3, 4}));
+    EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\FaxDir\\");
+  }
+  EXPECT_TRUE(std::filesystem::exists(before / "api_lock"));
+  EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\Moved\\");
+}
+
 class EmptyDirectoryNameTest : public RecordFolderTest {
  protected:
   EmptyDirectoryNameTest() : RecordFolderTest(nullptr) {}
