@@ -122,11 +122,12 @@ TEST(PathMutex, AProcessKilledWhileHoldingItLeavesTheOthersWorking) {
   ::kill(holder, SIGKILL);
   EXPECT_EQ(WaitChild(holder), 128 + SIGKILL);
 
+  // The first wait after the kill is told the mutex was abandoned, and still acquires it.
+  EXPECT_TRUE(LockedWriteFile(path, BytesOf("after")));
   HANDLE mutex = OpenPathMutex(u"C:/ProgramData/record");
-  EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
   ReleaseMutex(mutex);
   CloseHandle(mutex);
-  EXPECT_TRUE(LockedWriteFile(path, BytesOf("after")));
   EXPECT_EQ(RunInChildren(2, [&](int) { return LockedWriteFile(path, BytesOf("child")) ? 0 : 1; }),
             (std::vector<int>{0, 0}));
   ::close(ready[0]);
