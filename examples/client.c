@@ -33,26 +33,50 @@ int main(int argc, char** argv) {
   }
   printf("  IfxOpenEx                                -> a session\n");
 
+  IfxCoverPageFromRecord from;
+  memset(&from, 0, sizeof from);
+  strcpy(from.company, "Tolva Trading");
+  strcpy(from.department, "Sales");
+  strcpy(from.contact, "B. Writer");
+  strcpy(from.telephone_number, "03-5555-0100");
+  strcpy(from.fax_number, "03-5555-0199");
+
   IfxCoverPageToRecord to;
   memset(&to, 0, sizeof to);
   strcpy(to.company, "Example Ltd.");
+  strcpy(to.department, "Purchasing");
   strcpy(to.contact, "A. Reader");
 
-  const char address[] = "0123456789";
-  IfxDestinationRecord* destination = malloc(sizeof *destination + sizeof address);
-  if (!destination) return 1;
-  destination->line_type = IFX_LINE_G3;
-  memcpy(destination->address, address, sizeof address);
+  /* Two addressees: a fax number with the reader's name, and an e-mail address. */
+  const char fax_number[] = "03-1234-5678";
+  const char mail_address[] = "purchasing@example.com";
+  IfxDestinationRecord* fax = malloc(sizeof *fax + sizeof fax_number);
+  IfxDestinationRecord* mail = malloc(sizeof *mail + sizeof mail_address);
+  if (!fax || !mail) return 1;
+  fax->line_type = IFX_LINE_G3;
+  memcpy(fax->address, fax_number, sizeof fax_number);
+  mail->line_type = IFX_LINE_MAIL;
+  memcpy(mail->address, mail_address, sizeof mail_address);
   IfxDestinationNameRecord names;
   memset(&names, 0, sizeof names);
+  strcpy(names.company, "Example Ltd.");
   strcpy(names.contact, "A. Reader");
+  IfxDestinationNameRecord no_names;
+  memset(&no_names, 0, sizeof no_names);
 
-  show("IfxSenderIndiv", IfxSenderIndiv(session, destination, &names));
-  show("IfxCoverPage (all, dated)", IfxCoverPage(session, 1, 1));
+  show("IfxSenderIndiv (fax)", IfxSenderIndiv(session, fax, &names));
+  show("IfxSenderIndiv (e-mail)", IfxSenderIndiv(session, mail, &no_names));
+  show("IfxSetSenderInfo", IfxSetSenderInfo(session, "12", ""));
+  show("IfxCoverPage (recipient typed in, dated)", IfxCoverPage(session, 2, 1));
+  show("IfxCoverPageFrom", IfxCoverPageFrom(session, &from));
   show("IfxCoverPageTo", IfxCoverPageTo(session, &to));
   show("IfxCoverPageMessage", IfxCoverPageMessage(session, "Please find the offer attached."));
+  show("IfxSpecifyCoverPage", IfxSpecifyCoverPage(session, "C:\\Sheets\\offer.fcp"));
   show("IfxTTI (header printed)", IfxTTI(session, 2));
   show("IfxStartTime (18:30)", IfxStartTime(session, 1, 1830));
+  show("IfxMailNotification (errors, to me)",
+       IfxMailNotification(session, 1, "b.writer@tolva.example"));
+  show("IfxUserCode", IfxUserCode(session, "0042"));
   show("IfxLock", IfxLock(session));
 
   char track_id[64];
@@ -61,6 +85,7 @@ int main(int argc, char** argv) {
 
   show("IfxUnlock", IfxUnlock(session));
   const int32_t closed = show("IfxClose", IfxClose(session));
-  free(destination);
+  free(fax);
+  free(mail);
   return closed == 0 ? 0 : 1;
 }

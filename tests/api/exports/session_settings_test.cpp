@@ -46,6 +46,18 @@ void Put(char (&slot)[N], const std::string& text) {
   std::memcpy(slot, text.data(), std::min(text.size(), N));
 }
 
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == separator) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
 class SessionSettings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,6 +103,220 @@ class SessionSettings : public ::testing::Test {
 
 // The line type named before a list applies to its addresses; a list that fails leaves the one
 // before it.
+TEST_F(SessionSettings, ALockedJobCarriesEverySetting) {
+  const IFXHANDLE h = handle_;
+  IfxDestinationNameRecord names{};
+  Put(names.company, "Tolva Inc.");
+  Put(names.contact, "A. Reader");
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3, "03-1111-2222").get(), &names), 0);
+  IfxDestinationNameRecord none{};
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_MAIL, "office@example.com").get(), &none), 0);
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_MACHINE_FAX, "12").get(), &none), 0);
+  EXPECT_EQ(IfxLineType(h, IFX_LINE_G3_2), 0);
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3_2, "0444").get(), &none), 0);
+
+  EXPECT_EQ(IfxCoverPage(h, 2, 1), 0);
+  IfxCoverPageFromRecord from{};
+  Put(from.company, "Example Ltd.");
+  Put(from.contact, std::string(64, 'c'));
+  Put(from.fax_number, "03-9999-0000");
+  EXPECT_EQ(IfxCoverPageFrom(h, &from), 0);
+  IfxCoverPageToRecord to{};
+  Put(to.company, "Tolva Inc.");
+  Put(to.contact, "A. Reader");
+  EXPECT_EQ(IfxCoverPageTo(h, &to), 0);
+  EXPECT_EQ(IfxCoverPageMessage(h, "Please find the offer attached."), 0);
+  EXPECT_EQ(IfxSpecifyCoverPage(h, "C:\\sheets\\Offer.FCP"), 0);
+
+  EXPECT_EQ(IfxStartTime(h, 1, 1830), 0);
+  EXPECT_EQ(IfxSaveAsFile(h, 2, "C:\\faxes", 1), 0);
+  IfxDocumentBoxRecord box{};
+  Put(box.user_name, "reader");
+  Put(box.file_name, "offer");
+  Put(box.password, "12345678");
+  EXPECT_EQ(IfxDocumentBox(h, &box), 0);
+  EXPECT_EQ(IfxMailNotification(h, 1, "reader@example.com"), 0);
+  EXPECT_EQ(IfxUserCode(h, "0042"), 0);
+  EXPECT_EQ(IfxUserID(h, "reader"), 0);
+  EXPECT_EQ(IfxTTI(h, 1), 0);
+  EXPECT_EQ(IfxLock(h), 0);
+
+  const auto items = ForcedSettings();
+  ASSERT_TRUE(items);
+  const std::vector<std::string> parts = Split((*items)["destination_list"].asString(), '\a');
+  ASSERT_EQ(parts.size(), 4u * 18);
+  EXPECT_EQ(parts[0], "A. Reader");
+  EXPECT_EQ(parts[2], "Tolva Inc.");
+  EXPECT_EQ(parts[16], "0");
+  EXPECT_EQ(parts[17], "03-1111-2222");
+  EXPECT_EQ(parts[18 + 16], "2");
+  EXPECT_EQ(parts[18 + 17], "office@example.com");
+  EXPECT_EQ(parts[36 + 16], "11");
+  EXPECT_EQ(parts[36 + 17], "12");
+  EXPECT_EQ(parts[54 + 16], "5");
+  EXPECT_EQ(parts[54 + 17], "0444");
+
+  const std::pair<const char*, std::string> expected[] = {
+      {"faxjobtype", "sendandsaveimage"},
+      {"coverletterprint", "on"},
+      {"coverletter_to_type", "edit"},
+      {"coverletter_date", "on"},
+      {"coverletter_from_company", "Example Ltd."},
+      {"coverletter_from_contact", std::string(64, 'c')},
+      {"coverletter_from_faxnumber", "03-9999-0000"},
+      {"coverletter_to_company", "Tolva Inc."},
+      {"coverletter_to_contact", "A. Reader"},
+      {"coverletter_to_honorific", "none"},
+      {"coverletter_message", "on"},
+      {"coverletter_message_text", "Please find the offer attached."},
+      {"coverletter_path", "C:\\sheets\\Offer.FCP"},
+      {"scheduledfax", "on"},
+      {"scheduledfax_hour24", "18"},
+      {"scheduledfax_minute", "30"},
+      {"saveimage", "on"},
+      {"saveimage_nametype", "auto"},
+      {"saveimage_folderpath", "C:\\faxes"},
+      {"sendtodocumentserver", "on"},
+      {"username", "reader"},
+      {"documentserver_filename", "offer"},
+      {"documentserver_password", "12345678"},
+      {"email_notify", "on"},
+      {"email_notify_erroronly", "on"},
+      {"email_destination", "specifydestination"},
+      {"email_specifydestination_text", "reader@example.com"},
+      {"usercode", "0042"},
+      {"userid", "reader"},
+      {"faxheaderprint", "off"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ((*items)[key].asString(), value) << key;
+}
+
+TEST_F(SessionSettings, AListTakesTheLineTypeAndAFailedListChangesNothing) {
+  const IFXHANDLE h = handle_;
+  EXPECT_EQ(IfxLineType(h, IFX_LINE_G4), 2);  // not offered by the sample printer
+  EXPECT_EQ(IfxLineType(h, IFX_LINE_G3_2), 0);
+  EXPECT_EQ(IfxSender(h, 2, "0444 0555"), 0);
+  EXPECT_EQ(IfxSender(h, 2, "0666  0777"), 3);  // three pieces, the middle one empty
+  EXPECT_EQ(IfxSender(h, 2, "0666 not-a-number"), 3);
+  EXPECT_EQ(IfxSender(h, 101, "0666"), 2);  // beyond "maxaddress"
+  IfxDestinationNameRecord none{};
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_MAIL, "no address").get(), &none), 2);
+  EXPECT_EQ(IfxLock(h), 0);
+
+  const auto items = ForcedSettings();
+  ASSERT_TRUE(items);
+  const std::vector<std::string> parts = Split((*items)["destination_list"].asString(), '\a');
+  ASSERT_EQ(parts.size(), 2u * 18);
+  EXPECT_EQ(parts[16], "5");
+  EXPECT_EQ(parts[17], "0444");
+  EXPECT_EQ(parts[35], "0555");
+  EXPECT_EQ((*items)["faxjobtype"].asString(), "send");
+}
+
+TEST_F(SessionSettings, SettersRefuseWhileLocked) {
+  const IFXHANDLE h = handle_;
+  ASSERT_EQ(IfxLock(h), 0);
+  IfxCoverPageFromRecord from{};
+  IfxCoverPageToRecord to{};
+  IfxDocumentBoxRecord box{};
+  IfxDestinationNameRecord names{};
+  const Destination destination(IFX_LINE_G3, "0123");
+  const struct {
+    const char* name;
+    std::function<std::int32_t()> call;
+    std::int32_t code;
+  } cases[] = {
+      {"IfxCoverPage", [&] { return IfxCoverPage(h, 1, 0); }, -2},
+      {"IfxCoverPageFrom", [&] { return IfxCoverPageFrom(h, &from); }, -2},
+      {"IfxCoverPageMessage", [&] { return IfxCoverPageMessage(h, "m"); }, -2},
+      {"IfxCoverPageTo", [&] { return IfxCoverPageTo(h, &to); }, -2},
+      {"IfxSpecifyCoverPage", [&] { return IfxSpecifyCoverPage(h, "C:\\a.fcp"); }, -1},
+      {"IfxSpecifyCoverPage, no cover sheet", [&] { return IfxSpecifyCoverPage(h, "a.txt"); }, 2},
+      {"IfxDocumentBox", [&] { return IfxDocumentBox(h, &box); }, 2},
+      {"IfxDuplicate", [&] { return IfxDuplicate(h, 1); }, -1},
+      {"IfxSaveAsFile", [&] { return IfxSaveAsFile(h, 2, "C:\\faxes", 1); }, -1},
+      {"IfxSaveAsFile, empty path", [&] { return IfxSaveAsFile(h, 2, "", 1); }, 2},
+      {"IfxMailNotification", [&] { return IfxMailNotification(h, 2, "a@b.example"); }, 2},
+      {"IfxLineType", [&] { return IfxLineType(h, IFX_LINE_G3); }, 2},
+      {"IfxSender", [&] { return IfxSender(h, 1, "0123"); }, 10},
+      {"IfxSenderIndiv", [&] { return IfxSenderIndiv(h, destination.get(), &names); }, 10},
+      {"IfxSetSenderInfo", [&] { return IfxSetSenderInfo(h, "1", ""); }, -1},
+      {"IfxStartTime", [&] { return IfxStartTime(h, 1, 1200); }, -1},
+      {"IfxTTI", [&] { return IfxTTI(h, 1); }, -1},
+      {"IfxUserCode", [&] { return IfxUserCode(h, "1"); }, -2},
+      {"IfxUserID", [&] { return IfxUserID(h, "1"); }, -2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.name;
+}
+
+// Individual destinations gather until a list replaces them; the cover letter names its
+// recipient only when it is typed in, and its sheet comes from the printer when none is named.
+TEST_F(SessionSettings, ListsGatherAndTheCoverLetterTakesWhatItsKindAllows) {
+  const IFXHANDLE h = handle_;
+  IfxDestinationNameRecord none{};
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3, "0111").get(), &none), 0);
+  EXPECT_EQ(IfxSender(h, 1, "0222"), 0);  // replaces the list
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3, "0333").get(), &none), 0);  // a new one
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G4, "0444").get(), &none), 0);
+  EXPECT_EQ(IfxCoverPage(h, 1, 0), 0);
+  IfxCoverPageToRecord to{};
+  Put(to.company, "Tolva Inc.");
+  EXPECT_EQ(IfxCoverPageTo(h, &to), 0);
+  EXPECT_EQ(IfxStartTime(h, 0, 1830), 0);
+  EXPECT_EQ(IfxDuplicate(h, 2), 0);
+  EXPECT_EQ(IfxLock(h), 0);
+
+  const auto items = ForcedSettings();
+  ASSERT_TRUE(items);
+  const std::vector<std::string> parts = Split((*items)["destination_list"].asString(), '\a');
+  ASSERT_EQ(parts.size(), 2u * 18);
+  EXPECT_EQ(parts[17], "0333");
+  EXPECT_EQ(parts[34], "1");
+  EXPECT_EQ(parts[35], "0444");
+  EXPECT_EQ((*items)["faxjobtype"].asString(), "sendandprint");
+  EXPECT_EQ((*items)["coverletter_to_type"].asString(), "all");
+  EXPECT_EQ((*items)["coverletter_date"].asString(), "off");
+  EXPECT_FALSE(items->isMember("coverletter_to_company"));
+  EXPECT_EQ((*items)["coverletter_to_honorific"].asString(), "none");
+  EXPECT_EQ((*items)["coverletter_path"].asString(),
+            "C:\\ProgramData\\TOLVA_DRV\\CoverSheets\\standard.fcp");
+  EXPECT_EQ((*items)["scheduledfax"].asString(), "off");
+  EXPECT_EQ((*items)["scheduledfax_hour24"].asString(), "0");  // left as it was
+
+  // After the lock the next individual destination starts a new list.
+  EXPECT_EQ(IfxUnlock(h), 0);
+  EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3, "0555").get(), &none), 0);
+  EXPECT_EQ(IfxLock(h), 0);
+  const auto again = ForcedSettings();
+  ASSERT_TRUE(again);
+  const std::vector<std::string> one = Split((*again)["destination_list"].asString(), '\a');
+  ASSERT_EQ(one.size(), 18u);
+  EXPECT_EQ(one[17], "0555");
+}
+
+// The smaller model has no honorific text and a short list of destinations.
+TEST_F(SessionSettings, TheSmallerModelDropsTheHonorific) {
+  faxapi::testing::SetPrinterText(u"TOLVA FAX", u"common_scope::PrinterModelName",
+                                  u"TOLVA FX-1000");
+  IfxClose(handle_);
+  handle_ = IfxOpenEx(kSamplePrinter);
+  const IFXHANDLE h = handle_;
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(IfxSender(h, 11, "1 2 3 4 5 6 7 8 9 10 11"), 2);
+  EXPECT_EQ(IfxSender(h, 1, "0123"), 0);
+  EXPECT_EQ(IfxCoverPage(h, 2, 1), 0);
+  IfxCoverPageToRecord to{};
+  Put(to.contact, "A. Reader");
+  Put(to.honorific, "Dr.");
+  EXPECT_EQ(IfxCoverPageTo(h, &to), 0);
+  EXPECT_EQ(IfxLock(h), 0);
+  const auto items = ForcedSettings();
+  ASSERT_TRUE(items);
+  EXPECT_EQ((*items)["coverletter_to_contact"].asString(), "A. Reader");
+  EXPECT_FALSE(items->isMember("coverletter_to_honorific_text"));
+  EXPECT_EQ(IfxCheckDirectAddress(kSamplePrinter), 1);
+}
+
 // Each text slot takes its longest text and refuses one more byte (no terminator in the slot).
 TEST_F(SessionSettings, TextSlotsTakeTheirLongestText) {
   const IFXHANDLE h = handle_;
@@ -210,6 +436,33 @@ TEST_F(SessionSettings, RefusedValuesAnswerTheirExportsCodes) {
 }
 
 // Once the session has locked, every setter refuses, each with its export's code.
+// Checks against the printer's own settings, which the printer data can change.
+TEST_F(SessionSettings, ValuesThatThePrinterForbidsAreRefused) {
+  const auto set_device_value = [](const char16_t* item, const char16_t* value) {
+    faxapi::testing::SetPrinterText(u"TOLVA FAX", std::u16string(u"capsdb_scope::") + item, value);
+  };
+  set_device_value(u"disabledirectaddress", u"on");
+  set_device_value(u"enabledocumentbox", u"off");
+  set_device_value(u"userauthentication", u"on");
+  set_device_value(u"enablelinetype_g3_2", u"off");
+  const IFXHANDLE h = handle_;
+  IfxDocumentBoxRecord box{};
+  const struct {
+    const char* what;
+    std::function<std::int32_t()> call;
+    std::int32_t code;
+  } cases[] = {
+      {"typed-in mail address", [&] { return IfxMailNotification(h, 0, "a@b.example"); }, 2},
+      {"device mail address", [&] { return IfxMailNotification(h, 2, "a@b.example"); }, 0},
+      {"document box", [&] { return IfxDocumentBox(h, &box); }, 2},
+      {"sender information", [&] { return IfxSetSenderInfo(h, "12", ""); }, -1},
+      {"line 2", [&] { return IfxLineType(h, IFX_LINE_G3_2); }, 2},
+      {"line 2 extension", [&] { return IfxLineType(h, IFX_LINE_G3_IN); }, 2},
+      {"g3", [&] { return IfxLineType(h, IFX_LINE_G3); }, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
+}
+
 class PrinterQueries : public ::testing::Test {
  protected:
   void SetUp() override { faxapi::testing::InstallSampleDriver(); }
