@@ -1,0 +1,269 @@
+// IfxLock and IfxUnlock on the sample printer through the C boundary: the forced-setting record
+// and the lock record as the driver reads them, and sessions of several processes locking one
+// printer at once.
+#include <faxapi.h>
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/child_processes.h"
+#include "support/sample_capsdb.h"
+#include "support/sample_driver.h"
+#include "support/scoped_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Settings = std::map<std::string, std::string>;
+using faxapi::testing::ScopedMachine;
+
+constexpr char kPrinter[] = "TOLVA FAX";
+constexpr char kModel[] = "TOLVA FX-3000";
+// A text item whose default needs every escape of the record.
+constexpr char kNoteDefault[] = "say \"hi\" \\ a/b\b\f\n\r\t\x01 \xc3\xa9";
+
+std::int32_t SessionId(IFXHANDLE handle) {
+  std::int32_t id;
+  std::memcpy(&id, reinterpret_cast<const char*>(handle) + 4, sizeof id);
+  return id;
+}
+
+Bytes IdBytes(std::int32_t id) {
+  const auto n = static_cast<std::uint32_t>(id);
+  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+          static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+}
+
+// The record's text: a 4-byte little-endian length, then a zlib stream of that many bytes.
+std::optional<std::string> Inflate(const Bytes& record) {
+  if (record.size() < 4) return std::nullopt;
+  const uLongf stated = record[0] | record[1] << 8 | record[2] << 16 | uLongf{record[3]} << 24;
+  std::string text(stated, '\0');
+  uLongf size = stated;
+  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, record.data() + 4,
+                 record.size() - 4) != Z_OK ||
+      size != stated) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The flat settings text as the driver expects it: sorted keys, escaped values, no blanks.
+std::string FlatText(const Settings& settings) {
+  std::string text = "{";
+  for (const auto& [key, value] : settings) {
+    if (text.size() > 1) text += ',';
+    text += '"' + key + "\":\"";
+    for (const char c : value) {
+      switch (c) {
+        case '"':
+          text += "\\\"";
+          break;
+        case '\\':
+          text += "\\\\";
+          break;
+        case '/':
+          text += "\\/";
+          break;
+        case '\b':
+          text += "\\b";
+          break;
+        case '\f':
+          text += "\\f";
+          break;
+        case '\n':
+          text += "\\n";
+          break;
+        case '\r':
+          text += "\\r";
+          break;
+        case '\t':
+          text += "\\t";
+          break;
+        default:
+          text += c;
+      }
+    }
+    text += '"';
+  }
+  return text + "}";
+}
+
+class LockRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    faxapi::testing::InstallSampleDriver();
+    Json::Value description = faxapi::testing::ShippedCapsDBDescription();
+    Json::Value& note = description["models"][kModel]["items"]["note"];
+    note["kind"] = "string";
+    note["max"] = 64;
+    note["default"] = kNoteDefault;
+    faxapi::testing::InstallCapsDBDescription(description);
+    for (const auto& name : description["models"][kModel]["items"].getMemberNames()) {
+      const Json::Value& item = description["models"][kModel]["items"][name];
+      if (item.isMember("default")) defaults_[name] = item["default"].asString();
+    }
+  }
+
+  fs::path Folder() const {
+    return machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" / kPrinter;
+  }
+  std::optional<Bytes> Get(const char* name) const {
+    std::ifstream in(Folder() / name, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Has(const char* name) const { return fs::exists(Folder() / name); }
+  std::optional<std::string> ForcedSettings() const {
+    const auto record = Get("api_forced_setting");
+    return record ? Inflate(*record) : std::nullopt;
+  }
+
+  // A session whose id differs from every id in taken.
+  IFXHANDLE Open(const std::vector<std::int32_t>& taken = {}) {
+    for (;;) {
+      IFXHANDLE handle = IfxOpenEx(kPrinter);
+      if (!handle) {
+        ADD_FAILURE() << "no session";
+        return nullptr;
+      }
+      if (std::find(taken.begin(), taken.end(), SessionId(handle)) == taken.end()) return handle;
+      IfxClose(handle);
+    }
+  }
+
+  ScopedMachine machine_;
+  Settings defaults_;  // every item of the model with a value
+};
+
+TEST_F(LockRecords, LockWritesEveryItemWithAValueAndTheSessionsId) {
+  IFXHANDLE handle = Open();
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(IfxUserID(handle, "id/7"), 0);
+  ASSERT_EQ(IfxLock(handle), 0);
+
+  Settings expected = defaults_;
+  expected["userid"] = "id/7";
+  EXPECT_EQ(ForcedSettings(), FlatText(expected));
+  EXPECT_EQ(Get("api_lock"), IdBytes(SessionId(handle)));
+  // The record carries credentials: only its writer may read it.
+  struct stat info {};
+  ASSERT_EQ(::stat((Folder() / "api_forced_setting").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  EXPECT_EQ(IfxLock(handle), 10);  // once is enough
+  EXPECT_EQ(IfxClose(handle), 10);
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  EXPECT_FALSE(Has("api_lock"));
+  EXPECT_FALSE(Has("api_forced_setting"));
+  // Unlocking reset the items: the next lock stores the defaults alone.
+  ASSERT_EQ(IfxLock(handle), 0);
+  EXPECT_EQ(ForcedSettings(), FlatText(defaults_));
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+TEST_F(LockRecords, ASecondSessionIsRefusedWhileTheFirstHoldsTheLock) {
+  IFXHANDLE first = Open();
+  IFXHANDLE second = Open({SessionId(first)});
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(IfxUserID(second, "second"), 0);
+  ASSERT_EQ(IfxLock(first), 0);
+  const auto record = Get("api_forced_setting");
+
+  EXPECT_EQ(IfxLock(second), 10);
+  EXPECT_EQ(Get("api_lock"), IdBytes(SessionId(first)));
+  EXPECT_EQ(Get("api_forced_setting"), record);
+  EXPECT_EQ(IfxUnlock(second), 1);
+  EXPECT_TRUE(Has("api_lock"));
+  EXPECT_EQ(IfxUserID(second, "later"), -2);  // it has looked at the lock now
+
+  EXPECT_EQ(IfxUnlock(first), 0);
+  ASSERT_EQ(IfxLock(second), 0);
+  EXPECT_EQ(Get("api_lock"), IdBytes(SessionId(second)));
+  Settings expected = defaults_;
+  expected["userid"] = "second";
+  EXPECT_EQ(ForcedSettings(), FlatText(expected));
+  EXPECT_EQ(IfxUnlock(second), 0);
+  EXPECT_EQ(IfxClose(first), 0);
+  EXPECT_EQ(IfxClose(second), 0);
+}
+
+TEST_F(LockRecords, AnotherUsersLockIsReplacedWhole) {
+  fs::create_directories(Folder());
+  std::ofstream(Folder() / "api_forced_setting", std::ios::binary) << std::string(4000, 'x');
+  fs::permissions(Folder() / "api_forced_setting", fs::perms::owner_read | fs::perms::group_read);
+  IFXHANDLE handle = Open();
+  ASSERT_EQ(IfxLock(handle), 0);
+  EXPECT_EQ(ForcedSettings(), FlatText(defaults_));
+  EXPECT_EQ(IfxForcedUnlock(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+// Sessions of several processes lock one printer at once, each with its own user id. Each
+// winner marks its lock with a file made exclusively, so a second winner at the same time
+// fails; the records it finds must be its own.
+TEST_F(LockRecords, RacingSessionsHaveOneWinnerAtATimeWithItsOwnSettings) {
+  constexpr int kProcesses = 4;
+  constexpr int kRounds = 5;
+  constexpr int kAttempts = 20000;
+  const fs::path marker = machine_.folder() / "winner";
+  const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int index) {
+    // Distinct session ids: open while the tick count is this process's residue.
+    IFXHANDLE handle = nullptr;
+    while (!handle) {
+      handle = IfxOpenEx(kPrinter);
+      if (!handle) return 1;
+      if (static_cast<std::uint32_t>(SessionId(handle)) % kProcesses !=
+          static_cast<std::uint32_t>(index)) {
+        IfxClose(handle);
+        handle = nullptr;
+      }
+    }
+    const std::string user = "process " + std::to_string(index);
+    Settings own = defaults_;
+    own["userid"] = user;
+    for (int round = 0, attempts = 0; round < kRounds; ++attempts) {
+      if (attempts == kAttempts) return 8;
+      // Refused while another session holds the lock; unlocking reset the items.
+      if (IfxUserID(handle, user.c_str()) != 0) continue;
+      const std::int32_t locked = IfxLock(handle);
+      if (locked == 10) continue;
+      if (locked != 0) return 2;
+      std::FILE* winning = std::fopen(marker.c_str(), "wx");
+      if (!winning) return 3;  // another winner at the same time
+      std::fclose(winning);
+      if (Get("api_lock") != IdBytes(SessionId(handle))) return 4;
+      if (ForcedSettings() != FlatText(own)) return 5;
+      fs::remove(marker);
+      if (IfxUnlock(handle) != 0) return 6;
+      ++round;
+    }
+    // Closing waits for the winner of the moment to unlock.
+    for (int attempts = 0; attempts < kAttempts; ++attempts) {
+      const std::int32_t closed = IfxClose(handle);
+      if (closed == 0) return 0;
+      if (closed != 10) break;
+    }
+    return 7;
+  });
+  EXPECT_EQ(results, std::vector<int>(kProcesses, 0));
+  EXPECT_FALSE(Has("api_lock"));
+  EXPECT_FALSE(Has("api_forced_setting"));
+}
+
+}  // namespace
