@@ -78,7 +78,10 @@ double ParseDouble(std::u16string_view text) {
   if (first == last || *first == '+' || *first == '-') return 0.0;
   double value = 0.0;
   std::from_chars_result result{};
-  const bool hex = last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X');
+  // "0x" starts a hexadecimal number only when a digit or the point follows (not a sign, "inf"
+  // or "nan", which the conversion below would take); otherwise the number is the "0".
+  const bool hex = last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X') &&
+                   (IsHexDigit(first[2]) || first[2] == '.');
   if (hex) {
     result = std::from_chars(first + 2, last, value, std::chars_format::hex);
     if (result.ec == std::errc::invalid_argument) value = 0.0;  // just the "0"

@@ -120,6 +120,10 @@ TEST(WideTextFixedPoint, ParsesAndRoundsHalfAwayFromZero) {
                                          {u"+8.5x", 9},
                                          {u"1e2", 100},
                                          {u"0x10", 16},
+                                         {u"0x.8", 1},
+                                         {u"0x-1", 0},
+                                         {u"-0x-1", 0},
+                                         {u"0xinf", 0},
                                          {u"", 0},
                                          {u"abc", 0},
                                          {u"--1", 0},
@@ -173,7 +177,7 @@ TEST(WideTextEscapes, UnescapeCDecodesSequences) {
   EXPECT_EQ(UnescapeC(u"\\1012"), u"A2");
   EXPECT_EQ(UnescapeC(u"\\q\\8"), u"q8");
   EXPECT_EQ(UnescapeC(u"\\xZ"), u"Z");
-  EXPECT_EQ(UnescapeC(u"\\X4a\\777\\08"), std::u16string(u"J\u01FF\0" u"8", 4));
+  EXPECT_EQ(UnescapeC(u"\\X4a\\777\\08"), (std::u16string{u'J', u'\u01FF', u'\0', u'8'}));
   EXPECT_EQ(UnescapeC(u"\\a\\b\\f\\n\\r\\t\\v\\\"\\'\\?\\\\"), u"\a\b\f\n\r\t\v\"'?\\");
   EXPECT_EQ(UnescapeC(u"end\\"), u"end");
 }
