@@ -28,9 +28,16 @@ class OpenKey {
   HKEY key_ = nullptr;
 };
 
-// The type and size of a value of an open key.
-bool QueryTypeAndSize(HKEY key, const std::u16string& name, DWORD& type, DWORD& size) {
-  return RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+// Opens sub_key for reading and asks for the value's size: true when the value has the type
+// wanted and at least one byte.
+bool OpenValueOfType(OpenKey& key, HKEY root, const std::u16string& sub_key,
+                     const std::u16string& name, DWORD wanted, DWORD& size) {
+  DWORD type = REG_NONE;
+  size = 0;
+  return key.Open(root, sub_key, KEY_READ) &&
+         RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) ==
+             ERROR_SUCCESS &&
+         type == wanted && size != 0;
 }
 
 bool Write(HKEY root, const std::u16string& sub_key, const std::u16string& name, DWORD type,
@@ -65,15 +72,11 @@ bool RegistryReadString(HKEY root, const std::u16string& sub_key, const std::u16
   if (sub_key.empty()) return false;
   try {
     OpenKey key;
-    DWORD type = REG_NONE;
     DWORD size = 0;
-    if (!key.Open(root, sub_key, KEY_READ) || !QueryTypeAndSize(key.get(), name, type, size) ||
-        type != REG_SZ || size == 0) {
-      return false;
-    }
+    if (!OpenValueOfType(key, root, sub_key, name, REG_SZ, size)) return false;
     // Two zero bytes more than the value, so that a text stored without its NUL ends too.
     std::vector<char16_t> buffer((size + 2 + 1) / 2, 0);
-    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type,
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
                          reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
       return false;
     }
@@ -89,14 +92,10 @@ bool RegistryReadBinary(HKEY root, const std::u16string& sub_key, const std::u16
   if (sub_key.empty()) return false;
   try {
     OpenKey key;
-    DWORD type = REG_NONE;
     DWORD size = 0;
-    if (!key.Open(root, sub_key, KEY_READ) || !QueryTypeAndSize(key.get(), name, type, size) ||
-        type != REG_BINARY || size == 0) {
-      return false;
-    }
+    if (!OpenValueOfType(key, root, sub_key, name, REG_BINARY, size)) return false;
     std::vector<BYTE> bytes(size);
-    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, bytes.data(), &size) !=
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, bytes.data(), &size) !=
         ERROR_SUCCESS) {
       return false;
     }

@@ -9,25 +9,16 @@ namespace {
 
 LPWSTR Wide(const std::u16string& text) { return const_cast<LPWSTR>(text.c_str()); }
 
-// read(buffer, size, needed) for the size, then into bytes resized to it.
+// read(buffer, size, needed) for the size, then into bytes resized to it; the vector keeps the
+// size read (a value may have shrunk meanwhile).
 template <typename Read>
 bool ReadSized(std::vector<BYTE>& bytes, Read read) {
   DWORD needed = 0;
   read(nullptr, 0, &needed);
   if (needed == 0) return false;
   bytes.resize(needed);
-  return read(bytes.data(), needed, &needed);
-}
-
-// The same for printer data, which answers error codes; the vector keeps the size read.
-template <typename Read>
-bool ReadSizedData(std::vector<BYTE>& bytes, Read read) {
-  DWORD needed = 0;
-  read(nullptr, 0, &needed);
-  if (needed == 0) return false;
-  bytes.resize(needed);
-  if (read(bytes.data(), needed, &needed) != ERROR_SUCCESS) return false;
-  if (needed < bytes.size()) bytes.resize(needed);  // the value shrank meanwhile
+  if (!read(bytes.data(), needed, &needed)) return false;
+  if (needed < bytes.size()) bytes.resize(needed);
   return true;
 }
 
@@ -72,8 +63,8 @@ bool WinSpoolWrapper::GetPrinterData(const std::u16string& name, DWORD* type,
   if (!printer_ || !type) return false;
   try {
     const HANDLE handle = printer_->GetHandle();
-    return ReadSizedData(bytes, [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
-      return GetPrinterDataW(handle, Wide(name), type, buffer, size, needed);
+    return ReadSized(bytes, [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+      return GetPrinterDataW(handle, Wide(name), type, buffer, size, needed) == ERROR_SUCCESS;
     });
   } catch (...) {
     return false;
@@ -85,8 +76,9 @@ bool WinSpoolWrapper::GetPrinterDataEx(const std::u16string& key, const std::u16
   if (!printer_ || !type) return false;
   try {
     const HANDLE handle = printer_->GetHandle();
-    return ReadSizedData(bytes, [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
-      return GetPrinterDataExW(handle, key.c_str(), name.c_str(), type, buffer, size, needed);
+    return ReadSized(bytes, [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+      return GetPrinterDataExW(handle, key.c_str(), name.c_str(), type, buffer, size, needed) ==
+             ERROR_SUCCESS;
     });
   } catch (...) {
     return false;

@@ -56,6 +56,23 @@ DWORD PrinterOf(HANDLE handle, std::u16string& printer) {
   return ERROR_SUCCESS;
 }
 
+// The printer whose information a call asks for; nothing, with the last error set, for a bad
+// handle, a missing size pointer or a printer that is gone.
+std::optional<spooler::Printer> InformationTarget(HANDLE handle, LPDWORD needed) {
+  std::u16string name;
+  if (const DWORD error = PrinterOf(handle, name); error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return std::nullopt;
+  }
+  if (!needed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  auto printer = spooler::FindPrinter(name);
+  if (!printer) SetLastError(ERROR_INVALID_PRINTER_NAME);
+  return printer;
+}
+
 constexpr std::u16string_view kXcvPort = u",XcvPort ";
 
 // Lays the strings and blocks of an information record out behind its fixed part. With a null
@@ -193,20 +210,8 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
 
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                         LPDWORD pcbNeeded) {
-  std::u16string name;
-  if (const DWORD error = PrinterOf(hPrinter, name); error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return FALSE;
-  }
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const auto printer = spooler::FindPrinter(name);
-  if (!printer) {
-    SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return FALSE;
-  }
+  const auto printer = InformationTarget(hPrinter, pcbNeeded);
+  if (!printer) return FALSE;
   switch (Level) {
     case 2:
       return PackRecord<PRINTER_INFO_2W>(
@@ -243,25 +248,17 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
 
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                               DWORD cbBuf, LPDWORD pcbNeeded) {
-  std::u16string name;
-  if (const DWORD error = PrinterOf(hPrinter, name); error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return FALSE;
-  }
-  if (!pcbNeeded) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  const auto printer = InformationTarget(hPrinter, pcbNeeded);
+  if (!printer) return FALSE;
   if (Level != 2) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  const auto printer = spooler::FindPrinter(name);
-  const auto driver = printer ? spooler::FindDriver(printer->driver) : std::nullopt;
+  const auto driver = spooler::FindDriver(printer->driver);
   const std::u16string_view environment =
       pEnvironment ? pEnvironment : spooler::kDefaultEnvironment;
   if (!driver || !NamesEqual(driver->environment, environment)) {
-    SetLastError(printer ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_INVALID_PRINTER_NAME);
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
   return PackRecord<DRIVER_INFO_2W>(pDriverInfo, cbBuf, pcbNeeded,
