@@ -1,6 +1,8 @@
 /* A client of the fax API: checks a printer, opens a session on it, presets a few settings,
-   locks and unlocks them and closes the session, printing what each call answers.
-   Usage: faxapi_client [PRINTER] */
+   locks and unlocks them and closes the session, printing what each call answers. With
+   --keep-locked it stops once the settings are locked, leaving the records for the driver's next
+   job, as a client does that prints now.
+   Usage: faxapi_client [PRINTER] [--keep-locked] */
 #include <faxapi.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,7 +14,14 @@ static int32_t show(const char* call, int32_t code) {
 }
 
 int main(int argc, char** argv) {
-  const char* printer = argc > 1 ? argv[1] : "Fax";
+  const char* printer = "Fax";
+  int keep_locked = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--keep-locked") == 0)
+      keep_locked = 1;
+    else
+      printer = argv[i];
+  }
   int16_t status_first = 0, status_second = 0;
   int32_t lines = 0;
 
@@ -82,6 +91,13 @@ int main(int argc, char** argv) {
   char track_id[64];
   if (show("IfxGetTrackID", IfxGetTrackID(session, track_id, sizeof track_id)) == 0)
     printf("  track ID: %s\n", track_id);
+
+  if (keep_locked) {
+    printf("  (the settings stay locked for the next job on \"%s\")\n", printer);
+    free(fax);
+    free(mail);
+    return 0;
+  }
 
   show("IfxUnlock", IfxUnlock(session));
   const int32_t closed = show("IfxClose", IfxClose(session));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -101,6 +103,34 @@ TEST_F(MachineToolTest, ShowsPrintedJobsWithTheirEscapes) {
   for (const char* expected :
        {"job 1 on Fax: \"Note\", ended",
         "escape 19 (PASSTHROUGH): 4 bytes, UTF-16 \"Hi\" without terminator"}) {
+    EXPECT_NE(shown.output.find(expected), std::string::npos) << expected << "\n" << shown.output;
+  }
+}
+
+TEST_F(MachineToolTest, ShowsRecordFilesAndInflatesCompressedOnes) {
+  const auto folder = machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "Fax";
+  std::filesystem::create_directories(folder);
+  const std::string text = "{\"a\":\"1\"}";
+  std::string blob(4 + compressBound(text.size()), '\0');
+  uLongf size = compressBound(text.size());
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(blob.data() + 4), &size,
+                     reinterpret_cast<const Bytef*>(text.data()), text.size()),
+            Z_OK);
+  blob[0] = static_cast<char>(text.size());
+  blob.resize(4 + size);
+  std::ofstream(folder / "api_forced_setting", std::ios::binary) << blob;
+  std::ofstream(folder / "api_lock", std::ios::binary) << std::string("\x01\x02\0\0", 4);
+  // A stated length the stream does not fill is no compressed blob.
+  blob[0] = static_cast<char>(text.size() + 1);
+  std::ofstream(folder / "other", std::ios::binary) << blob;
+  const MachineToolRun shown = RunMachineToolForOutput({"show", dir()});
+  EXPECT_EQ(shown.code, 0);
+  for (const std::string& expected :
+       {"C:\\ProgramData\\TOLVA_DRV\\Fax\\api_forced_setting\n    " + std::to_string(blob.size()) +
+            " bytes, compressed; inflated, 9 bytes:\n    " + text,
+        std::string("4 bytes: 01 02 00 00 (int32 513)"),
+        "C:\\ProgramData\\TOLVA_DRV\\Fax\\other\n    " + std::to_string(blob.size()) +
+            " bytes: 0a"}) {
     EXPECT_NE(shown.output.find(expected), std::string::npos) << expected << "\n" << shown.output;
   }
 }

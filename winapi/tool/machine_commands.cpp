@@ -1,5 +1,6 @@
 // Commands on the machine as a whole: init and show.
 #include <windows.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +56,22 @@ std::optional<std::u16string> Utf16Text(const spooler::Bytes& bytes) {
   const bool plain = std::all_of(
       text.begin(), text.end(), [](char16_t c) { return Printable(c) && c != 0x7F && c < 0xD800; });
   if (text.empty() || !plain || ascii * 2 < static_cast<std::ptrdiff_t>(text.size())) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The text of a compressed blob: a 4-byte little-endian length, then a zlib stream that inflates
+// to exactly that many bytes. Nothing for bytes of any other form.
+std::optional<std::string> InflatedBlob(const spooler::Bytes& bytes) {
+  if (bytes.size() < 6 || bytes[4] != 0x78) return std::nullopt;
+  const uLongf stated = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uLongf{bytes[3]} << 24;
+  if (stated > (bytes.size() - 4) * 1032 + 64) return std::nullopt;  // beyond what zlib can give
+  std::string text(stated, '\0');
+  uLongf size = stated;
+  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, bytes.data() + 4,
+                 bytes.size() - 4) != Z_OK ||
+      size != stated) {
     return std::nullopt;
   }
   return text;
@@ -188,8 +205,14 @@ void ShowRecordFiles() {
   std::sort(files.begin(), files.end());
   if (files.empty()) std::printf("  (none)\n");
   for (const fs::path& file : files) {
-    std::printf("  %s\n    %s\n", ToUtf8(winapi_internal::ToWindowsPath(file)).c_str(),
-                Preview(ReadWholeFile(file)).c_str());
+    const spooler::Bytes bytes = ReadWholeFile(file);
+    std::printf("  %s\n", ToUtf8(winapi_internal::ToWindowsPath(file)).c_str());
+    if (const auto text = InflatedBlob(bytes)) {
+      std::printf("    %zu bytes, compressed; inflated, %zu bytes:\n    %s\n", bytes.size(),
+                  text->size(), text->c_str());
+    } else {
+      std::printf("    %s\n", Preview(bytes).c_str());
+    }
   }
 }
 
