@@ -88,10 +88,13 @@ TEST(JsonHelper, WhiteSpaceFailsAndGoesToTheDebugger) {
 }
 
 TEST(JsonHelper, EmptyTextIsNoDocumentAndNoError) {
+  ScopedMachine machine;
   JsonHelper helper;
   EXPECT_TRUE(helper.Parse("", u"x"));
   EXPECT_TRUE(helper.document.isNull());
+  EXPECT_EQ(DebugOutput(machine), "");
   EXPECT_FALSE(helper.Parse("{", u"x"));
+  EXPECT_THAT(DebugOutput(machine), HasSubstr("FileName = x\r\nMessage = "));
 }
 
 TEST(JsonPath, HolesTakeArgumentsOfTheirKindInTurn) {
