@@ -59,8 +59,8 @@ void DriverModule::Load() {
       throw FaxAPIError(FaxAPIError::kUnknown);
     }
     const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(bytes.data());
-    const std::u16string path =
-        ConfigModulePathFor(own_module_, info->pConfigFile ? info->pConfigFile : u"");
+    const std::u16string path = ConfigModulePathFor(
+        own_module_, TextInBlock(bytes.data(), bytes.size(), info->pConfigFile).value_or(u""));
     config_module_ = LoadLibraryW(path.c_str());  // a module that does not load is no error
   } catch (const FaxAPIError&) {
     free_module();

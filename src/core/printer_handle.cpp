@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/winspool_wrapper.h"
 
 namespace faxapi {
 namespace {
@@ -34,21 +35,7 @@ struct InfoBlock {
 
   // The text at field, which must lie inside the block, up to its NUL or the block's end.
   std::optional<std::u16string> Text(const WCHAR* field) const {
-    return TextInside(bytes.get(), size, field);
-  }
-
-  static std::optional<std::u16string> TextInside(const BYTE* block, DWORD size,
-                                                  const WCHAR* field) {
-    const auto* begin = reinterpret_cast<const BYTE*>(field);
-    if (!field || begin < block || begin >= block + size) return std::nullopt;
-    std::u16string text;
-    for (const BYTE* unit = begin; unit + 1 < block + size; unit += sizeof(WCHAR)) {
-      char16_t c;
-      std::memcpy(&c, unit, sizeof c);
-      if (c == 0) break;
-      text += c;
-    }
-    return text;
+    return TextInBlock(bytes.get(), size, field);
   }
 };
 
@@ -91,7 +78,7 @@ std::optional<std::u16string> ReadDirectoryServiceName(HANDLE handle) {
                         sizeof buffer, &needed) != ERROR_SUCCESS) {
     return std::nullopt;
   }
-  return InfoBlock::TextInside(buffer, sizeof buffer, reinterpret_cast<const WCHAR*>(buffer));
+  return TextInBlock(buffer, sizeof buffer, reinterpret_cast<const WCHAR*>(buffer));
 }
 
 // The directory-service printer name read at the size the spooler reports.
@@ -107,7 +94,7 @@ std::optional<std::u16string> ReadSizedDirectoryServiceName(HANDLE handle) {
                         buffer.get(), needed, &needed) != ERROR_SUCCESS) {
     return std::nullopt;
   }
-  return InfoBlock::TextInside(buffer.get(), needed, reinterpret_cast<const WCHAR*>(buffer.get()));
+  return TextInBlock(buffer.get(), needed, reinterpret_cast<const WCHAR*>(buffer.get()));
 }
 
 void Keep(WideBuffer& name, const std::optional<std::u16string>& text) {

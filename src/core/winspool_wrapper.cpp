@@ -1,5 +1,6 @@
 #include "core/winspool_wrapper.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/errors.h"
@@ -23,6 +24,20 @@ bool ReadSized(std::vector<BYTE>& bytes, Read read) {
 }
 
 }  // namespace
+
+std::optional<std::u16string> TextInBlock(const BYTE* block, std::size_t size, const WCHAR* field) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(field);
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  if (!field || !block || begin < start || begin - start >= size) return std::nullopt;
+  std::u16string text;
+  for (std::size_t at = begin - start; at + 1 < size; at += sizeof(WCHAR)) {
+    char16_t unit;
+    std::memcpy(&unit, block + at, sizeof unit);
+    if (unit == 0) break;
+    text += unit;
+  }
+  return text;
+}
 
 WinSpoolWrapper* WinSpoolWrapper::Create(PrinterHandle* printer, ModuleLock* module_lock) {
   try {

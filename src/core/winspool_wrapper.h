@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,11 @@
 #include "core/printer_handle.h"
 
 namespace faxapi {
+
+// The text at field of an information block that the spooler filled (printer or driver
+// information), up to its NUL or the block's end; nothing when field is null or lies outside the
+// block.
+std::optional<std::u16string> TextInBlock(const BYTE* block, std::size_t size, const WCHAR* field);
 
 // Every operation answers false without a printer, and catches every exception as false.
 class WinSpoolWrapper {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,30 @@ namespace faxapi {
 namespace {
 using testing::AddFaxPrinter;
 using testing::ScopedMachine;
+
+// Texts of an information block end at their NUL or at the block's end, never beyond it.
+TEST(TextInBlock, EndsAtTheNulOrAtTheBlocksEnd) {
+  // Before the block "x"; in it "ab", NUL, then "cd" up to its end without a NUL, and one odd
+  // byte.
+  const BYTE bytes[] = {'x', 0, 'a', 0, 'b', 0, 0, 0, 'c', 0, 'd', 0, 'e'};
+  const BYTE* block = bytes + 2;
+  const auto* units = reinterpret_cast<const WCHAR*>(block);
+  const auto* before = reinterpret_cast<const WCHAR*>(bytes);
+  struct Case {
+    std::size_t size;
+    const WCHAR* field;
+    std::optional<std::u16string> text;
+  };
+  const Case cases[] = {
+      {11, units, u"ab"},           {11, units + 3, u"cd"},     {10, units + 3, u"cd"},
+      {9, units + 3, u"c"},         {11, units + 2, u""},       {11, nullptr, std::nullopt},
+      {6, units + 3, std::nullopt}, {11, before, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextInBlock(block, c.size, c.field), c.text) << c.size;
+  }
+  EXPECT_EQ(TextInBlock(nullptr, 0, units), std::nullopt);
+}
 
 class WinSpoolWrapperTest : public ::testing::Test {
  protected:
