@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -236,14 +237,39 @@ std::u16string ToWindowsPath(const fs::path& host_path) {
   return result.size() == 2 ? result + u"\\" : result;
 }
 
-Json::Value ReadJsonFile(const fs::path& file) {
+std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return Json::Value();
-  Json::CharReaderBuilder builder;
-  Json::Value value;
+  if (!in) return nullptr;
+  std::ostringstream content;
+  content << in.rdbuf();
+  std::string text = std::move(content).str();
+
+  struct Parsed {
+    std::string text;
+    std::shared_ptr<const Json::Value> value;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Parsed> parsed;  // by file
+  {
+    const std::lock_guard lock(mutex);
+    const auto found = parsed.find(file.string());
+    if (found != parsed.end() && found->second.text == text) return found->second.value;
+  }
+  auto value = std::make_shared<Json::Value>();
   std::string errors;
-  if (!Json::parseFromStream(builder, in, &value, &errors)) return Json::Value();
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), value.get(), &errors)) {
+    *value = Json::Value();
+  }
+  const std::lock_guard lock(mutex);
+  if (parsed.size() >= 256) parsed.clear();  // machines of finished tests
+  parsed[file.string()] = Parsed{std::move(text), value};
   return value;
+}
+
+Json::Value ReadJsonFile(const fs::path& file) {
+  const auto value = ReadJsonFileShared(file);
+  return value ? *value : Json::Value();
 }
 
 bool WriteJsonFileAtomically(const fs::path& file, const Json::Value& value) {

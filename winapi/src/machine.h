@@ -51,6 +51,9 @@ std::size_t WideLength(const char16_t* text);
 // lock, and writers replace atomically (temporary file and rename) under an exclusive lock that
 // serialises the read-modify-write across threads and processes.
 Json::Value ReadJsonFile(const std::filesystem::path& file);
+// The same document, shared: the file is read at every call, but parsed again only when its
+// content differs from the last parse of that file in this process. Null when it is unreadable.
+std::shared_ptr<const Json::Value> ReadJsonFileShared(const std::filesystem::path& file);
 bool UpdateJsonFile(const std::filesystem::path& file, const std::function<void(Json::Value&)>& change);
 // The same, but the file is written only when change answers true; answers whether it was.
 bool UpdateJsonFileIf(const std::filesystem::path& file,

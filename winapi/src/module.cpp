@@ -66,23 +66,27 @@ std::u16string Qualify(std::u16string_view name) {
   return u"C:\\Windows\\System32\\" + std::u16string(name);
 }
 
-// The DT_NEEDED names of a 64-bit little-endian ELF shared object; empty when it is none.
+// The DT_NEEDED names of a 64-bit little-endian ELF shared object; empty when it is none. Only
+// the headers, the dynamic segment and the string table are read, not the whole image.
 std::vector<std::string> NeededLibraries(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
-    return offset <= image.size() && size <= image.size() - offset;
+  std::error_code error;
+  const std::uint64_t file_size = fs::file_size(file, error);
+  if (!in || error) return {};
+  const auto read_at = [&](std::uint64_t offset, std::uint64_t size, void* out) {
+    if (offset > file_size || size > file_size - offset) return false;
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
+    return static_cast<bool>(in);
   };
   Elf64_Ehdr header;
-  if (!fits(0, sizeof header)) return {};
-  std::memcpy(&header, image.data(), sizeof header);
+  if (!read_at(0, sizeof header, &header)) return {};
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
       header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_phentsize != sizeof(Elf64_Phdr)) {
     return {};
   }
   std::vector<Elf64_Phdr> segments(header.e_phnum);
-  if (!fits(header.e_phoff, segments.size() * sizeof(Elf64_Phdr))) return {};
-  std::memcpy(segments.data(), image.data() + header.e_phoff, segments.size() * sizeof(Elf64_Phdr));
+  if (!read_at(header.e_phoff, segments.size() * sizeof(Elf64_Phdr), segments.data())) return {};
   // File offset of a virtual address, through the loadable segment that holds it.
   const auto offset_of = [&](std::uint64_t address) -> std::uint64_t {
     for (const auto& segment : segments) {
@@ -91,25 +95,30 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
         return segment.p_offset + (address - segment.p_vaddr);
       }
     }
-    return image.size();
+    return file_size;
   };
   std::vector<Elf64_Dyn> entries;
   for (const auto& segment : segments) {
-    if (segment.p_type != PT_DYNAMIC || !fits(segment.p_offset, segment.p_filesz)) continue;
-    entries.resize(segment.p_filesz / sizeof(Elf64_Dyn));
-    std::memcpy(entries.data(), image.data() + segment.p_offset,
-                entries.size() * sizeof(Elf64_Dyn));
+    if (segment.p_type != PT_DYNAMIC) continue;
+    std::vector<Elf64_Dyn> dynamic(segment.p_filesz / sizeof(Elf64_Dyn));
+    if (read_at(segment.p_offset, dynamic.size() * sizeof(Elf64_Dyn), dynamic.data())) {
+      entries = std::move(dynamic);
+    }
   }
-  std::uint64_t strings = image.size();
+  std::uint64_t strings_offset = file_size;
+  std::uint64_t strings_size = 0;
   for (const auto& entry : entries) {
-    if (entry.d_tag == DT_STRTAB) strings = offset_of(entry.d_un.d_ptr);
+    if (entry.d_tag == DT_STRTAB) strings_offset = offset_of(entry.d_un.d_ptr);
+    if (entry.d_tag == DT_STRSZ) strings_size = entry.d_un.d_val;
   }
+  std::string strings(strings_size, '\0');
+  if (!read_at(strings_offset, strings.size(), strings.data())) return {};
   std::vector<std::string> names;
   for (const auto& entry : entries) {
     if (entry.d_tag == DT_NULL) break;
-    if (entry.d_tag != DT_NEEDED || !fits(strings, entry.d_un.d_val + 1)) continue;
-    const char* name = image.data() + strings + entry.d_un.d_val;
-    names.emplace_back(name, strnlen(name, image.size() - strings - entry.d_un.d_val));
+    if (entry.d_tag != DT_NEEDED || entry.d_un.d_val >= strings.size()) continue;
+    const char* name = strings.data() + entry.d_un.d_val;
+    names.emplace_back(name, strnlen(name, strings.size() - entry.d_un.d_val));
   }
   return names;
 }

@@ -277,7 +277,9 @@ DWORD SetPrinterValue(std::u16string_view printer, const PrinterValue& value) {
 
 DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
                       std::u16string_view name, PrinterValue& value) {
-  const Json::Value root = ReadJsonFile(PrinterFile(printer));
+  const auto document = ReadJsonFileShared(PrinterFile(printer));
+  if (!document) return ERROR_INVALID_PRINTER_NAME;
+  const Json::Value& root = *document;
   if (!root.isObject() || !NamesEqual(Text(root, "name"), printer)) {
     return ERROR_INVALID_PRINTER_NAME;
   }
