@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "api/session_errors.h"
 #include "api/value_source_chain.h"
 #include "capabilities/capsdb.h"
 #include "capabilities/capsdb_dll.h"
 #include "capabilities/metadata.h"
 #include "core/compression.h"
 #include "core/driver_module.h"
-#include "core/errors.h"
 #include "core/fax_api_error.h"
 #include "core/registry_access.h"
 #include "core/wide_text.h"
@@ -21,28 +21,6 @@
 
 namespace faxapi {
 namespace {
-
-// A FaxAPIError passes; memory running short becomes FaxAPIError 11 where counts_allocation,
-// any other exception FaxAPIError 19.
-template <typename Operation>
-auto Guard(bool counts_allocation, Operation&& operation) {
-  const auto short_of_memory = [counts_allocation] {
-    return FaxAPIError(counts_allocation ? FaxAPIError::kBadAlloc : FaxAPIError::kUnknown);
-  };
-  try {
-    return operation();
-  } catch (const FaxAPIError&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw short_of_memory();
-  } catch (const allocation_error&) {
-    throw short_of_memory();
-  } catch (const char*) {  // the byte buffers' "bad_alloc"
-    throw short_of_memory();
-  } catch (...) {
-    throw FaxAPIError(FaxAPIError::kUnknown);
-  }
-}
 
 // The names of every settings item; empty without a database.
 std::vector<std::u16string> FeatureNames(CapsDBIF* database) {
@@ -112,7 +90,7 @@ HMODULE DriverSettings::ConfigModule() const { return driver_module_->GetConfigM
 CapsDBIF* DriverSettings::Database() const { return metadata_->GetCapsDB(); }
 
 bool DriverSettings::EnsureMetaData() {
-  return Guard(true, [&] {
+  return RunSessionFactory([&] {
     if (metadata_) return true;
     if (!options_) {
       auto* options = new (std::nothrow) MetaDataOptions(MetaDataOptions::kSessionFlags);
@@ -131,7 +109,7 @@ bool DriverSettings::EnsureMetaData() {
 }
 
 bool DriverSettings::SetValue(const std::u16string& key, const std::u16string& value, int source) {
-  return Guard(false, [&] {
+  return RunSessionOperation([&] {
     if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
     EnsureMetaData();
     std::u16string chosen = value;
@@ -152,7 +130,7 @@ bool DriverSettings::SetValue(const std::u16string& key, const std::u16string& v
 }
 
 bool DriverSettings::Export(std::string& text) {
-  return Guard(false, [&] {
+  return RunSessionOperation([&] {
     EnsureMetaData();
     CapsDBIF* database = Database();
     const std::vector<std::u16string> names = FeatureNames(database);
@@ -175,7 +153,7 @@ bool DriverSettings::Export(std::string& text) {
 }
 
 bool DriverSettings::ShowUI(bool& confirmed) {
-  return Guard(true, [&]() -> bool {
+  return RunSessionFactory([&]() -> bool {
     EnsureMetaData();
     confirmed = false;
     // The dialog is shown through the facade of the user-interface plug-ins. The metadata
@@ -186,7 +164,7 @@ bool DriverSettings::ShowUI(bool& confirmed) {
 }
 
 bool DriverSettings::ResetAll() {
-  return Guard(false, [&] {
+  return RunSessionOperation([&] {
     EnsureMetaData();
     CapsDBIF* database = Database();
     const std::vector<std::u16string> names = FeatureNames(database);
@@ -198,7 +176,7 @@ bool DriverSettings::ResetAll() {
 }
 
 bool DriverSettings::LoadDeviceSettings() {
-  return Guard(true, [&] {
+  return RunSessionFactory([&] {
     EnsureMetaData();
     std::vector<std::uint8_t> stored;
     RegistryAccess(printer_, module_lock_, kPrinterDriverDataKey)
@@ -210,7 +188,7 @@ bool DriverSettings::LoadDeviceSettings() {
 }
 
 bool DriverSettings::GetValue(const std::u16string& key, std::u16string& value) {
-  return Guard(false, [&] {
+  return RunSessionOperation([&] {
     if (key.empty()) return false;
     EnsureMetaData();
     CapsDBIF* database = Database();
@@ -228,7 +206,7 @@ bool DriverSettings::GetValue(const std::u16string& key, std::u16string& value) 
 }
 
 bool DriverSettings::GetLanguage(std::u16string&) {
-  return Guard(false, [&]() -> bool {
+  return RunSessionOperation([&]() -> bool {
     EnsureMetaData();
     // The language is the wording store's. The metadata accessor makes none, and without it
     // there is no language.
@@ -238,7 +216,7 @@ bool DriverSettings::GetLanguage(std::u16string&) {
 }
 
 bool DriverSettings::Exists(const std::u16string& key) {
-  return Guard(false, [&] {
+  return RunSessionOperation([&] {
     if (key.empty()) return false;
     EnsureMetaData();
     CapsDBIF* database = Database();

@@ -38,8 +38,8 @@ CallbackBuffer DecodeStoredDeviceSettings(HMODULE configuration_module,
 
 // The settings items of the capabilities database, reached through the metadata accessor, which
 // is made (with its options and the binding) by the first operation. Every operation lets a
-// FaxAPIError pass and turns any other exception into FaxAPIError 19; the accessor keeps no
-// values of its own.
+// FaxAPIError pass and turns any other exception into FaxAPIError 19, memory running short in
+// EnsureMetaData, ShowUI and LoadDeviceSettings into 11. The accessor keeps no values of its own.
 class DriverSettings {
  public:
   // SetValue's source: the given value, or the value that applies anyway (the value sources).

@@ -22,7 +22,7 @@ auto RunSessionOperation(Operation&& operation) {
 }
 
 // Runs a getter or factory of the session layer: as RunSessionOperation, except that running
-// out of memory becomes FaxAPIError 11.
+// out of memory (also the byte buffers' bare "bad_alloc" text) becomes FaxAPIError 11.
 template <typename Operation>
 auto RunSessionFactory(Operation&& operation) {
   try {
@@ -32,6 +32,8 @@ auto RunSessionFactory(Operation&& operation) {
   } catch (const std::bad_alloc&) {
     throw FaxAPIError(FaxAPIError::kBadAlloc);
   } catch (const allocation_error&) {
+    throw FaxAPIError(FaxAPIError::kBadAlloc);
+  } catch (const char*) {
     throw FaxAPIError(FaxAPIError::kBadAlloc);
   } catch (...) {
     throw FaxAPIError(FaxAPIError::kUnknown);
