@@ -29,6 +29,22 @@ std::vector<std::u16string> FeatureNames(CapsDBIF* database) {
   return names;
 }
 
+// A text that the database handed out, released through it at the end of the scope.
+class HandedOutText {
+ public:
+  HandedOutText(CapsDBIF* database, WCHAR* text) : database_(database), text_(text) {}
+  ~HandedOutText() {
+    if (text_) database_->ReleaseStream(text_);
+  }
+  HandedOutText(const HandedOutText&) = delete;
+  HandedOutText& operator=(const HandedOutText&) = delete;
+  const WCHAR* get() const { return text_; }
+
+ private:
+  CapsDBIF* database_;
+  WCHAR* text_;
+};
+
 }  // namespace
 
 std::u16string WriteSettingsText(const std::map<std::u16string, std::u16string>& settings) {
@@ -92,11 +108,7 @@ CapsDBIF* DriverSettings::Database() const { return metadata_->GetCapsDB(); }
 bool DriverSettings::EnsureMetaData() {
   return RunSessionFactory([&] {
     if (metadata_) return true;
-    if (!options_) {
-      auto* options = new (std::nothrow) MetaDataOptions(MetaDataOptions::kSessionFlags);
-      if (!options) throw FaxAPIError(FaxAPIError::kBadAlloc);
-      options_.reset(options);
-    }
+    if (!options_) options_ = std::make_shared<MetaDataOptions>(MetaDataOptions::kSessionFlags);
     const HMODULE module = ConfigModule();
     if (!binding_) {
       binding_.reset(MakeBinding(module));
@@ -137,15 +149,8 @@ bool DriverSettings::Export(std::string& text) {
     if (names.empty()) throw FaxAPIError(FaxAPIError::kGetFaxUIItem);
     std::map<std::u16string, std::u16string> settings;
     for (const std::u16string& name : names) {
-      WCHAR* value = database->GetItemCurrentValue(name.c_str());
-      if (!value) continue;
-      try {
-        settings.emplace(name, value);
-      } catch (...) {
-        database->ReleaseStream(value);
-        throw;
-      }
-      database->ReleaseStream(value);
+      const HandedOutText value(database, database->GetItemCurrentValue(name.c_str()));
+      if (value.get()) settings.emplace(name, value.get());
     }
     text = WideToUtf8(WriteSettingsText(settings));
     return true;
@@ -192,15 +197,10 @@ bool DriverSettings::GetValue(const std::u16string& key, std::u16string& value) 
     if (key.empty()) return false;
     EnsureMetaData();
     CapsDBIF* database = Database();
-    WCHAR* text = database ? database->GetItemCurrentValue(key.c_str()) : nullptr;
-    if (!text) return false;
-    try {
-      value = text;
-    } catch (...) {
-      database->ReleaseStream(text);
-      throw;
-    }
-    database->ReleaseStream(text);
+    if (!database) return false;
+    const HandedOutText text(database, database->GetItemCurrentValue(key.c_str()));
+    if (!text.get()) return false;
+    value = text.get();
     return true;
   });
 }
