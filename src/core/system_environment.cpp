@@ -36,7 +36,10 @@ std::u16string ImpersonationAwareUserName() {
   }
   std::u16string name;
   try {
-    if (ImpersonateLoggedOnUser(token)) name = PlainUserName();
+    // Without the rights to impersonate it (the token was opened for queries only) the thread
+    // still runs as the token's user.
+    ImpersonateLoggedOnUser(token);
+    name = PlainUserName();
   } catch (...) {
   }
   SetThreadToken(nullptr, token);  // the thread leaves with the token it came with

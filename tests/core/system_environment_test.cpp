@@ -38,8 +38,8 @@ TEST(SystemEnvironment, UserNamePlainAndImpersonationAware) {
   EXPECT_EQ(environment.GetUserName(true), u"client");
   EXPECT_EQ(environment.GetUserName(false), u"client");
 
-  // A thread token that is not an impersonation token: the name is taken while impersonating
-  // it, and the thread keeps its token.
+  // A thread token that is not an impersonation token: the name is its user's, although the
+  // handle opened for queries cannot impersonate it, and the thread keeps its token.
   winapi_internal::ImpersonateUserForTesting(u"other", TokenPrimary);
   EXPECT_EQ(environment.GetUserName(false), u"other");
   HANDLE token = nullptr;

@@ -138,6 +138,16 @@ TEST(ThreadTokens, ImpersonationChangesTheUserOfOneThreadOnly) {
   EXPECT_EQ(user(), u"client");
   ASSERT_TRUE(CloseHandle(token));
   EXPECT_FALSE(GetTokenInformation(token, TokenType, &type, sizeof type, &length));
+
+  // A handle opened for queries only can neither impersonate nor be set as the thread's token.
+  ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token));
+  RevertToSelf();
+  EXPECT_FALSE(ImpersonateLoggedOnUser(token));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(SetThreadToken(nullptr, token));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(user(), u"service");
+  ASSERT_TRUE(CloseHandle(token));
   winapi_internal::ImpersonateUserForTesting(u"");
   EXPECT_EQ(user(), u"service");
 }

@@ -17,11 +17,19 @@ HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)
 
 class TokenHandle : public KernelObject {
  public:
-  explicit TokenHandle(std::shared_ptr<const Token> token) : token_(std::move(token)) {}
+  TokenHandle(std::shared_ptr<const Token> token, DWORD access)
+      : token_(std::move(token)), access_(access) {}
   const std::shared_ptr<const Token>& token() const { return token_; }
+  // Whether the handle was opened with every right of rights; else ERROR_ACCESS_DENIED is set.
+  bool Allows(DWORD rights) const {
+    if ((access_ & rights) == rights) return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
 
  private:
   std::shared_ptr<const Token> token_;
+  DWORD access_;
 };
 
 }  // namespace
@@ -61,7 +69,7 @@ BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
 HANDLE WINAPI GetCurrentThread() { return winapi_internal::kCurrentThread; }
 
 // Only the calling thread's pseudo handle names a thread on the stand-in machine.
-BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD, BOOL, PHANDLE token) {
+BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD desired_access, BOOL, PHANDLE token) {
   if (thread != winapi_internal::kCurrentThread) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -75,7 +83,8 @@ BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD, BOOL, PHANDLE token) {
     SetLastError(ERROR_NO_TOKEN);
     return FALSE;
   }
-  *token = winapi_internal::InsertHandle(std::make_shared<TokenHandle>(std::move(current)));
+  *token = winapi_internal::InsertHandle(
+      std::make_shared<TokenHandle>(std::move(current), desired_access));
   return TRUE;
 }
 
@@ -87,6 +96,7 @@ BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informatio
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (!handle->Allows(TOKEN_QUERY)) return FALSE;
   *return_length = sizeof(TOKEN_TYPE);
   if (!information || length < sizeof(TOKEN_TYPE)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -99,6 +109,10 @@ BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informatio
 BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token) {
   const auto handle = FindHandleOf<TokenHandle>(token);
   if (!handle) return FALSE;
+  // A primary token is duplicated for the thread; an impersonation token is taken as it is.
+  const DWORD needed =
+      TOKEN_QUERY | (handle->token()->type == TokenPrimary ? TOKEN_DUPLICATE : TOKEN_IMPERSONATE);
+  if (!handle->Allows(needed)) return FALSE;
   winapi_internal::SetThreadTokenOf(std::make_shared<const winapi_internal::Token>(
       winapi_internal::Token{handle->token()->user_name, TokenImpersonation}));
   return TRUE;
@@ -114,7 +128,7 @@ BOOL WINAPI SetThreadToken(PHANDLE thread, HANDLE token) {
     return TRUE;
   }
   const auto handle = FindHandleOf<TokenHandle>(token);
-  if (!handle) return FALSE;
+  if (!handle || !handle->Allows(TOKEN_IMPERSONATE)) return FALSE;
   winapi_internal::SetThreadTokenOf(handle->token());
   return TRUE;
 }

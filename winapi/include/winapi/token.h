@@ -26,11 +26,15 @@ WINAPI_EXPORT HANDLE WINAPI GetCurrentThread();
 // ERROR_NO_TOKEN when the thread has no token of its own.
 WINAPI_EXPORT BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD desired_access, BOOL open_as_self,
                                           PHANDLE token);
+// TokenType only, with TOKEN_QUERY.
 WINAPI_EXPORT BOOL WINAPI GetTokenInformation(HANDLE token,
                                               TOKEN_INFORMATION_CLASS information_class,
                                               LPVOID information, DWORD length,
                                               PDWORD return_length);
+// The token's handle needs TOKEN_QUERY and, for a primary token, TOKEN_DUPLICATE, for an
+// impersonation token TOKEN_IMPERSONATE; else ERROR_ACCESS_DENIED.
 WINAPI_EXPORT BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token);
-// thread: null for the calling thread; token: null ends the impersonation.
+// thread: null for the calling thread; token: null ends the impersonation, else a handle with
+// TOKEN_IMPERSONATE (ERROR_ACCESS_DENIED without).
 WINAPI_EXPORT BOOL WINAPI SetThreadToken(PHANDLE thread, HANDLE token);
 WINAPI_EXPORT BOOL WINAPI RevertToSelf();
