@@ -211,6 +211,12 @@ std::optional<fs::path> MapPath(std::u16string_view windows_path) {
     }
   }
   flush();
+  // When the path exists as written, every component matches exactly: one look instead of one
+  // per component.
+  fs::path exact = root;
+  for (const auto& component : components) exact /= ToUtf8(component);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(exact, error))) return exact;
   fs::path host = root;
   for (const auto& component : components) host = MatchComponent(host, component);
   return host;
