@@ -197,11 +197,9 @@ std::int32_t FaxAPI::Lock() {
 std::int32_t FaxAPI::Unlock() {
   return RunSessionOperation([&] {
     if (!session_lock_) throw FaxAPIError(FaxAPIError::kUnLock);
-    // The forced-setting layer removes the record once more: under the same hold, before another
-    // session can lock and write its own.
-    const auto hold = storage_->HoldFolder();
     if (!session_lock_->Unlock()) throw FaxAPIError(FaxAPIError::kLock);
-    if (forced_setting_) forced_setting_->Remove(storage_.get());
+    // The record went with the lock; removing it again could take another session's new settings.
+    if (forced_setting_) forced_setting_->Remove(nullptr);
     return std::int32_t{0};
   });
 }
