@@ -1,0 +1,203 @@
+#include "storage/string_hash.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/printer_handle.h"
+#include "storage/serial_buffer.h"
+#include "storage/storage_folders.h"
+
+namespace faxapi {
+namespace {
+
+constexpr char16_t kEnableIdCheck[] = u"enable_id_check";
+constexpr char16_t kDisableIdCheck[] = u"disable_id_check";
+
+// The table's allocation failures are bare wide texts, caught by Insert.
+template <typename T>
+T* NewOrThrowText(const char16_t* text) {
+  T* object = new (std::nothrow) T();
+  if (!object) throw text;
+  return object;
+}
+
+char16_t* CopyText(const char16_t* text) {
+  const std::size_t length = std::char_traits<char16_t>::length(text);
+  auto* copy = new (std::nothrow) char16_t[length + 1];
+  if (!copy) throw u"Bad Allocation : wchar_t[]";
+  std::copy_n(text, length + 1, copy);
+  return copy;
+}
+
+bool TextsEqual(const char16_t* a, const char16_t* b) {
+  return std::u16string_view(a) == std::u16string_view(b);
+}
+
+}  // namespace
+
+std::u16string CacheFileRef::Path() const {
+  if (!printer) return {};
+  const char16_t* driver = printer->GetDriverName();
+  // Without a driver name the path would leave the driver's folders.
+  if (!driver || !*driver) return {};
+  return MakeStorageFolderPath(driver, u"_common", true) + file_name;
+}
+
+StringHash::Element::~Element() {
+  delete[] key;
+  delete[] value;
+  // The chain is freed in a loop, so that a long chain cannot exhaust the stack.
+  Element* rest = next;
+  while (rest) {
+    Element* after = rest->next;
+    rest->next = nullptr;
+    delete rest;
+    rest = after;
+  }
+}
+
+StringHash::StringHash(bool keep_order) : keep_order_(keep_order) {}
+
+StringHash::~StringHash() {
+  while (head_) {
+    ElementList* after = head_->next;
+    delete head_;
+    head_ = after;
+  }
+}
+
+std::uint32_t StringHash::Hash(const char16_t* key) {
+  std::uint32_t hash = 0;
+  for (; *key; ++key) hash = hash * 137 + *key;
+  return hash;
+}
+
+bool StringHash::Insert(const char16_t* key, const char16_t* value) {
+  if (!key || !value) return false;
+  try {
+    Element* const bucket = &buckets_[Hash(key) % kBucketCount];
+    Element* last = nullptr;
+    if (bucket->key) {
+      for (Element* element = bucket; element; element = element->next) {
+        if (TextsEqual(element->key, key)) {
+          char16_t* copy = CopyText(value);
+          delete[] element->value;
+          element->value = copy;
+          return true;
+        }
+        last = element;
+      }
+    }
+    // Everything is allocated before anything is linked, so a failure changes nothing.
+    std::unique_ptr<char16_t[]> key_copy(CopyText(key));
+    std::unique_ptr<char16_t[]> value_copy(CopyText(value));
+    std::unique_ptr<Element> overflow;
+    if (last) overflow.reset(NewOrThrowText<Element>(u"Bad Allocation : StringHash::Element"));
+    std::unique_ptr<ElementList> node;
+    std::unique_ptr<ElementList> sentinel;
+    if (keep_order_) {
+      node.reset(NewOrThrowText<ElementList>(u"Bad Allocation : StringHash::ElementList"));
+      if (!tail_) {
+        sentinel.reset(NewOrThrowText<ElementList>(u"Bad Allocation : StringHash::ElementList"));
+      }
+    }
+
+    Element* const target = last ? overflow.release() : bucket;
+    target->key = key_copy.release();
+    target->value = value_copy.release();
+    if (last) last->next = target;
+    if (keep_order_) {
+      if (sentinel) head_ = tail_ = sentinel.release();
+      node->element = target;
+      node->next = head_;
+      head_ = node.release();
+    }
+    ++count_;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+const char16_t* StringHash::Find(const char16_t* key) const {
+  if (!key) return nullptr;
+  const Element* const bucket = &buckets_[Hash(key) % kBucketCount];
+  if (!bucket->key) return nullptr;
+  for (const Element* element = bucket; element; element = element->next) {
+    if (TextsEqual(element->key, key)) return element->value;
+  }
+  return nullptr;
+}
+
+bool StringHash::LoadCache(const CacheFileRef& reference, StringHash* table,
+                           const DateTimeStamp& stamp, const char16_t* expected_id) {
+  if (!table) return false;
+  try {
+    const std::u16string path = reference.Path();
+    if (path.empty() || !LockedGetFileStamp(path).Equals(stamp)) return false;
+    SerialBuffer buffer;
+    {
+      std::vector<std::uint8_t> bytes;
+      if (!LockedReadFile(path, bytes) || !buffer.Load(bytes.data(), bytes.size())) return false;
+    }
+
+    std::uint64_t count = 0;
+    if (!buffer.ReadUInt64(count)) return false;
+    const char16_t* mode = buffer.ReadWideString();
+    const char16_t* id = buffer.ReadWideString();
+    if (!mode || !id) return false;
+    if (TextsEqual(mode, kEnableIdCheck) && !TextsEqual(id, expected_id ? expected_id : u"")) {
+      return false;
+    }
+
+    // Every pair is read before the first is inserted; each takes at least 8 bytes, which
+    // bounds both the loop and the list whatever the count says.
+    std::vector<std::pair<const char16_t*, const char16_t*>> pairs;
+    pairs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.Remaining() / 8)));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const char16_t* key = buffer.ReadWideString();
+      const char16_t* value = buffer.ReadWideString();
+      if (!key || !value) return false;
+      pairs.emplace_back(key, value);
+    }
+    bool inserted = true;
+    for (const auto& [key, value] : pairs) inserted = table->Insert(key, value) && inserted;
+    return inserted;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool StringHash::SaveCache(const CacheFileRef& reference, const StringHash* table,
+                           std::size_t capacity, const DateTimeStamp& stamp, bool id_check,
+                           const char16_t* id) {
+  if (!table || !table->keep_order_) return false;
+  try {
+    const std::u16string path = reference.Path();
+    if (path.empty()) return false;
+    SerialBuffer buffer;
+    if (!buffer.Init(capacity)) return false;
+    buffer.WriteUInt64(table->count_);
+    buffer.WriteWideString(id_check ? kEnableIdCheck : kDisableIdCheck);
+    buffer.WriteWideString(id ? id : u"");
+    for (Iterator it = table->Begin(); it != table->End(); ++it) {
+      buffer.WriteWideString(it.key());
+      buffer.WriteWideString(it.value());
+    }
+    // A content with a lost item is not finished.
+    if (!buffer.Finish()) return false;
+    const std::span<const std::uint8_t> content = buffer.Content();
+    if (!LockedWriteFile(path, std::vector<std::uint8_t>(content.begin(), content.end()))) {
+      return false;
+    }
+    return LockedSetFileStamp(path, stamp);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace faxapi
