@@ -111,6 +111,8 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
     if (entry.d_tag == DT_STRTAB) strings_offset = offset_of(entry.d_un.d_ptr);
     if (entry.d_tag == DT_STRSZ) strings_size = entry.d_un.d_val;
   }
+  // A table that would not fit in the file is not made.
+  if (strings_offset > file_size || strings_size > file_size - strings_offset) return {};
   std::string strings(strings_size, '\0');
   if (!read_at(strings_offset, strings.size(), strings.data())) return {};
   std::vector<std::string> names;
