@@ -317,6 +317,68 @@ TEST_F(SessionSettings, TheSmallerModelDropsTheHonorific) {
   EXPECT_EQ(IfxCheckDirectAddress(kSamplePrinter), 1);
 }
 
+// Arguments that the exports refuse never reach the session: had any of them, the lock would
+// find a cover letter without print switch, a job type or a destination.
+TEST_F(SessionSettings, RefusedArgumentsReachNothing) {
+  const IFXHANDLE h = handle_;
+  IfxCoverPageFromRecord long_from{};
+  std::memset(long_from.fax_number, '1', sizeof long_from.fax_number);
+  IfxCoverPageToRecord long_to{};
+  std::memset(long_to.honorific, 'a', sizeof long_to.honorific);
+  IfxDocumentBoxRecord long_box{};
+  std::memset(long_box.password, 'p', sizeof long_box.password);
+  IfxDestinationNameRecord names{};
+  const std::string path_260 = "C:\\" + std::string(253, 'p') + ".fcp";
+  const struct {
+    const char* what;
+    std::function<std::int32_t()> call;
+    std::int32_t code;
+  } cases[] = {
+      {"cover page type 4", [&] { return IfxCoverPage(h, 4, 1); }, 2},
+      {"cover page type -1", [&] { return IfxCoverPage(h, -1, 1); }, 2},
+      {"no sender record", [&] { return IfxCoverPageFrom(h, nullptr); }, 2},
+      {"sender fax number without terminator", [&] { return IfxCoverPageFrom(h, &long_from); }, 2},
+      {"no message", [&] { return IfxCoverPageMessage(h, nullptr); }, 2},
+      {"no recipient record", [&] { return IfxCoverPageTo(h, nullptr); }, 2},
+      {"honorific without terminator", [&] { return IfxCoverPageTo(h, &long_to); }, 2},
+      {"no cover sheet", [&] { return IfxSpecifyCoverPage(h, nullptr); }, 2},
+      {"cover sheet of 260 bytes", [&] { return IfxSpecifyCoverPage(h, path_260.c_str()); }, 2},
+      {"no document box", [&] { return IfxDocumentBox(h, nullptr); }, 2},
+      {"password without terminator", [&] { return IfxDocumentBox(h, &long_box); }, 2},
+      {"duplicate 0", [&] { return IfxDuplicate(h, 0); }, 2},
+      {"duplicate 3", [&] { return IfxDuplicate(h, 3); }, 2},
+      {"save-as type 0", [&] { return IfxSaveAsFile(h, 0, "C:\\faxes", 1); }, 2},
+      {"save-as flag 0", [&] { return IfxSaveAsFile(h, 2, "C:\\faxes", 0); }, 2},
+      {"no save-as path", [&] { return IfxSaveAsFile(h, 2, nullptr, 1); }, 2},
+      {"save-as path of 260 bytes", [&] { return IfxSaveAsFile(h, 1, path_260.c_str(), 1); }, 2},
+      {"no mail address", [&] { return IfxMailNotification(h, 1, nullptr); }, 2},
+      {"line type 0", [&] { return IfxLineType(h, 0); }, 2},
+      {"line type 3", [&] { return IfxLineType(h, 3); }, 2},
+      {"line type 18", [&] { return IfxLineType(h, 18); }, 2},
+      {"no destination list", [&] { return IfxSender(h, 1, nullptr); }, 3},
+      {"no destination", [&] { return IfxSenderIndiv(h, nullptr, &names); }, 2},
+      {"no destination names",
+       [&] { return IfxSenderIndiv(h, Destination(IFX_LINE_G3, "0123").get(), nullptr); }, 2},
+      {"destination line type 3",
+       [&] { return IfxSenderIndiv(h, Destination(3, "0123").get(), &names); }, 2},
+      {"no sender number", [&] { return IfxSetSenderInfo(h, nullptr, ""); }, 2},
+      {"no protection code", [&] { return IfxSetSenderInfo(h, "12", nullptr); }, 2},
+      {"start time 2360", [&] { return IfxStartTime(h, 1, 2360); }, 2},
+      {"header mode 0", [&] { return IfxTTI(h, 0); }, 2},
+      {"no user code", [&] { return IfxUserCode(h, nullptr); }, 2},
+      {"no user ID", [&] { return IfxUserID(h, nullptr); }, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
+  ASSERT_EQ(IfxLock(h), 0);
+  const auto items = ForcedSettings();
+  ASSERT_TRUE(items);
+  EXPECT_FALSE(items->isMember("destination_list"));
+  EXPECT_EQ((*items)["faxjobtype"].asString(), "send");  // the model's default
+  EXPECT_EQ((*items)["coverletterprint"].asString(), "off");
+  EXPECT_EQ((*items)["scheduledfax"].asString(), "off");
+  EXPECT_EQ((*items)["faxheaderprint"].asString(), "on");
+}
+
 // Each text slot takes its longest text and refuses one more byte (no terminator in the slot).
 TEST_F(SessionSettings, TextSlotsTakeTheirLongestText) {
   const IFXHANDLE h = handle_;
