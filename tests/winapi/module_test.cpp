@@ -104,34 +104,45 @@ TEST(Modules, MissingOrForeignFilesDoNotLoad) {
   EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
 }
 
-// A copy of an ELF module whose dynamic section claims a string table of a terabyte.
-void WriteWithHugeStringTable(const fs::path& from, const fs::path& to) {
+// A copy of an ELF module whose dynamic segment (huge_segment) or string table claims a
+// terabyte.
+void WriteWithHugeSize(const fs::path& from, const fs::path& to, bool huge_segment) {
+  constexpr std::uint64_t kTerabyte = std::uint64_t{1} << 40;
   std::ifstream in(from, std::ios::binary);
   std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Elf64_Ehdr header;
   std::memcpy(&header, image.data(), sizeof header);
   for (std::size_t i = 0; i < header.e_phnum; ++i) {
+    const std::size_t place = header.e_phoff + i * sizeof(Elf64_Phdr);
     Elf64_Phdr segment;
-    std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    std::memcpy(&segment, image.data() + place, sizeof segment);
     if (segment.p_type != PT_DYNAMIC) continue;
     for (std::size_t at = segment.p_offset;
          at + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz; at += sizeof(Elf64_Dyn)) {
       Elf64_Dyn entry;
       std::memcpy(&entry, image.data() + at, sizeof entry);
-      if (entry.d_tag != DT_STRSZ) continue;
-      entry.d_un.d_val = std::uint64_t{1} << 40;
+      if (entry.d_tag != DT_STRSZ || huge_segment) continue;
+      entry.d_un.d_val = kTerabyte;
       std::memcpy(image.data() + at, &entry, sizeof entry);
+    }
+    if (huge_segment) {
+      segment.p_filesz = kTerabyte;
+      std::memcpy(image.data() + place, &segment, sizeof segment);
     }
   }
   std::ofstream(to, std::ios::binary) << image;
 }
 
 TEST_F(SiblingModule, ADependencyListBeyondTheFileIsNotRead) {
-  WriteWithHugeStringTable(folder_ / "tolvsib.dll", folder_ / "broken.dll");
-  SetLastError(0);
-  EXPECT_EQ(LoadLibraryExW(u"C:\\Drv\\Sibling\\broken.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
-            nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  for (const bool huge_segment : {false, true}) {
+    SCOPED_TRACE(huge_segment ? "dynamic segment" : "string table");
+    WriteWithHugeSize(folder_ / "tolvsib.dll", folder_ / "broken.dll", huge_segment);
+    SetLastError(0);
+    EXPECT_EQ(
+        LoadLibraryExW(u"C:\\Drv\\Sibling\\broken.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
+        nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  }
 }
 
 TEST(Modules, SampleConfigurationModuleLoadsFromTheBuildFolder) {

@@ -99,7 +99,10 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
   };
   std::vector<Elf64_Dyn> entries;
   for (const auto& segment : segments) {
-    if (segment.p_type != PT_DYNAMIC) continue;
+    if (segment.p_type != PT_DYNAMIC || segment.p_offset > file_size ||
+        segment.p_filesz > file_size - segment.p_offset) {
+      continue;
+    }
     std::vector<Elf64_Dyn> dynamic(segment.p_filesz / sizeof(Elf64_Dyn));
     if (read_at(segment.p_offset, dynamic.size() * sizeof(Elf64_Dyn), dynamic.data())) {
       entries = std::move(dynamic);
