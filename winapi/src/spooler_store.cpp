@@ -204,7 +204,8 @@ DWORD AddPrinter(const Printer& printer) {
 
 std::optional<Printer> FindPrinter(std::u16string_view name) {
   if (name.empty()) return std::nullopt;
-  if (auto printer = PrinterFromJson(ReadJsonFile(PrinterFile(name)))) {
+  const auto document = ReadJsonFileShared(PrinterFile(name));
+  if (auto printer = document ? PrinterFromJson(*document) : std::nullopt) {
     if (NamesEqual(printer->name, name)) return printer;
   }
   for (Printer& printer : ListPrinters()) {
