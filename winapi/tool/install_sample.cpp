@@ -22,6 +22,7 @@ constexpr const char* kDriverFiles[] = {
     "tolvfxcl.ini",   // its ini file
     "tolvfxdb.dll",   // capabilities-database module
     "tolvfxdb.json",  // its models
+    "tolvfxmd.cfz",   // metadata archive
 };
 constexpr char kConfigurationModule[] = "tolvfxui.dll";
 

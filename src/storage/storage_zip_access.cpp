@@ -1,0 +1,57 @@
+#include "storage/storage_zip_access.h"
+
+#include "core/wide_text.h"
+
+namespace faxapi {
+
+std::vector<std::u16string> StorageZipAccess::ListFiles(const std::u16string& folder) {
+  try {
+    const auto archive = ZipArchive::Open(archive_path_);
+    if (!archive) return {};
+    std::vector<std::u16string> names = archive->ListNames();
+    if (folder.empty()) return names;
+    std::u16string prefix = SetPathSeparators(ToLowerAscii(folder), u'/');
+    if (prefix.starts_with(u"./")) {
+      prefix.erase(0, 2);
+    } else if (prefix.starts_with(u"/")) {
+      prefix.erase(0, 1);
+    }
+    std::vector<std::u16string> selected;
+    for (auto& name : names) {
+      if (name.starts_with(prefix)) selected.push_back(std::move(name));
+    }
+    return selected;
+  } catch (...) {
+    return {};
+  }
+}
+
+bool StorageZipAccess::ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  const auto archive = ZipArchive::Open(archive_path_);
+  return archive && archive->Read(name, bytes);
+}
+
+bool StorageZipAccess::WriteFile(const std::u16string&, const std::vector<std::uint8_t>&) {
+  return false;
+}
+
+DateTimeStamp StorageZipAccess::GetFileTime(const std::u16string& name) {
+  if (archive_path_.empty()) return DateTimeStamp{};
+  if (name.empty()) return LockedGetFileStamp(archive_path_);
+  const auto archive = ZipArchive::Open(archive_path_);
+  return archive ? archive->GetEntryTime(name) : DateTimeStamp{};
+}
+
+ZipEntryIndex StorageZipAccess::GetIndex() {
+  const auto archive = ZipArchive::Open(archive_path_);
+  return archive ? archive->GetIndex() : ZipEntryIndex{};
+}
+
+bool StorageZipAccess::ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  const auto archive = ZipArchive::Open(archive_path_);
+  return archive && archive->ReadAt(position, bytes);
+}
+
+}  // namespace faxapi

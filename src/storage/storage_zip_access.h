@@ -1,0 +1,41 @@
+// File access over a zip archive: every operation opens the archive afresh and closes it again,
+// so the file is not held open between calls. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/storage_access.h"
+#include "storage/zip_archive.h"
+
+namespace faxapi {
+
+class StorageZipAccess : public StorageAccessIF {
+ public:
+  StorageZipAccess() = default;
+  ~StorageZipAccess() override = default;
+
+  // With an empty folder every entry name; otherwise the names that begin with the folder
+  // (lower-cased, "/" separators, a leading "./" or "/" removed; no separator is added), in
+  // index order.
+  std::vector<std::u16string> ListFiles(const std::u16string& folder) override;
+  bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override;
+  // The archive is read-only: always false.
+  bool WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) override;
+  // For an empty name the archive file's own last-write time (read under the path's mutex,
+  // without opening the archive), else the entry's time; {0, 1, 1, 0, 0, 0} when there is no
+  // archive path or no such entry.
+  DateTimeStamp GetFileTime(const std::u16string& name) override;
+
+  ZipEntryIndex GetIndex();
+  bool ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes);
+
+  const std::u16string& archive_path() const { return archive_path_; }
+  void SetArchivePath(const std::u16string& path) { archive_path_ = path; }
+
+ private:
+  std::u16string archive_path_;
+};
+
+}  // namespace faxapi

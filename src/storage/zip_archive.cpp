@@ -1,0 +1,276 @@
+#include "storage/zip_archive.h"
+
+#include <minizip/unzip.h>
+#include <windows.h>
+
+#include <new>
+
+#include "core/wide_text.h"
+
+namespace faxapi {
+namespace {
+
+constexpr std::size_t kReadChunkSize = 2048;
+// The size of the name buffer of the first try; longer names are read again in full.
+constexpr uLong kNameBufferSize = 260;
+// minizip's name search refuses names of this many bytes or more.
+constexpr std::size_t kMaxSearchNameLength = 256;
+constexpr uLong kFolderAttribute = 0x10;
+// Case-insensitive name search (ASCII letters).
+constexpr int kIgnoreCase = 2;
+
+// minizip reads the archive through these, over the platform's file calls; the path it is given
+// is in the system code page.
+voidpf OpenArchiveFile(voidpf, const void* path, int mode) {
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !path) {
+    return nullptr;
+  }
+  const std::u16string wide_path = AnsiToWide(static_cast<const char*>(path));
+  if (wide_path.empty()) return nullptr;
+  HANDLE file = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+uLong ReadArchiveFile(voidpf, voidpf file, void* buffer, uLong size) {
+  DWORD read = 0;
+  const DWORD wanted = size > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+  if (!ReadFile(file, buffer, wanted, &read, nullptr)) return 0;
+  return read;
+}
+
+uLong WriteArchiveFile(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellArchiveFile(voidpf, voidpf file) {
+  LONG high = 0;
+  const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
+    return static_cast<ZPOS64_T>(-1);
+  }
+  return (static_cast<ZPOS64_T>(static_cast<DWORD>(high)) << 32) | low;
+}
+
+long SeekArchiveFile(voidpf, voidpf file, ZPOS64_T offset, int origin) {
+  DWORD method = FILE_BEGIN;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+    method = FILE_CURRENT;
+  } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+    method = FILE_END;
+  } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+    return -1;
+  }
+  LONG high = static_cast<LONG>(offset >> 32);
+  const DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, method);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return -1;
+  return 0;
+}
+
+int CloseArchiveFile(voidpf, voidpf file) { return CloseHandle(file) ? 0 : -1; }
+
+int ArchiveFileError(voidpf, voidpf) { return 0; }
+
+zlib_filefunc64_def ArchiveFileFunctions() {
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = OpenArchiveFile;
+  functions.zread_file = ReadArchiveFile;
+  functions.zwrite_file = WriteArchiveFile;
+  functions.ztell64_file = TellArchiveFile;
+  functions.zseek64_file = SeekArchiveFile;
+  functions.zclose_file = CloseArchiveFile;
+  functions.zerror_file = ArchiveFileError;
+  functions.opaque = nullptr;
+  return functions;
+}
+
+}  // namespace
+
+std::u16string NormalizeEntryName(std::u16string_view name) {
+  std::u16string normalized = SetPathSeparators(name, u'/');
+  if (normalized.starts_with(u"./")) {
+    normalized.erase(0, 2);
+  } else if (normalized.starts_with(u"/")) {
+    normalized.erase(0, 1);
+  }
+  return ToLowerAscii(normalized);
+}
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const std::u16string& path) {
+  std::unique_ptr<ZipArchive> archive(new (std::nothrow) ZipArchive);
+  if (!archive || !archive->OpenFile(path)) return nullptr;
+  return archive;
+}
+
+ZipArchive::~ZipArchive() { Close(); }
+
+void ZipArchive::Close() {
+  if (!archive_) return;
+  unzCloseCurrentFile(archive_);
+  unzClose(archive_);
+  archive_ = nullptr;
+}
+
+bool ZipArchive::OpenFile(const std::u16string& path) {
+  try {
+    Close();
+    index_.clear();
+    const std::string ansi_path = WideToAnsi(std::u16string_view(path.c_str()));
+    if (ansi_path.empty()) return false;
+    zlib_filefunc64_def functions = ArchiveFileFunctions();
+    archive_ = unzOpen2_64(ansi_path.c_str(), &functions);
+    return archive_ != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::u16string ZipArchive::CurrentEntryName() {
+  if (!archive_) return {};
+  try {
+    unz_file_info64 info{};
+    std::string name(kNameBufferSize, '\0');
+    if (unzGetCurrentFileInfo64(archive_, &info, name.data(), kNameBufferSize, nullptr, 0, nullptr,
+                                0) != UNZ_OK) {
+      return {};
+    }
+    if (info.external_fa & kFolderAttribute) return {};
+    if (info.size_filename >= kNameBufferSize) {
+      // minizip cut the name to the buffer without a terminator: read it again whole.
+      name.assign(info.size_filename + 1, '\0');
+      if (unzGetCurrentFileInfo64(archive_, &info, name.data(), info.size_filename + 1, nullptr, 0,
+                                  nullptr, 0) != UNZ_OK) {
+        return {};
+      }
+    }
+    return ToLowerAscii(AnsiToWide(name.c_str()));
+  } catch (...) {
+    return {};
+  }
+}
+
+void ZipArchive::BuildIndex() {
+  index_.clear();
+  if (!archive_ || unzGoToFirstFile(archive_) != UNZ_OK) return;
+  do {
+    const std::u16string name = CurrentEntryName();
+    unz64_file_pos position{};
+    // Positions are remembered in 32 bits.
+    if (name.empty() || unzGetFilePos64(archive_, &position) != UNZ_OK ||
+        position.pos_in_zip_directory > 0xFFFFFFFFu || position.num_of_file > 0xFFFFFFFFu) {
+      continue;
+    }
+    index_.emplace(name, ZipEntryPosition{static_cast<std::uint32_t>(position.pos_in_zip_directory),
+                                          static_cast<std::uint32_t>(position.num_of_file)});
+  } while (unzGoToNextFile(archive_) == UNZ_OK);
+}
+
+std::vector<std::u16string> ZipArchive::ListNames() {
+  try {
+    if (index_.empty()) BuildIndex();
+    std::vector<std::u16string> names;
+    names.reserve(index_.size());
+    for (const auto& entry : index_) names.push_back(entry.first);
+    return names;
+  } catch (...) {
+    return {};
+  }
+}
+
+ZipEntryIndex ZipArchive::GetIndex() {
+  try {
+    if (index_.empty()) BuildIndex();
+    return index_;
+  } catch (...) {
+    return {};
+  }
+}
+
+bool ZipArchive::Locate(const std::u16string& normalized_name) {
+  if (!archive_) return false;
+  const std::string name = WideToAnsi(normalized_name);
+  if (name.empty()) return false;
+  if (name.size() < kMaxSearchNameLength) {
+    return unzLocateFile(archive_, name.c_str(), kIgnoreCase) == UNZ_OK;
+  }
+  // Too long for minizip's search: the index holds every name whole.
+  if (index_.empty()) BuildIndex();
+  const auto found = index_.find(normalized_name);
+  if (found == index_.end()) return false;
+  unz64_file_pos position{found->second.directory_position, found->second.entry_number};
+  return unzGoToFilePos64(archive_, &position) == UNZ_OK;
+}
+
+DateTimeStamp ZipArchive::GetEntryTime(const std::u16string& name) {
+  DateTimeStamp stamp;
+  try {
+    unz_file_info64 info{};
+    if (!Locate(NormalizeEntryName(name)) ||
+        unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      return stamp;
+    }
+    // minizip counts the months from 0.
+    stamp.year = static_cast<std::uint16_t>(info.tmu_date.tm_year);
+    stamp.month = static_cast<std::uint16_t>(info.tmu_date.tm_mon + 1);
+    stamp.day = static_cast<std::uint16_t>(info.tmu_date.tm_mday);
+    stamp.hour = static_cast<std::uint16_t>(info.tmu_date.tm_hour);
+    stamp.minute = static_cast<std::uint16_t>(info.tmu_date.tm_min);
+    stamp.second = static_cast<std::uint16_t>(info.tmu_date.tm_sec);
+  } catch (...) {
+    return DateTimeStamp{};
+  }
+  return stamp;
+}
+
+bool ZipArchive::ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (!archive_) return false;
+  unz64_file_pos file_position{position.directory_position, position.entry_number};
+  if (unzGoToFilePos64(archive_, &file_position) != UNZ_OK) return false;
+  return ReadCurrentEntry(bytes);
+}
+
+bool ZipArchive::Read(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  try {
+    const std::u16string normalized = NormalizeEntryName(name);
+    if (!index_.empty()) {
+      const auto found = index_.find(normalized);
+      return found != index_.end() && ReadAt(found->second, bytes);
+    }
+    return Locate(normalized) && ReadCurrentEntry(bytes);
+  } catch (...) {
+    bytes.clear();
+    return false;
+  }
+}
+
+bool ZipArchive::ReadCurrentEntry(std::vector<std::uint8_t>& bytes) {
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+      unzOpenCurrentFile(archive_) != UNZ_OK) {
+    return false;
+  }
+  bool complete = true;
+  try {
+    std::uint8_t chunk[kReadChunkSize];
+    for (;;) {
+      const int read = unzReadCurrentFile(archive_, chunk, kReadChunkSize);
+      if (read < 0) {
+        complete = false;
+        break;
+      }
+      if (read == 0) break;
+      bytes.insert(bytes.end(), chunk, chunk + read);
+    }
+  } catch (...) {
+    complete = false;
+  }
+  // Closing checks the CRC once the whole entry was read; compressed data that ends early reads
+  // short without an error, which the size shows.
+  if (unzCloseCurrentFile(archive_) != UNZ_OK || bytes.size() != info.uncompressed_size) {
+    complete = false;
+  }
+  if (!complete) bytes.clear();
+  return complete;
+}
+
+}  // namespace faxapi
