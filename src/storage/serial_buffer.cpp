@@ -13,20 +13,35 @@ namespace {
 // Units are copied as they lie in memory and texts are read in place.
 static_assert(std::endian::native == std::endian::little);
 
-constexpr std::array<std::uint32_t, 256> MakeChecksumTable() {
-  std::array<std::uint32_t, 256> table{};
+// Table k gives the code of a byte followed by k zero bytes, so that eight bytes are taken in one
+// step; table 0 is the byte-wise table of the code.
+using ChecksumTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr ChecksumTables MakeChecksumTables() {
+  ChecksumTables tables{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t value = i << 24;
     for (int bit = 0; bit < 8; ++bit) {
       value = (value & 0x80000000u) ? (value << 1) ^ 0x1021u : value << 1;
     }
-    table[i] = value;
+    tables[0][i] = value;
   }
-  return table;
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      const std::uint32_t previous = tables[k - 1][i];
+      tables[k][i] = (previous << 8) ^ tables[0][previous >> 24];
+    }
+  }
+  return tables;
 }
 
 // Built at compile time, so every thread sees the whole table.
-constexpr std::array<std::uint32_t, 256> kChecksumTable = MakeChecksumTable();
+constexpr ChecksumTables kChecksumTables = MakeChecksumTables();
+
+std::uint32_t BigEndianWord(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+         static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
 
 std::uint8_t* NewBlock(std::size_t capacity) {
   auto* block = new (std::nothrow) std::uint8_t[capacity];
@@ -45,9 +60,18 @@ std::size_t BoundedLength(const char16_t* text, std::size_t limit) {
 
 std::uint32_t SerialChecksum(const std::uint8_t* bytes, std::size_t length) {
   if (!bytes) return 0;
+  const auto& t = kChecksumTables;
   std::uint32_t checksum = 0xFFFF;
-  for (std::size_t i = 0; i < length; ++i) {
-    checksum = (checksum << 8) ^ kChecksumTable[((checksum >> 24) ^ bytes[i]) & 0xFF];
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    const std::uint32_t high = checksum ^ BigEndianWord(bytes + i);
+    const std::uint32_t low = BigEndianWord(bytes + i + 4);
+    checksum = t[7][high >> 24] ^ t[6][(high >> 16) & 0xFF] ^ t[5][(high >> 8) & 0xFF] ^
+               t[4][high & 0xFF] ^ t[3][low >> 24] ^ t[2][(low >> 16) & 0xFF] ^
+               t[1][(low >> 8) & 0xFF] ^ t[0][low & 0xFF];
+  }
+  for (; i < length; ++i) {
+    checksum = (checksum << 8) ^ t[0][(checksum >> 24) ^ bytes[i]];
   }
   return checksum;
 }

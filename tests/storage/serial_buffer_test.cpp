@@ -49,7 +49,7 @@ TEST(SerialChecksum, CheckValues) {
 
 TEST(SerialChecksum, EqualsTheBitwiseCode) {
   std::mt19937 random(7);
-  for (std::size_t length : {1, 2, 7, 256, 4099}) {
+  for (std::size_t length : {1, 2, 7, 8, 9, 15, 16, 17, 256, 4099}) {
     Bytes bytes(length);
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
     EXPECT_EQ(SerialChecksum(bytes.data(), bytes.size()), BitwiseChecksum(bytes)) << length;
