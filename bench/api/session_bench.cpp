@@ -1,5 +1,7 @@
 // A warm session on the sample printer (open, ten setters, lock, unlock, close) beside its floor:
 // the record writes, reads and mutex holds of that session done directly with the platform calls.
+// Most of the rest is the driver's: the capabilities module is loaded and its object made for
+// every session, and the printer data is read some forty times.
 #include <benchmark/benchmark.h>
 #include <faxapi.h>
 #include <windows.h>
@@ -123,19 +125,20 @@ void Remove(const std::u16string& path) {
   DeleteFileW(path.c_str());
 }
 
-// The record-level work of one session: lock (the lock record looked for, the settings and the
-// lock written), unlock (the lock read, both removed, the settings once more), close (the lock
-// looked for).
+// The record-level work of one session, step by step as the session does it: lock (the lock
+// record looked for, the settings written, the lock looked for and written), unlock (the lock
+// read, the settings and the lock removed, the settings once more), close (the lock looked for).
 void RunFloor(const std::vector<std::uint8_t>& settings) {
   const std::u16string lock = kFolder + u"\\api_lock";
   const std::u16string forced = kFolder + u"\\api_forced_setting";
   std::vector<std::uint8_t> read;
   Exists(lock);
   Write(forced, settings);
+  Exists(lock);
   Write(lock, {1, 2, 3, 4});
   Read(lock, read);
-  Remove(lock);
   Remove(forced);
+  Remove(lock);
   Remove(forced);
   Exists(lock);
 }
