@@ -28,7 +28,7 @@ class CacheFileRef {
         printer(printer) {}
 
   // The common folder of the printer's driver followed by the file name; empty without a
-  // printer.
+  // printer or driver name, and then no cache operation touches a file.
   std::u16string Path() const;
 
   std::u16string file_name;
