@@ -15,6 +15,8 @@
 #include "api/session_lock.h"
 #include "core/driver_module.h"
 #include "core/printer_handle.h"
+#include "core/wide_text.h"
+#include "jobcode/track_id_wrapper.h"
 
 namespace faxapi {
 
@@ -218,6 +220,23 @@ bool FaxAPI::IsLocked() {
 
 bool FaxAPI::ShowFaxUI(bool&) { NotAvailable(); }
 bool FaxAPI::GetPrinterAddress(std::string&) { NotAvailable(); }
-bool FaxAPI::GetTrackID(std::string&) { NotAvailable(); }
+
+bool FaxAPI::GetTrackID(std::string& track_id) {
+  return RunSessionOperation([&] {
+    RefuseWhileLocked();
+    GetForcedSetting();
+    // A new provider for each request: each call asks the track-ID module anew.
+    const std::unique_ptr<TrackIDWrapper> provider(
+        TrackIDWrapper::Create(driver_module_->GetConfigModule()));
+    if (!provider) throw FaxAPIError(FaxAPIError::kBadAlloc);
+    const char* made = provider->GetTrackID();
+    if (!made) throw FaxAPIError(FaxAPIError::kGet);
+    const std::u16string value = AnsiToWide(made);
+    if (value.empty()) throw FaxAPIError(FaxAPIError::kGet);  // not text of the code page
+    SetItem(u"trackid", value);
+    track_id = made;
+    return true;
+  });
+}
 
 }  // namespace faxapi

@@ -56,7 +56,8 @@ TEST(InstallSample, GivesAFaxPrinterOnTheSampleDriver) {
   HMODULE module = LoadLibraryW((std::u16string(kSampleDriverFolder) + u"tolvfxui.dll").c_str());
   EXPECT_NE(module, nullptr);
   if (module) FreeLibrary(module);
-  for (const char* file : {"tolvfxcl.ini", "tolvfxdb.dll", "tolvfxdb.json", "tolvfxmd.cfz"}) {
+  for (const char* file :
+       {"tolvfxcl.ini", "tolvfxdb.dll", "tolvfxdb.json", "tolvfxmd.cfz", "tolvfxti.dll"}) {
     EXPECT_TRUE(
         fs::is_regular_file(machine.drive_c() / "Windows/System32/spool/drivers/x64/3" / file))
         << file;

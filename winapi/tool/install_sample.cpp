@@ -23,6 +23,7 @@ constexpr const char* kDriverFiles[] = {
     "tolvfxdb.dll",   // capabilities-database module
     "tolvfxdb.json",  // its models
     "tolvfxmd.cfz",   // metadata archive
+    "tolvfxti.dll",   // track-ID module
 };
 constexpr char kConfigurationModule[] = "tolvfxui.dll";
 

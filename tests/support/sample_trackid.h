@@ -1,0 +1,21 @@
+// The sample track-ID module of the installed sample driver (InstallSampleDriver), for tests
+// that need a variant of it or no module at all.
+#pragma once
+
+#include <string>
+
+namespace faxapi::testing {
+
+// The installed module's Windows path.
+std::u16string InstalledTrackIDModule();
+// Replaces the installed module by a variant: "tolvfxti_refuse.dll" (refuses every request),
+// "tolvfxti_empty.dll" (answers success without a text), "tolvfxti_overlong.dll" (fills the whole
+// area, writes back a length far beyond it), "tolvfxti_no_entry.dll" (no TIMakeTrackID), or
+// "tolvfxti.dll", the shipped module.
+void InstallTrackIDVariant(const std::string& variant_file);
+// Removes the installed module.
+void RemoveTrackIDModule();
+// Whether the installed module is loaded in this process.
+bool TrackIDModuleLoaded();
+
+}  // namespace faxapi::testing
