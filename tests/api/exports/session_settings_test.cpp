@@ -138,6 +138,7 @@ TEST_F(SessionSettings, ALockedJobCarriesEverySetting) {
   EXPECT_EQ(IfxMailNotification(h, 1, "reader@example.com"), 0);
   EXPECT_EQ(IfxUserCode(h, "0042"), 0);
   EXPECT_EQ(IfxUserID(h, "reader"), 0);
+  EXPECT_EQ(IfxSetSenderInfo(h, "12", "secret"), 0);
   EXPECT_EQ(IfxTTI(h, 1), 0);
   EXPECT_EQ(IfxLock(h), 0);
 
@@ -186,6 +187,8 @@ TEST_F(SessionSettings, ALockedJobCarriesEverySetting) {
       {"email_specifydestination_text", "reader@example.com"},
       {"usercode", "0042"},
       {"userid", "reader"},
+      {"sendernumber", "12"},
+      {"protectioncode", "secret"},
       {"faxheaderprint", "off"},
   };
   for (const auto& [key, value] : expected) EXPECT_EQ((*items)[key].asString(), value) << key;
