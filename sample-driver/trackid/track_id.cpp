@@ -3,8 +3,8 @@
 //
 // For tests, variants built from this source answer otherwise: SAMPLE_TI_REFUSE refuses every
 // request, SAMPLE_TI_EMPTY answers success without writing, SAMPLE_TI_OVERLONG fills the whole
-// area without a terminator and writes back a length far beyond it, SAMPLE_TI_WITHOUT_ENTRY
-// lacks the entry point.
+// area with the byte 0xE9 ("\u00E9" in code page 1252, not UTF-8) without a terminator and writes
+// back a length far beyond it, SAMPLE_TI_WITHOUT_ENTRY lacks the entry point.
 #include <windows.h>
 
 #include <chrono>
@@ -61,7 +61,7 @@ TIMakeTrackID(ULONG_PTR reserved, char* area, DWORD* length) {
 #elif defined(SAMPLE_TI_EMPTY)
   return kMade;
 #elif defined(SAMPLE_TI_OVERLONG)
-  std::memset(area, 'T', *length);
+  std::memset(area, 0xE9, *length);
   *length = 0x10000;
   return kMade;
 #else

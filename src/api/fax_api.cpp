@@ -231,9 +231,7 @@ bool FaxAPI::GetTrackID(std::string& track_id) {
     if (!provider) throw FaxAPIError(FaxAPIError::kBadAlloc);
     const char* made = provider->GetTrackID();
     if (!made) throw FaxAPIError(FaxAPIError::kGet);
-    const std::u16string value = AnsiToWide(made);
-    if (value.empty()) throw FaxAPIError(FaxAPIError::kGet);  // not text of the code page
-    SetItem(u"trackid", value);
+    SetItem(u"trackid", AnsiToWide(made));
     track_id = made;
     return true;
   });

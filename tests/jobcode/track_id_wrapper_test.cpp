@@ -122,7 +122,7 @@ TEST_F(TrackIDWrapperTest, AFullAreaGivesTwentyOneCharacters) {
   InstallTrackIDVariant("tolvfxti_overlong.dll");
   const auto wrapper = NewWrapper();
   ASSERT_NE(wrapper->GetTrackID(), nullptr);
-  EXPECT_EQ(std::string(wrapper->GetTrackID()), std::string(21, 'T'));
+  EXPECT_EQ(std::string(wrapper->GetTrackID()), std::string(21, '\xE9'));
 }
 
 // The ini value is a path relative to the configuration module's folder.

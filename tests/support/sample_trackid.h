@@ -10,8 +10,8 @@ namespace faxapi::testing {
 std::u16string InstalledTrackIDModule();
 // Replaces the installed module by a variant: "tolvfxti_refuse.dll" (refuses every request),
 // "tolvfxti_empty.dll" (answers success without a text), "tolvfxti_overlong.dll" (fills the whole
-// area, writes back a length far beyond it), "tolvfxti_no_entry.dll" (no TIMakeTrackID), or
-// "tolvfxti.dll", the shipped module.
+// area with the byte 0xE9 and writes back a length far beyond it), "tolvfxti_no_entry.dll" (no
+// TIMakeTrackID), or "tolvfxti.dll", the shipped module.
 void InstallTrackIDVariant(const std::string& variant_file);
 // Removes the installed module.
 void RemoveTrackIDModule();

@@ -135,12 +135,15 @@ TEST_F(TrackID, FailsWithoutATrackIDFromTheModule) {
   EXPECT_EQ(Get(handle_).size(), kSampleTrackIDLength);
 }
 
-// A module that fills the whole area gives its 21 characters, whatever length it claims.
+// A module that fills the whole area gives its 21 bytes, whatever length it claims; they are text
+// of the system code page.
 TEST_F(TrackID, AFullAreaGivesTwentyOneCharacters) {
   faxapi::testing::InstallTrackIDVariant("tolvfxti_overlong.dll");
-  EXPECT_EQ(Get(handle_), std::string(21, 'T'));
+  EXPECT_EQ(Get(handle_), std::string(21, '\xE9'));
   ASSERT_EQ(IfxLock(handle_), 0);
-  EXPECT_EQ((*ForcedSettings())["trackid"].asString(), std::string(21, 'T'));
+  std::string e_acute_utf8;
+  for (int i = 0; i < 21; ++i) e_acute_utf8 += "\xC3\xA9";
+  EXPECT_EQ((*ForcedSettings())["trackid"].asString(), e_acute_utf8);
 }
 
 // A track ID that the settings item refuses is not handed out.
