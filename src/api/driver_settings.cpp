@@ -17,6 +17,7 @@
 #include "core/fax_api_error.h"
 #include "core/registry_access.h"
 #include "core/wide_text.h"
+#include "jobcode/job_code_translator.h"
 #include "storage/json_helper.h"
 
 namespace faxapi {
@@ -72,7 +73,12 @@ bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t 
   return true;
 }
 
-CallbackBuffer DecodeStoredDeviceSettings(HMODULE, const CallbackBuffer&) { return {}; }
+CallbackBuffer DecodeStoredDeviceSettings(HMODULE configuration_module,
+                                          const CallbackBuffer& stored) {
+  std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(configuration_module));
+  if (!translator) throw FaxAPIError(FaxAPIError::kBadAlloc);
+  return translator->DecodeStoredValue(stored);
+}
 
 DriverSettings* DriverSettings::Create(std::shared_ptr<DriverModule> driver_module,
                                        ModuleLock* module_lock, PrinterHandle* printer) {

@@ -31,8 +31,8 @@ std::u16string WriteSettingsText(const std::map<std::u16string, std::u16string>&
 bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t size);
 
 // The stored device settings decoded with the job-code translator's stored-value pair: a
-// compressed settings text, or an empty buffer when they do not decode. Until the job-code
-// module is bound nothing decodes.
+// compressed settings text, or an empty buffer when they do not decode. FaxAPIError 11 when no
+// translator can be made.
 CallbackBuffer DecodeStoredDeviceSettings(HMODULE configuration_module,
                                           const CallbackBuffer& stored);
 

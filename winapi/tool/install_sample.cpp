@@ -24,6 +24,7 @@ constexpr const char* kDriverFiles[] = {
     "tolvfxdb.json",  // its models
     "tolvfxmd.cfz",   // metadata archive
     "tolvfxti.dll",   // track-ID module
+    "tolvfxjc.dll",   // job-code module
 };
 constexpr char kConfigurationModule[] = "tolvfxui.dll";
 
