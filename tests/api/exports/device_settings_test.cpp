@@ -1,0 +1,124 @@
+// The printer's stored device settings ("Device_Settings": a compressed settings text encoded by
+// the job-code module) reach the settings that a session locks.
+#include <faxapi.h>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/printers.h"
+#include "support/sample_driver.h"
+#include "support/sample_jobcode.h"
+#include "support/scoped_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kPrinter[] = "TOLVA FAX";
+constexpr char kStored[] = "{\"enableemail\":\"off\",\"username\":\"stored \\/ user\"}";
+
+// A 4-byte little-endian length, then a zlib stream.
+Bytes Compress(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  Bytes blob(4 + size);
+  const auto length = static_cast<std::uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i) blob[i] = static_cast<std::uint8_t>(length >> (8 * i));
+  if (compress(blob.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()), text.size()) !=
+      Z_OK) {
+    throw std::runtime_error("compress");
+  }
+  blob.resize(4 + size);
+  return blob;
+}
+
+std::optional<std::string> Inflate(const Bytes& record) {
+  if (record.size() < 4) return std::nullopt;
+  const uLongf stated = record[0] | record[1] << 8 | record[2] << 16 | uLongf{record[3]} << 24;
+  std::string text(stated, '\0');
+  uLongf size = stated;
+  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, record.data() + 4,
+                 record.size() - 4) != Z_OK) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+using Settings = std::map<std::string, std::string>;
+
+// The record's flat settings text as a map; empty when it is no JSON object of texts.
+Settings Parse(const std::string& text) {
+  Json::Value root;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  Settings settings;
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+    ADD_FAILURE() << "not a settings text: " << text;
+    return settings;
+  }
+  for (const std::string& name : root.getMemberNames()) settings[name] = root[name].asString();
+  return settings;
+}
+
+class DeviceSettings : public ::testing::Test {
+ protected:
+  void SetUp() override { faxapi::testing::InstallSampleDriver(); }
+
+  static void Store(const Bytes& bytes) {
+    faxapi::testing::SetPrinterBytes(u"TOLVA FAX", u"ui_scope::Device_Settings", REG_BINARY, bytes);
+  }
+
+  // The forced-setting record of a session that sets its user ID and locks.
+  std::string Locked() {
+    IFXHANDLE handle = IfxOpenEx(kPrinter);
+    EXPECT_NE(handle, nullptr);
+    if (!handle) return {};
+    EXPECT_EQ(IfxUserID(handle, "id7"), 0);
+    EXPECT_EQ(IfxLock(handle), 0);
+    std::ifstream in(machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" /
+                         kPrinter / "api_forced_setting",
+                     std::ios::binary);
+    const auto text = Inflate(Bytes(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(IfxUnlock(handle), 0);
+    EXPECT_EQ(IfxClose(handle), 0);
+    return text.value_or("(no record)");
+  }
+
+  faxapi::testing::ScopedMachine machine_;
+};
+
+TEST_F(DeviceSettings, TheStoredValuesAreLocked) {
+  const Settings before = Parse(Locked());
+  ASSERT_EQ(before.at("enableemail"), "on");
+  EXPECT_EQ(before.count("username"), 0u);
+
+  Store(faxapi::testing::EncodeAsStoredValue(Compress(kStored)));
+  Settings expected = before;
+  expected["enableemail"] = "off";
+  expected["username"] = "stored / user";
+  EXPECT_EQ(Parse(Locked()), expected);
+}
+
+TEST_F(DeviceSettings, SettingsThatAreNotEncodedOrNotDecodedAreNotImported) {
+  const std::string defaults = Locked();
+  // Compressed but never encoded: the module refuses them.
+  Store(Compress(kStored));
+  EXPECT_EQ(Locked(), defaults);
+  EXPECT_NE(defaults.find("\"enableemail\":\"on\""), std::string::npos) << defaults;
+  // Encoded, but without the module nothing decodes.
+  Store(faxapi::testing::EncodeAsStoredValue(Compress(kStored)));
+  faxapi::testing::RemoveJobCodeModule();
+  EXPECT_EQ(Locked(), defaults);
+}
+
+}  // namespace

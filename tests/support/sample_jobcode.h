@@ -1,0 +1,16 @@
+// The sample job-code module of the installed sample driver (InstallSampleDriver), for tests
+// that store values as the driver stores them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace faxapi::testing {
+
+// The bytes encoded by the installed job-code module as a stored value: kind 3 with the
+// stored-value pair of the installed ini file. Throws when the module or the pair is missing.
+std::vector<std::uint8_t> EncodeAsStoredValue(const std::vector<std::uint8_t>& bytes);
+// Removes the installed job-code module.
+void RemoveJobCodeModule();
+
+}  // namespace faxapi::testing
