@@ -1,0 +1,319 @@
+#include "storage/local_storage_read_only.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/module_ini.h"
+#include "storage/serial_buffer.h"
+#include "support/sample_driver.h"
+#include "support/scoped_machine.h"
+#include "support/test_archive.h"
+
+namespace faxapi {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using testing::ArchiveFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::ScopedMachine;
+using ::testing::SizeIs;
+using testing::TestArchiveEntry;
+using testing::WriteTestArchive;
+
+constexpr char16_t kArchivePath[] = u"C:\\Drivers\\tolvfxmd.cfz";
+constexpr char16_t kCommonFolder[] = u"C:\\ProgramData\\TOLVA_DRV\\Sample\\_common\\";
+constexpr char16_t kIndexCache[] = u"C:\\ProgramData\\TOLVA_DRV\\Sample\\_common\\cfz_index.dat";
+const DateTimeStamp kArchiveTime{2020, 6, 7, 8, 9, 10};
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine) {
+  std::ifstream file(machine.folder() / "message_boxes.log");
+  std::vector<Json::Value> boxes;
+  for (std::string line; std::getline(file, line);) {
+    Json::Value box;
+    std::istringstream(line) >> box;
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+// The index cache file's content for the entries (key, position, number), as the layer writes it.
+Bytes IndexCacheContent(
+    const std::vector<std::tuple<std::u16string, std::uint32_t, std::uint32_t>>& entries,
+    std::uint64_t count) {
+  SerialBuffer buffer;
+  EXPECT_TRUE(buffer.Init(64));
+  buffer.WriteUInt64(count);
+  for (const auto& [key, position, number] : entries) {
+    buffer.WriteWideString(key.c_str());
+    buffer.WriteUInt32(position);
+    buffer.WriteUInt32(number);
+  }
+  EXPECT_TRUE(buffer.Finish());
+  return Bytes(buffer.Content().begin(), buffer.Content().end());
+}
+
+class ReadOnlyLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteArchive({ArchiveFile("Metadata/Config/Stream_Filter.json", R"({"filter": 1})"),
+                  ArchiveFile("metadata/config/STREAM_FILTER.json", R"({"filter": 2})"),
+                  ArchiveFile("metadata/config/bad.json", R"({"a": })"),
+                  ArchiveFile("metadata/config/nul.json", std::string("[1]\0garbage", 11)),
+                  ArchiveFile("top.json", "true")});
+  }
+  void WriteArchive(const std::vector<TestArchiveEntry>& entries) {
+    WriteTestArchive(machine_.drive_c() / "Drivers" / "tolvfxmd.cfz", entries);
+    ASSERT_TRUE(LockedSetFileStamp(kArchivePath, kArchiveTime));
+  }
+  std::shared_ptr<LocalStorage::ReadOnly> Layer(std::vector<std::u16string> extensions = {}) {
+    auto layer = LocalStorage::ReadOnly::Create(kArchivePath, extensions, u"C:\\unused\\",
+                                                kCommonFolder, u"cfz");
+    EXPECT_TRUE(layer);
+    return layer;
+  }
+
+  ScopedMachine machine_;
+};
+
+TEST_F(ReadOnlyLayerTest, FindsAnEntryUnderAnyWritingOfFolderAndName) {
+  auto layer = Layer();
+  Bytes bytes;
+  for (const auto& [folder, name] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"metadata/config", u"stream_filter.json"},
+           {u"Metadata\\Config", u"Stream_Filter"},
+           {u"METADATA\\CONFIG\\", u"STREAM_FILTER.JSON"},
+           {u"metadata/config/", u"stream_filter"}}) {
+    bytes.clear();
+    EXPECT_TRUE(layer->ReadEntry(bytes, folder, name, u""));
+    // Of the two names that differ only in case, the first one is the entry.
+    EXPECT_EQ(TextOf(bytes), R"({"filter": 1})");
+  }
+  EXPECT_TRUE(layer->ReadEntry(bytes, u"", u"top", u""));
+  EXPECT_EQ(TextOf(bytes), "true");
+  EXPECT_EQ(layer->LookupKey(u"Metadata\\Config", u"Stream_Filter", u""),
+            layer->index().at(u"metadata/config/stream_filter.json"));
+  bytes = BytesOf("stale");
+  EXPECT_FALSE(layer->ReadEntry(bytes, u"metadata/config", u"missing", u""));
+  EXPECT_THAT(bytes, IsEmpty());
+}
+
+TEST_F(ReadOnlyLayerTest, WritesTheIndexCacheWithTheArchiveTime) {
+  auto layer = Layer();
+  EXPECT_TRUE(layer->FindEntry(u"", u"top", u""));
+  EXPECT_EQ(LockedGetFileStamp(kIndexCache), kArchiveTime);
+  Bytes content;
+  ASSERT_TRUE(LockedReadFile(kIndexCache, content));
+  const ZipEntryIndex& index = layer->index();
+  ASSERT_THAT(index, SizeIs(4));
+  std::vector<std::tuple<std::u16string, std::uint32_t, std::uint32_t>> expected;
+  for (const auto& [key, position] : index) {
+    expected.emplace_back(key, position.directory_position, position.entry_number);
+  }
+  EXPECT_EQ(content, IndexCacheContent(expected, index.size()));
+}
+
+TEST_F(ReadOnlyLayerTest, TrustsAnIndexCacheOfTheArchivesTime) {
+  const ZipEntryPosition top = Layer()->FindEntry(u"", u"top", u"").value();
+  // A cache that names the entry otherwise is believed without a look at the archive.
+  ASSERT_TRUE(LockedWriteFile(
+      kIndexCache,
+      IndexCacheContent(
+          {{u"metadata/config/renamed.json", top.directory_position, top.entry_number}}, 1)));
+  ASSERT_TRUE(LockedSetFileStamp(kIndexCache, kArchiveTime));
+  auto layer = Layer();
+  Bytes bytes;
+  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata\\config", u"renamed", u""));
+  EXPECT_EQ(TextOf(bytes), "true");
+  EXPECT_FALSE(layer->ReadEntry(bytes, u"", u"top", u""));
+  EXPECT_THAT(layer->index(), SizeIs(1));
+}
+
+struct StaleCacheCase {
+  const char* what;
+  std::function<void(Bytes&, DateTimeStamp&)> spoil;
+};
+
+class ReadOnlyStaleCacheTest : public ReadOnlyLayerTest,
+                               public ::testing::WithParamInterface<StaleCacheCase> {};
+
+TEST_P(ReadOnlyStaleCacheTest, RebuildsTheIndexCache) {
+  const ZipEntryPosition top = Layer()->FindEntry(u"", u"top", u"").value();
+  Bytes content = IndexCacheContent(
+      {{u"renamed.json", top.directory_position, top.entry_number}, {u"b", 1, 2}}, 2);
+  DateTimeStamp time = kArchiveTime;
+  GetParam().spoil(content, time);
+  ASSERT_TRUE(LockedWriteFile(kIndexCache, content));
+  ASSERT_TRUE(LockedSetFileStamp(kIndexCache, time));
+
+  auto layer = Layer();
+  Bytes bytes;
+  EXPECT_FALSE(layer->ReadEntry(bytes, u"", u"renamed", u""));
+  EXPECT_TRUE(layer->ReadEntry(bytes, u"", u"top", u""));
+  EXPECT_EQ(TextOf(bytes), "true");
+  EXPECT_THAT(layer->index(), SizeIs(4));
+  // Written anew, with the archive's time.
+  EXPECT_EQ(LockedGetFileStamp(kIndexCache), kArchiveTime);
+  ASSERT_TRUE(LockedReadFile(kIndexCache, bytes));
+  SerialBuffer buffer;
+  std::uint64_t count = 0;
+  ASSERT_TRUE(buffer.Load(bytes.data(), bytes.size()));
+  ASSERT_TRUE(buffer.ReadUInt64(count));
+  EXPECT_EQ(count, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caches, ReadOnlyStaleCacheTest,
+    ::testing::Values(
+        StaleCacheCase{"OneSecondOff", [](Bytes&, DateTimeStamp& time) { time.second += 1; }},
+        StaleCacheCase{"BadChecksum", [](Bytes& content, DateTimeStamp&) { content.back() ^= 1; }},
+        StaleCacheCase{"CountZero",
+                       [](Bytes& content, DateTimeStamp&) { content = IndexCacheContent({}, 0); }},
+        StaleCacheCase{"ShortData",
+                       [](Bytes& content, DateTimeStamp&) {
+                         content = IndexCacheContent({{u"renamed.json", 1, 2}}, 3);
+                       }},
+        StaleCacheCase{"HugeCount",
+                       [](Bytes& content, DateTimeStamp&) {
+                         content = IndexCacheContent({{u"renamed.json", 1, 2}}, ~0ull);
+                       }},
+        StaleCacheCase{"Empty", [](Bytes& content, DateTimeStamp&) { content.clear(); }}),
+    [](const ::testing::TestParamInfo<StaleCacheCase>& info) { return info.param.what; });
+
+TEST_F(ReadOnlyLayerTest, ParsesAndKeepsDocuments) {
+  auto layer = Layer();
+  const Json::Value* document = layer->GetDocument(u"Metadata\\Config", u"stream_filter");
+  ASSERT_TRUE(document);
+  EXPECT_EQ((*document)["filter"].asInt(), 1);
+  // Text after a NUL byte is not part of the document.
+  const Json::Value* nul = layer->GetDocument(u"metadata/config", u"nul");
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->size(), 1u);
+  // Kept: the archive is not read again.
+  fs::remove(machine_.drive_c() / "Drivers" / "tolvfxmd.cfz");
+  EXPECT_EQ(layer->GetDocument(u"Metadata\\Config", u"stream_filter"), document);
+  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"top"));
+  EXPECT_FALSE(layer->GetDocument(u"", u""));
+  EXPECT_THAT(MessageBoxes(machine_), IsEmpty());
+}
+
+TEST_F(ReadOnlyLayerTest, AnEmptyNameTouchesNothing) {
+  auto layer = Layer();
+  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u""));
+  EXPECT_THAT(layer->index(), IsEmpty());
+  EXPECT_FALSE(LockedFileExists(kIndexCache));
+}
+
+TEST_F(ReadOnlyLayerTest, ShowsEachParseErrorOfADocument) {
+  auto layer = Layer();
+  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"bad"));
+  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"bad.json"));
+  const std::vector<Json::Value> boxes = MessageBoxes(machine_);
+  ASSERT_THAT(boxes, SizeIs(2));
+  for (const Json::Value& box : boxes) {
+    EXPECT_EQ(box["caption"].asString(), "JSON Syntax Error");
+    EXPECT_EQ(box["type"].asUInt(), MB_TOPMOST | MB_ICONWARNING);
+    EXPECT_THAT(box["text"].asString(), HasSubstr("metadata\\config\\bad.json\n\n* Line 1"));
+  }
+}
+
+TEST_F(ReadOnlyLayerTest, LaysExtensionsOverTheBaseDocument) {
+  WriteArchive({ArchiveFile("metadata/config/a.json", R"({"x": 1, "list": [1]})"),
+                ArchiveFile("extension/one/metadata/config/a.json", R"({"y": 2, "list": [2]})"),
+                ArchiveFile("extension/two/metadata/config/a.json", R"({"x": 3})"),
+                ArchiveFile("extension/two/metadata/config/only.json", R"("two")"),
+                ArchiveFile("extension/one/metadata/config/bad.json", "{"),
+                ArchiveFile("metadata/config/bad.json", "{}")});
+  auto layer = Layer({u"one", u"two"});
+  const Json::Value* merged = layer->GetDocument(u"metadata/config", u"a");
+  ASSERT_TRUE(merged);
+  EXPECT_EQ((*merged)["x"].asInt(), 3);
+  EXPECT_EQ((*merged)["y"].asInt(), 2);
+  EXPECT_EQ((*merged)["list"].size(), 2u);
+  const Json::Value* only = layer->GetDocument(u"metadata/config", u"only");
+  ASSERT_TRUE(only);
+  EXPECT_EQ(only->asString(), "two");
+
+  Bytes bytes;
+  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata/config", u"a", u""));
+  EXPECT_EQ(TextOf(bytes), R"({"x": 1, "list": [1]})");
+  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata/config", u"a", u"one"));
+  EXPECT_EQ(TextOf(bytes), R"({"y": 2, "list": [2]})");
+  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata/config", u"only", u""));
+  EXPECT_EQ(TextOf(bytes), R"("two")");
+  EXPECT_FALSE(
+      layer->ReadEntry(bytes, u"metadata/config", u"only", LocalStorage::ReadOnly::kBaseMarker));
+  EXPECT_FALSE(layer->ReadEntry(bytes, u"metadata/config", u"only", u"one"));
+
+  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"bad"));
+  const std::vector<Json::Value> boxes = MessageBoxes(machine_);
+  ASSERT_THAT(boxes, SizeIs(1));
+  EXPECT_THAT(boxes[0]["text"].asString(),
+              HasSubstr("extension\\one\\metadata\\config\\bad.json\n\n"));
+}
+
+TEST_F(ReadOnlyLayerTest, WithoutAnArchiveEveryReadFails) {
+  fs::remove(machine_.drive_c() / "Drivers" / "tolvfxmd.cfz");
+  for (const std::u16string& path : {std::u16string(kArchivePath), std::u16string()}) {
+    auto layer = LocalStorage::ReadOnly::Create(path, {}, u"C:\\unused\\", kCommonFolder, u"cfz");
+    ASSERT_TRUE(layer);
+    Bytes bytes;
+    EXPECT_FALSE(layer->ReadEntry(bytes, u"", u"top", u""));
+    EXPECT_FALSE(layer->GetDocument(u"", u"top"));
+    EXPECT_THAT(layer->index(), IsEmpty());
+    // An empty cache is written, and never trusted.
+    ASSERT_TRUE(LockedReadFile(kIndexCache, bytes));
+    EXPECT_EQ(bytes, IndexCacheContent({}, 0));
+  }
+  EXPECT_EQ(LocalStorage::ReadOnly::Create(u"", {}, u"", kCommonFolder, u"cfz")->GetArchiveTime(),
+            DateTimeStamp{});
+}
+
+TEST(ReadOnlyLayer, ReadsTheSampleDriversMetadataArchive) {
+  ScopedMachine machine;
+  testing::InstallSampleDriver();
+  HMODULE module = LoadLibraryW(testing::kSampleConfigModule);
+  ASSERT_NE(module, nullptr);
+  const std::u16string archive = GetConfiguredFilePath(module, kMetadataArchive);
+  FreeLibrary(module);
+  auto layer = LocalStorage::ReadOnly::Create(archive, {}, u"", kCommonFolder, u"cfz");
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetArchiveTime(), LockedGetFileStamp(archive));
+  const Json::Value* hooks = layer->GetDocument(u"metadata/config", u"hookmodules");
+  ASSERT_TRUE(hooks);
+  EXPECT_TRUE(hooks->isObject());
+  const Json::Value* wording = layer->GetDocument(u"metadata\\wording", u"wording");
+  ASSERT_TRUE(wording);
+  EXPECT_EQ((*wording)["default"].asString(), "en");
+  EXPECT_TRUE(layer->GetDocument(u"metadata/config/", u"factory_default_public_devmode.json"));
+  EXPECT_EQ(LockedGetFileStamp(kIndexCache), layer->GetArchiveTime());
+}
+
+TEST(DocumentNames, FolderFileNameAndCacheKey) {
+  EXPECT_EQ(NormalizeStorageFolder(u"gui/config"), u"gui\\config\\");
+  EXPECT_EQ(NormalizeStorageFolder(u"gui\\config\\"), u"gui\\config\\");
+  EXPECT_EQ(NormalizeStorageFolder(u""), u"");
+  EXPECT_EQ(MakeDocumentFileName(u"localdata"), u"localdata.json");
+  EXPECT_EQ(MakeDocumentFileName(u"a.b"), u"a.b");
+  EXPECT_EQ(MakeDocumentFileName(u".hidden"), u".hidden");
+  EXPECT_EQ(MakeDocumentCacheKey(u"gui\\config\\", u"localdata"), u"gui\\config\\/localdata.json");
+  EXPECT_EQ(LocalStorage::ReadOnly::MakeEntryKey(u"Metadata\\Config", u"Stream_Filter", u""),
+            u"metadata/config/stream_filter.json");
+  EXPECT_EQ(LocalStorage::ReadOnly::MakeEntryKey(u"", u"Top", LocalStorage::ReadOnly::kBaseMarker),
+            u"top.json");
+  EXPECT_EQ(LocalStorage::ReadOnly::MakeEntryKey(u"a/", u"b.txt", u"Ext"),
+            u"extension/ext/a/b.txt");
+}
+
+}  // namespace
+}  // namespace faxapi
