@@ -169,7 +169,6 @@ void JobCodeTranslator::LoadOrThrow() {
   if (path.empty()) Fail("Can't get JobCodeDLL file name.");
   std::shared_ptr<DllFile> file(DllFile::Create(path.c_str()));
   if (!file) Fail("Can't load JobCodeDLL.");
-  Unload();  // an interface record of an earlier module goes back to it first
   module_ = std::move(file);
   module_->Load();
 
