@@ -3,6 +3,8 @@
 #include <minizip/unzip.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/wide_text.h"
@@ -19,53 +21,110 @@ constexpr uLong kFolderAttribute = 0x10;
 // Case-insensitive name search (ASCII letters).
 constexpr int kIgnoreCase = 2;
 
-// minizip reads the archive through these, over the platform's file calls; the path it is given
-// is in the system code page.
+// minizip reads the archive through these, over the platform's file calls, with a read buffer:
+// minizip reads the central directory a few bytes at a time. The path it is given is in the
+// system code page.
+constexpr std::size_t kFileBufferSize = 4096;
+
+struct ArchiveFile {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::uint64_t size = 0;
+  std::uint64_t position = 0;  // where minizip reads next
+  std::uint64_t buffer_start = 0;
+  std::size_t buffer_length = 0;
+  std::uint8_t buffer[kFileBufferSize];
+};
+
+// Reads from the handle at position; the handle's own pointer is moved only here.
+bool ReadFromHandle(ArchiveFile& file, std::uint64_t position, void* into, DWORD count,
+                    DWORD& read) {
+  LONG high = static_cast<LONG>(position >> 32);
+  const DWORD low =
+      SetFilePointer(file.handle, static_cast<LONG>(position & 0xFFFFFFFFu), &high, FILE_BEGIN);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return false;
+  return ReadFile(file.handle, into, count, &read, nullptr) != FALSE;
+}
+
 voidpf OpenArchiveFile(voidpf, const void* path, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !path) {
     return nullptr;
   }
   const std::u16string wide_path = AnsiToWide(static_cast<const char*>(path));
   if (wide_path.empty()) return nullptr;
-  HANDLE file = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+  HANDLE handle = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  LARGE_INTEGER size{};
+  ArchiveFile* file =
+      GetFileSizeEx(handle, &size) && size.QuadPart >= 0 ? new (std::nothrow) ArchiveFile : nullptr;
+  if (!file) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  file->handle = handle;
+  file->size = static_cast<std::uint64_t>(size.QuadPart);
+  return file;
 }
 
-uLong ReadArchiveFile(voidpf, voidpf file, void* buffer, uLong size) {
-  DWORD read = 0;
-  const DWORD wanted = size > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<DWORD>(size);
-  if (!ReadFile(file, buffer, wanted, &read, nullptr)) return 0;
-  return read;
+uLong ReadArchiveFile(voidpf, voidpf stream, void* into, uLong size) {
+  ArchiveFile& file = *static_cast<ArchiveFile*>(stream);
+  auto* out = static_cast<std::uint8_t*>(into);
+  uLong done = 0;
+  while (done < size && file.position < file.size) {
+    const uLong wanted = size - done;
+    if (file.position >= file.buffer_start &&
+        file.position < file.buffer_start + file.buffer_length) {
+      const std::size_t offset = static_cast<std::size_t>(file.position - file.buffer_start);
+      const std::size_t count = std::min<std::uint64_t>(wanted, file.buffer_length - offset);
+      std::memcpy(out + done, file.buffer + offset, count);
+      done += count;
+      file.position += count;
+      continue;
+    }
+    DWORD read = 0;
+    if (wanted >= kFileBufferSize) {
+      // Large reads bypass the buffer.
+      const DWORD count = wanted > 0x7FFFFFFFul ? 0x7FFFFFFFu : static_cast<DWORD>(wanted);
+      if (!ReadFromHandle(file, file.position, out + done, count, read) || read == 0) break;
+      done += read;
+      file.position += read;
+      continue;
+    }
+    file.buffer_length = 0;
+    if (!ReadFromHandle(file, file.position, file.buffer, kFileBufferSize, read) || read == 0)
+      break;
+    file.buffer_start = file.position;
+    file.buffer_length = read;
+  }
+  return done;
 }
 
 uLong WriteArchiveFile(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T TellArchiveFile(voidpf, voidpf file) {
-  LONG high = 0;
-  const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
-    return static_cast<ZPOS64_T>(-1);
-  }
-  return (static_cast<ZPOS64_T>(static_cast<DWORD>(high)) << 32) | low;
+ZPOS64_T TellArchiveFile(voidpf, voidpf stream) {
+  return static_cast<ArchiveFile*>(stream)->position;
 }
 
-long SeekArchiveFile(voidpf, voidpf file, ZPOS64_T offset, int origin) {
-  DWORD method = FILE_BEGIN;
+long SeekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  ArchiveFile& file = *static_cast<ArchiveFile*>(stream);
+  std::uint64_t base = 0;
   if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-    method = FILE_CURRENT;
+    base = file.position;
   } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-    method = FILE_END;
+    base = file.size;
   } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
     return -1;
   }
-  LONG high = static_cast<LONG>(offset >> 32);
-  const DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, method);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return -1;
+  file.position = base + offset;
   return 0;
 }
 
-int CloseArchiveFile(voidpf, voidpf file) { return CloseHandle(file) ? 0 : -1; }
+int CloseArchiveFile(voidpf, voidpf stream) {
+  ArchiveFile* file = static_cast<ArchiveFile*>(stream);
+  const bool closed = CloseHandle(file->handle);
+  delete file;
+  return closed ? 0 : -1;
+}
 
 int ArchiveFileError(voidpf, voidpf) { return 0; }
 

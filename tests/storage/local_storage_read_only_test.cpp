@@ -10,6 +10,7 @@
 
 #include "core/module_ini.h"
 #include "storage/serial_buffer.h"
+#include "support/child_processes.h"
 #include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 #include "support/test_archive.h"
@@ -277,6 +278,27 @@ TEST_F(ReadOnlyLayerTest, WithoutAnArchiveEveryReadFails) {
   }
   EXPECT_EQ(LocalStorage::ReadOnly::Create(u"", {}, u"", kCommonFolder, u"cfz")->GetArchiveTime(),
             DateTimeStamp{});
+}
+
+TEST_F(ReadOnlyLayerTest, ProcessesShareTheIndexCache) {
+  // Every process builds, writes or trusts the cache while the others do the same.
+  const std::vector<int> results = testing::RunInChildren(6, [&](int child) {
+    for (int round = 0; round < 20; ++round) {
+      if (child == 0 && round % 5 == 0) LockedDeleteFile(kIndexCache);
+      auto layer = Layer();
+      Bytes bytes;
+      const Json::Value* document = layer->GetDocument(u"metadata/config", u"stream_filter");
+      if (!layer || !layer->ReadEntry(bytes, u"", u"top", u"") || TextOf(bytes) != "true" ||
+          !document || (*document)["filter"].asInt() != 1 || layer->index().size() != 4) {
+        return 1;
+      }
+    }
+    return 0;
+  });
+  EXPECT_THAT(results, ::testing::Each(0));
+  auto layer = Layer();
+  EXPECT_TRUE(layer->FindEntry(u"", u"top", u""));
+  EXPECT_EQ(LockedGetFileStamp(kIndexCache), kArchiveTime);
 }
 
 TEST(ReadOnlyLayer, ReadsTheSampleDriversMetadataArchive) {
