@@ -14,6 +14,7 @@
 #include "api/session_errors.h"
 #include "api/session_lock.h"
 #include "core/driver_module.h"
+#include "core/network_address.h"
 #include "core/printer_handle.h"
 #include "core/wide_text.h"
 #include "jobcode/track_id_wrapper.h"
@@ -219,7 +220,13 @@ bool FaxAPI::IsLocked() {
 }
 
 bool FaxAPI::ShowFaxUI(bool&) { NotAvailable(); }
-bool FaxAPI::GetPrinterAddress(std::string&) { NotAvailable(); }
+bool FaxAPI::GetPrinterAddress(std::string& address) {
+  return RunSessionOperation([&] {
+    address = WideToAnsi(ResolvePrinterAddress(printer_->GetPrinterName()));
+    if (address.empty()) throw FaxAPIError(FaxAPIError::kGet);
+    return true;
+  });
+}
 
 bool FaxAPI::GetTrackID(std::string& track_id) {
   return RunSessionOperation([&] {

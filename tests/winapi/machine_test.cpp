@@ -20,8 +20,25 @@ TEST(MachinePaths, ComponentsMatchWithoutCaseExactCaseFirst) {
   EXPECT_EQ(*MapPath(u"c:/PROGRAMDATA/tolva/x/../y"),
             machine.drive_c() / "ProgramData" / "Tolva" / "y");
   EXPECT_EQ(*MapPath(u"D:\\a"), machine.folder() / "drive_d" / "a");
-  EXPECT_FALSE(MapPath(u"relative\\path"));
+  EXPECT_FALSE(MapPath(u"\\rooted\\without\\drive"));
   EXPECT_FALSE(MapPath(u"C:relative"));
+}
+
+// A relative path starts at the process's current folder, inside the machine or outside it.
+TEST(MachinePaths, RelativePathsStartAtTheCurrentFolder) {
+  ScopedMachine machine;
+  const auto folder = machine.drive_c() / "Work";
+  std::filesystem::create_directories(folder / "Sub");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const auto inside = MapPath(u".\\sub\\DriverInfo.json");
+  const auto up = MapPath(u"..\\other");
+  std::filesystem::current_path("/");
+  const auto outside = MapPath(u"usr");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(*inside, folder / "Sub" / "DriverInfo.json");
+  EXPECT_EQ(*up, machine.drive_c() / "other");
+  EXPECT_EQ(*outside, std::filesystem::path("/usr"));
 }
 
 TEST(MachinePaths, WindowsPathsRoundTrip) {

@@ -15,3 +15,5 @@
 #include "winapi/token.h"
 #include "winapi/wingdi.h"
 #include "winapi/winuser.h"
+#include "winapi/com.h"
+#include "winapi/function_discovery.h"

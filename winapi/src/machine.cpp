@@ -183,7 +183,17 @@ fs::path MatchComponent(const fs::path& folder, const std::u16string& component)
 }  // namespace
 
 std::optional<fs::path> MapPath(std::u16string_view windows_path) {
-  if (windows_path.size() < 2 || windows_path[1] != u':') return std::nullopt;
+  const bool has_drive = windows_path.size() >= 2 && windows_path[1] == u':';
+  const bool rooted =
+      !windows_path.empty() && (windows_path[0] == u'\\' || windows_path[0] == u'/');
+  if (!has_drive && !rooted && !windows_path.empty()) {
+    // Relative to the process's current folder.
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (error) return std::nullopt;
+    return MapPath(ToWindowsPath(current) + u"\\" + std::u16string(windows_path));
+  }
+  if (!has_drive) return std::nullopt;
   char16_t drive = windows_path[0];
   if (drive >= u'a' && drive <= u'z') drive -= 0x20;
   if (drive < u'A' || drive > u'Z') return std::nullopt;

@@ -30,7 +30,9 @@ std::shared_ptr<const MachineSettings> Settings();
 // existing component is matched case-insensitively (exact case first); components that do not
 // exist keep the case they were given. Drive C: is drive_c/, other letters drive_<letter>/,
 // except Z:, which is the host's root, as for code that lives outside the machine. "." and ".."
-// are resolved lexically. Answers nothing for a path that is not absolute with a drive letter.
+// are resolved lexically. A relative path ("a\b", ".\b") is taken from the process's current
+// folder (its Windows path, Z:\... outside the machine). Answers nothing for a path that is
+// rooted without a drive letter.
 std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path);
 
 // The Windows path of a host path (the inverse of MapPath).

@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "machine.h"
 #include "spooler_store.h"
@@ -27,6 +29,9 @@ constexpr const char* kDriverFiles[] = {
     "tolvfxjc.dll",   // job-code module
 };
 constexpr char kConfigurationModule[] = "tolvfxui.dll";
+// The port-monitor client goes into the system folder, where it is found by its bare name.
+constexpr char kPortMonitorClient[] = "QSBApi64.DLL";
+constexpr char16_t kSystemFolder[] = u"C:\\Windows\\System32\\";
 
 constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 constexpr char kDriverName[] = "TOLVA FAX Sample";
@@ -49,11 +54,15 @@ void SetText(const std::u16string& printer, const std::u16string& name,
 
 int InstallSampleCommand(Arguments& args) {
   const std::u16string printer_name = FromUtf8(args.Option("--printer").value_or(kDefaultPrinter));
+  const std::u16string port = FromUtf8(args.Option("--port").value_or("FILE:"));
   const fs::path from = args.Option("--from").value_or(FAXAPI_SAMPLE_DRIVER_DIR);
   const std::string dir = args.Take("DIR");
   args.Finish();
   if (printer_name.empty()) throw UsageError("--printer is empty");
-  for (const char* file : kDriverFiles) {
+  if (port.empty()) throw UsageError("--port is empty");
+  std::vector<const char*> files(std::begin(kDriverFiles), std::end(kDriverFiles));
+  files.push_back(kPortMonitorClient);
+  for (const char* file : files) {
     std::error_code error;
     if (!fs::is_regular_file(from / file, error)) {
       throw UsageError("the sample driver's file " + (from / file).string() +
@@ -72,6 +81,12 @@ int InstallSampleCommand(Arguments& args) {
     fs::copy_file(from / file, *folder / file, fs::copy_options::overwrite_existing, error);
     if (error) throw std::runtime_error("cannot copy " + (from / file).string());
   }
+  const auto system_folder = winapi_internal::MapPath(kSystemFolder);
+  fs::create_directories(*system_folder, error);
+  if (error) throw std::runtime_error("cannot make " + system_folder->string());
+  fs::copy_file(from / kPortMonitorClient, *system_folder / kPortMonitorClient,
+                fs::copy_options::overwrite_existing, error);
+  if (error) throw std::runtime_error("cannot copy " + (from / kPortMonitorClient).string());
 
   spooler::Driver driver;
   driver.name = FromUtf8(kDriverName);
@@ -81,7 +96,7 @@ int InstallSampleCommand(Arguments& args) {
   spooler::Printer printer;
   printer.name = printer_name;
   printer.driver = driver.name;
-  printer.port = u"FILE:";
+  printer.port = port;
   printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
   switch (spooler::AddPrinter(printer)) {
     case ERROR_SUCCESS:

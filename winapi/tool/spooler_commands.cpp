@@ -66,6 +66,7 @@ int AddPortCommand(Arguments& args) {
   const auto host = args.Option("--tcp-host");
   const auto community = args.Option("--snmp-community");
   const auto device_id = args.Option("--device-id");
+  const auto monitor_address = args.Option("--monitor-address");
   const std::vector<std::string> replies = args.Options("--reply");
   const std::string dir = args.Take("DIR");
   spooler::Port port;
@@ -78,6 +79,10 @@ int AddPortCommand(Arguments& args) {
         TcpConfigReply(port.name, FromUtf8(*host), FromUtf8(community.value_or("public")));
   }
   if (device_id) port.replies[u"DeviceID"] = spooler::TextBytes(FromUtf8(*device_id));
+  // What the sample port-monitor client asks a port of the maker's monitor.
+  if (monitor_address) {
+    port.replies[u"QSBGetAddress"] = spooler::TextBytes(FromUtf8(*monitor_address));
+  }
   for (const std::string& reply : replies) {
     const auto equals = reply.find('=');
     if (equals == 0 || equals == std::string::npos) {

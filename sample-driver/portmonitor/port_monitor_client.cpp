@@ -1,0 +1,93 @@
+// The sample port-monitor client. It answers the network address of a printer on one of the
+// maker's ports: the port's reply to the transceive command "QSBGetAddress" (UTF-16 text; set with
+// faxapi-machine add-port --monitor-address).
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr INT kSuccess = 0;
+constexpr INT kNoAddress = 1;
+
+std::u16string FromAnsi(LPCSTR text) {
+  const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (units <= 0) return {};
+  std::u16string wide(static_cast<std::size_t>(units), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+  wide.resize(static_cast<std::size_t>(units) - 1);
+  return wide;
+}
+
+// The text of a UTF-16 block up to its NUL or its end.
+std::u16string TextOf(const std::vector<BYTE>& bytes, DWORD size) {
+  std::u16string text;
+  for (DWORD i = 0; i + 1 < size && i + 1 < bytes.size(); i += 2) {
+    const char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (unit == 0) break;
+    text += unit;
+  }
+  return text;
+}
+
+std::u16string PortOf(const std::u16string& printer_name) {
+  std::u16string name = printer_name;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
+  std::u16string port;
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(printer, 2, info.data(), needed, &needed)) {
+    PRINTER_INFO_2W record;
+    std::memcpy(&record, info.data(), sizeof record);
+    if (record.pPortName) port = record.pPortName;
+  }
+  ClosePrinter(printer);
+  return port;
+}
+
+std::u16string AddressOf(const std::u16string& port) {
+  std::u16string name = u",XcvPort " + port;
+  HANDLE channel = nullptr;
+  if (!OpenPrinterW(name.data(), &channel, nullptr)) return {};
+  std::vector<BYTE> reply(512);
+  DWORD needed = 0;
+  DWORD status = 0;
+  std::u16string address;
+  if (XcvDataW(channel, u"QSBGetAddress", nullptr, 0, reply.data(),
+               static_cast<DWORD>(reply.size()), &needed, &status) &&
+      status == ERROR_SUCCESS) {
+    address = TextOf(reply, needed);
+  }
+  ClosePrinter(channel);
+  return address;
+}
+
+}  // namespace
+
+// The address of the printer as narrow text in the system code page, NUL-terminated within size
+// bytes; 0 on success.
+extern "C" __attribute__((visibility("default"))) INT QSGetWinPrnAddr(LPCSTR printer_name, DWORD,
+                                                                      DWORD size, LPSTR buffer,
+                                                                      DWORD) {
+  if (!printer_name || !buffer || size == 0) return ERROR_INVALID_PARAMETER;
+  const std::u16string port = PortOf(FromAnsi(printer_name));
+  if (port.empty()) return kNoAddress;
+  const std::u16string address = AddressOf(port);
+  if (address.empty()) return kNoAddress;
+#ifdef SAMPLE_QSB_UNTERMINATED
+  // A careless client: the address repeated over the whole buffer, without a terminator.
+  const std::string narrow(address.begin(), address.end());
+  for (DWORD i = 0; i < size; ++i) buffer[i] = narrow[i % narrow.size()];
+  return kSuccess;
+#else
+  if (WideCharToMultiByte(CP_ACP, 0, address.c_str(), -1, buffer, static_cast<int>(size), nullptr,
+                          nullptr) == 0) {
+    return ERROR_INSUFFICIENT_BUFFER;
+  }
+  return kSuccess;
+#endif
+}

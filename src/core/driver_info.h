@@ -1,0 +1,55 @@
+// The name of the printer driver a component works for: the spooler's, or without a printer the
+// "drivername" of ".\DriverInfo.json" in the process's current folder.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/module_lock.h"
+#include "core/printer_handle.h"
+#include "storage/storage_access.h"
+
+namespace faxapi {
+
+class JsonHelper;
+
+// Files of the local file system through the locked file operations; paths pass unchanged, so
+// relative paths are relative to the current folder.
+class LocalFolderAccess : public StorageAccessIF {
+ public:
+  std::vector<std::u16string> ListFiles(const std::u16string& folder) override;
+  bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override;
+  bool WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) override;
+  DateTimeStamp GetFileTime(const std::u16string& name) override;
+};
+
+class DriverInfo {
+ public:
+  // With a printer nothing is read. Without one, null unless ".\DriverInfo.json" can be read and
+  // parsed; null too when memory is short. Nothing is owned but what it reads.
+  static DriverInfo* Create(ModuleLock* module_lock, HMODULE config_module, PrinterHandle* printer);
+
+  ~DriverInfo();
+  DriverInfo(const DriverInfo&) = delete;
+  DriverInfo& operator=(const DriverInfo&) = delete;
+
+  // The printer's driver name; without a printer the file's "drivername" when it is a string;
+  // else empty.
+  std::u16string GetDriverName();
+
+ private:
+  DriverInfo(ModuleLock* module_lock, HMODULE config_module, PrinterHandle* printer)
+      : module_lock_(module_lock), config_module_(config_module), printer_(printer) {}
+
+  ModuleLock* module_lock_;
+  HMODULE config_module_;
+  PrinterHandle* printer_;
+  std::shared_ptr<LocalFolderAccess> folder_access_;
+  std::shared_ptr<JsonHelper> driver_file_;
+};
+
+}  // namespace faxapi

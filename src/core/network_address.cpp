@@ -1,0 +1,398 @@
+#include "core/network_address.h"
+
+#include <array>
+#include <boost/lexical_cast.hpp>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "core/wide_text.h"
+#include "core/winspool_wrapper.h"
+
+namespace faxapi {
+namespace {
+
+constexpr char16_t kDefaultCommunity[] = u"public";
+constexpr char16_t kXcvPort[] = u",XcvPort ";
+constexpr char16_t kNovellAddress[] = u"NovellSNMPAddressAndPort";
+constexpr char16_t kDevicesCategory[] = u"Layered\\Microsoft.Base.Devices";
+constexpr char16_t kPortMonitorClient[] = u"QSBApi64.DLL";
+constexpr char kPortMonitorEntry[] = "QSGetWinPrnAddr";
+constexpr DWORD kReadControl = 0x00020000;
+
+// The standard TCP/IP port monitor's configuration request and reply.
+constexpr std::size_t kConfigRequestSize = 132;
+constexpr std::size_t kConfigVersionOffset = 128;
+constexpr std::size_t kConfigReplySize = 964;
+constexpr std::size_t kHostAddressOffset = 144;
+constexpr std::size_t kHostAddressUnits = 49;
+constexpr std::size_t kSnmpCommunityOffset = 242;
+constexpr std::size_t kSnmpCommunityUnits = 33;
+
+constexpr DWORD kDeviceIdSize = 1024;
+constexpr DWORD kPortMonitorBufferSize = 512;
+
+// QSGetWinPrnAddr(printer name, 0, buffer size, buffer, 0): 0 on success.
+using GetWinPrnAddrFunction = INT (*)(LPCSTR, DWORD, DWORD, LPSTR, DWORD);
+
+// The UTF-16 text at offset of bytes, up to its NUL, the end of units units or the end of bytes.
+std::u16string TextAt(const std::vector<BYTE>& bytes, std::size_t offset, std::size_t units) {
+  std::u16string text;
+  for (std::size_t at = offset; text.size() < units && at + 1 < bytes.size(); at += 2) {
+    const auto unit = static_cast<char16_t>(bytes[at] | bytes[at + 1] << 8);
+    if (unit == 0) break;
+    text += unit;
+  }
+  return text;
+}
+
+// A spooler handle closed at the end of the scope.
+class SpoolerHandle {
+ public:
+  // Opens name; get() is null when that fails.
+  SpoolerHandle(std::u16string name, PRINTER_DEFAULTSW* defaults) {
+    if (!OpenPrinterW(name.data(), &handle_, defaults)) handle_ = nullptr;
+  }
+  ~SpoolerHandle() {
+    if (handle_) ClosePrinter(handle_);
+  }
+  SpoolerHandle(const SpoolerHandle&) = delete;
+  SpoolerHandle& operator=(const SpoolerHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// One interface reference, released at the end of the scope.
+template <typename Interface>
+class ComRef {
+ public:
+  ComRef() = default;
+  ~ComRef() {
+    if (pointer_) pointer_->Release();
+  }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+
+  Interface** Out() { return &pointer_; }
+  Interface* get() const { return pointer_; }
+  Interface* operator->() const { return pointer_; }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+// The text of a property that is wide text; nothing for a value of any other type.
+std::optional<std::u16string> TextProperty(IPropertyStore* store, const PROPERTYKEY& key) {
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  std::optional<std::u16string> text;
+  if (SUCCEEDED(store->GetValue(key, &value)) && value.vt == VT_LPWSTR && value.pwszVal) {
+    text = std::u16string(value.pwszVal);
+  }
+  PropVariantClear(&value);
+  return text;
+}
+
+// The leading decimal digits as an unsigned number; 0 without digits or past 32 bits.
+std::uint32_t LeadingNumber(std::u16string_view text) {
+  std::uint64_t number = 0;
+  for (const char16_t unit : text) {
+    if (unit < u'0' || unit > u'9') break;
+    number = number * 10 + (unit - u'0');
+    if (number > 0xFFFFFFFFu) return 0;
+  }
+  return static_cast<std::uint32_t>(number);
+}
+
+// 1. The standard TCP/IP port's host address.
+std::u16string StandardPortAddress(const std::u16string& printer_name) {
+  std::u16string port;
+  std::u16string server;
+  if (!GetPortAndServer(printer_name, port, server)) return {};
+  return PortConfig(port, server).GetHostAddress();
+}
+
+// 2. The printer's Novell address, without the port after its last ":".
+std::u16string NovellAddress(const std::u16string& printer_name) {
+  SpoolerHandle printer(printer_name, nullptr);
+  if (!printer.get()) return {};
+  std::u16string name = kNovellAddress;
+  DWORD type = 0;
+  DWORD needed = 0;
+  if (GetPrinterDataW(printer.get(), name.data(), &type, nullptr, 0, &needed) != ERROR_MORE_DATA ||
+      needed == 0) {
+    return {};
+  }
+  std::vector<BYTE> bytes(needed);
+  if (GetPrinterDataW(printer.get(), name.data(), &type, bytes.data(), needed, &needed) !=
+      ERROR_SUCCESS) {
+    return {};
+  }
+  bytes.resize(std::min<std::size_t>(needed, bytes.size()));
+  std::u16string text = TextAt(bytes, 0, bytes.size() / 2);
+  if (const auto colon = text.rfind(u':'); colon != std::u16string::npos) text.resize(colon);
+  return text;
+}
+
+// 3. The maker's port-monitor client, loaded for this call only.
+std::u16string PortMonitorAddress(const std::u16string& printer_name) {
+  const std::string narrow_name = WideToAnsi(printer_name);
+  if (narrow_name.empty()) return {};
+  const HMODULE module = LoadLibraryW(kPortMonitorClient);
+  if (!module) return {};
+  std::u16string address;
+  if (const auto get_address = reinterpret_cast<GetWinPrnAddrFunction>(
+          reinterpret_cast<void (*)()>(GetProcAddress(module, kPortMonitorEntry)))) {
+    std::array<char, kPortMonitorBufferSize> buffer{};
+    if (get_address(narrow_name.c_str(), 0, kPortMonitorBufferSize, buffer.data(), 0) == 0) {
+      // The client's text counts only up to its terminator within the buffer.
+      address = AnsiToWide(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+    }
+  }
+  FreeLibrary(module);
+  return address;
+}
+
+// 4. The web-services device's IP address.
+std::u16string WebServicesAddress(const std::u16string& printer_name) {
+  WsdPrinterFinder finder(printer_name);
+  return finder.Find() ? finder.ip_address() : std::u16string();
+}
+
+}  // namespace
+
+std::u16string ResolvePrinterAddress(const std::u16string& printer_name) {
+  try {
+    for (auto source :
+         {StandardPortAddress, NovellAddress, PortMonitorAddress, WebServicesAddress}) {
+      std::u16string address = source(printer_name);
+      if (!address.empty()) return address;
+    }
+  } catch (...) {
+  }
+  return {};
+}
+
+std::u16string GetPortSnmpCommunity(PrinterHandle* printer, ModuleLock* module_lock) {
+  try {
+    const std::unique_ptr<WinSpoolWrapper> spooler(WinSpoolWrapper::Create(printer, module_lock));
+    std::vector<BYTE> bytes;
+    if (!spooler || !spooler->GetPrinter(2, bytes) || bytes.size() < sizeof(PRINTER_INFO_2W)) {
+      return kDefaultCommunity;
+    }
+    PRINTER_INFO_2W info;
+    std::memcpy(&info, bytes.data(), sizeof info);
+    const std::u16string port =
+        TextInBlock(bytes.data(), bytes.size(), info.pPortName).value_or(u"");
+    if (port.empty()) return kDefaultCommunity;
+    const std::u16string server =
+        TextInBlock(bytes.data(), bytes.size(), info.pServerName).value_or(u"");
+    std::u16string community = PortConfig(port, server).GetSnmpCommunity();
+    return community.empty() ? kDefaultCommunity : community;
+  } catch (...) {
+    return kDefaultCommunity;
+  }
+}
+
+int CompareVersions(std::u16string_view a, std::u16string_view b) {
+  try {
+    const auto a_pieces = SplitString(a, u".", true);
+    const auto b_pieces = SplitString(b, u".", true);
+    if (a_pieces.size() != b_pieces.size() || a_pieces.empty()) return 0;
+    const auto number = [](const std::u16string& piece) -> std::optional<std::int32_t> {
+      std::string narrow;
+      for (const char16_t unit : piece) {
+        if (unit > 0x7F) return std::nullopt;
+        narrow += static_cast<char>(unit);
+      }
+      std::int32_t value = 0;
+      if (!boost::conversion::try_lexical_convert(narrow, value)) return std::nullopt;
+      return value;
+    };
+    for (std::size_t i = 0; i < a_pieces.size(); ++i) {
+      const auto x = number(a_pieces[i]);
+      const auto y = number(b_pieces[i]);
+      if (!x || !y) return 0;
+      if (*x != *y) return *x > *y ? 1 : 3;
+    }
+    return 2;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool GetPortAndServer(const std::u16string& printer_name, std::u16string& port,
+                      std::u16string& server) {
+  try {
+    SpoolerHandle printer(printer_name, nullptr);
+    if (!printer.get()) return false;
+    DWORD needed = 0;
+    GetPrinterW(printer.get(), 2, nullptr, 0, &needed);
+    if (needed < sizeof(PRINTER_INFO_2W)) return false;
+    std::vector<BYTE> bytes(needed);
+    if (!GetPrinterW(printer.get(), 2, bytes.data(), needed, &needed)) return false;
+    PRINTER_INFO_2W info;
+    std::memcpy(&info, bytes.data(), sizeof info);
+    port = TextInBlock(bytes.data(), bytes.size(), info.pPortName).value_or(u"");
+    server = TextInBlock(bytes.data(), bytes.size(), info.pServerName).value_or(u"");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+PortConfig::PortConfig(std::u16string port, std::u16string server)
+    : port_(std::move(port)), server_(std::move(server)) {}
+
+PortConfig::~PortConfig() { Close(); }
+
+void PortConfig::Open() {
+  if (handle_ != INVALID_HANDLE_VALUE) return;
+  std::u16string name = server_.empty() ? std::u16string() : u"\\\\" + server_;
+  name += kXcvPort + port_;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, kReadControl};
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(name.data(), &handle, &defaults) || !handle) {
+    throw std::runtime_error("Error in OpenPrinter.");
+  }
+  handle_ = handle;
+}
+
+void PortConfig::Close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  ClosePrinter(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+std::u16string PortConfig::ReadField(std::size_t offset, std::size_t units) {
+  try {
+    Open();
+    std::vector<BYTE> request(kConfigRequestSize, 0);
+    request[kConfigVersionOffset] = 1;
+    std::vector<BYTE> reply(kConfigReplySize, 0);
+    DWORD needed = 0;
+    DWORD status = ERROR_SUCCESS;
+    // The monitor's own failure comes back in the status, with the call itself succeeding.
+    if (!XcvDataW(handle_, u"GetConfigInfo", request.data(), kConfigRequestSize, reply.data(),
+                  kConfigReplySize, &needed, &status) ||
+        status != ERROR_SUCCESS) {
+      throw std::runtime_error("Error in XcvData(GetConfigInfo).");
+    }
+    std::u16string text = TextAt(reply, offset, units);
+    Close();
+    return text;
+  } catch (...) {
+    Close();
+    return {};
+  }
+}
+
+std::u16string PortConfig::GetHostAddress() {
+  return ReadField(kHostAddressOffset, kHostAddressUnits);
+}
+
+std::u16string PortConfig::GetSnmpCommunity() {
+  return ReadField(kSnmpCommunityOffset, kSnmpCommunityUnits);
+}
+
+WsdPrinterFinder::WsdPrinterFinder(std::u16string printer_name)
+    : printer_name_(std::move(printer_name)) {}
+
+bool WsdPrinterFinder::Find() {
+  try {
+    std::u16string port;
+    std::u16string server;
+    if (!GetPortAndServer(printer_name_, port, server)) return false;
+    device_id_ = GetDeviceId(port);
+    return !device_id_.empty() && EnumerateDevices(device_id_);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::u16string WsdPrinterFinder::GetDeviceId(const std::u16string& port) {
+  SpoolerHandle channel(kXcvPort + port, nullptr);
+  if (!channel.get()) return {};
+  std::vector<BYTE> reply(kDeviceIdSize, 0);
+  DWORD needed = 0;
+  DWORD status = ERROR_SUCCESS;
+  if (!XcvDataW(channel.get(), u"DeviceID", nullptr, 0, reply.data(), kDeviceIdSize, &needed,
+                &status) ||
+      status != ERROR_SUCCESS) {
+    return {};
+  }
+  return TextAt(reply, 0, kDeviceIdSize / 2);
+}
+
+bool WsdPrinterFinder::EnumerateDevices(const std::u16string& device_id) {
+  HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(initialised)) initialised = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  bool found = false;
+  try {
+    ComRef<IFunctionDiscovery> discovery;
+    ComRef<IFunctionInstanceCollectionQuery> query;
+    ComRef<IFunctionInstanceCollection> collection;
+    DWORD count = 0;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FunctionDiscovery, nullptr, CLSCTX_ALL,
+                                   IID_IFunctionDiscovery,
+                                   reinterpret_cast<void**>(discovery.Out()))) &&
+        SUCCEEDED(discovery->CreateInstanceCollectionQuery(kDevicesCategory, nullptr, TRUE, nullptr,
+                                                           nullptr, query.Out())) &&
+        SUCCEEDED(query->Execute(collection.Out())) && collection.get() &&
+        SUCCEEDED(collection->GetCount(&count))) {
+      for (DWORD index = 0; index < count && !found; ++index) {
+        ComRef<IFunctionInstance> instance;
+        ComRef<IPropertyStore> store;
+        found = SUCCEEDED(collection->Item(index, instance.Out())) &&
+                SUCCEEDED(instance->OpenPropertyStore(STGM_READ, store.Out())) &&
+                MatchDevice(store.get(), device_id);
+      }
+    }
+  } catch (...) {
+    found = false;
+  }
+  if (SUCCEEDED(initialised)) CoUninitialize();
+  return found;
+}
+
+bool WsdPrinterFinder::MatchDevice(IPropertyStore* store, const std::u16string& device_id) {
+  if (!store) return false;
+  std::optional<std::u16string> identity;
+  std::optional<std::u16string> service_address;
+  std::optional<std::u16string> ip_address;
+  DWORD count = 0;
+  if (FAILED(store->GetCount(&count))) return false;
+  for (DWORD index = 0; index < count && !(identity && service_address && ip_address); ++index) {
+    PROPERTYKEY key;
+    if (FAILED(store->GetAt(index, &key))) continue;
+    if (!identity && IsEqualPropertyKey(key, PKEY_PNPX_GlobalIdentity)) {
+      identity = TextProperty(store, key);
+    } else if (!service_address && IsEqualPropertyKey(key, PKEY_PNPX_ServiceAddress)) {
+      service_address = TextProperty(store, key);
+    } else if (!ip_address && IsEqualPropertyKey(key, PKEY_PNPX_IpAddress)) {
+      ip_address = TextProperty(store, key);
+    }
+  }
+  if (!identity || *identity != device_id || !service_address || service_address->empty() ||
+      !ip_address || ip_address->empty()) {
+    return false;
+  }
+  ip_address_ = *ip_address;
+  service_address_ = *service_address;
+  const auto colon = service_address_.rfind(u':');
+  port_number_ =
+      colon == std::u16string::npos ? 0 : LeadingNumber(service_address_.substr(colon + 1));
+  const auto slashes = service_address_.find(u"//");
+  host_name_.clear();
+  if (slashes != std::u16string::npos && colon != std::u16string::npos && colon > slashes + 2) {
+    host_name_ = service_address_.substr(slashes + 2, colon - slashes - 2);
+  }
+  return true;
+}
+
+}  // namespace faxapi

@@ -1,0 +1,87 @@
+// IfxGetPrinterAddress on the sample printer, on each kind of port.
+#include <faxapi.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/sample_driver.h"
+#include "support/scoped_machine.h"
+
+namespace {
+
+using faxapi::testing::RunMachineTool;
+using faxapi::testing::ScopedMachine;
+
+class PrinterAddress : public ::testing::Test {
+ protected:
+  void Tool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin() + 1, machine_.folder().string());
+    ASSERT_EQ(RunMachineTool(arguments), 0);
+  }
+  // The sample printer of this name on the port.
+  void SamplePrinter(const std::string& name, const std::string& port) {
+    Tool({"install-sample", "--printer", name, "--port", port});
+  }
+
+  ScopedMachine machine_;
+};
+
+TEST_F(PrinterAddress, CopiedOnlyWhenItFitsWithItsTerminator) {
+  Tool({"add-port", "IP_192.168.0.20", "--tcp-host", "192.168.0.20"});
+  SamplePrinter("TOLVA FAX", "IP_192.168.0.20");
+  IFXHANDLE handle = IfxOpenEx("TOLVA FAX");
+  ASSERT_NE(handle, nullptr);
+  const std::string address = "192.168.0.20";
+  for (const std::uint32_t size : {64u, 13u}) {
+    std::vector<char> buffer(64, 'x');
+    EXPECT_EQ(IfxGetPrinterAddress(handle, buffer.data(), size), 0) << size;
+    std::vector<char> expected(64, 'x');
+    std::fill(expected.begin(), expected.begin() + size, '\0');
+    std::memcpy(expected.data(), address.data(), address.size());
+    EXPECT_EQ(buffer, expected) << size;  // the rest of size zero-filled, nothing beyond
+  }
+  for (const std::uint32_t size : {12u, 1u}) {
+    std::vector<char> buffer(64, 'x');
+    EXPECT_EQ(IfxGetPrinterAddress(handle, buffer.data(), size), -1) << size;
+    EXPECT_EQ(buffer, std::vector<char>(64, 'x')) << size;
+  }
+  char buffer[16];
+  EXPECT_EQ(IfxGetPrinterAddress(handle, nullptr, sizeof buffer), 2);
+  EXPECT_EQ(IfxGetPrinterAddress(handle, buffer, 0), 2);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+TEST_F(PrinterAddress, EachKindOfPort) {
+  Tool({"add-port", "IP_10.0.0.5", "--tcp-host", "10.0.0.5"});
+  Tool({"add-port", "QSB_1", "--monitor-address", "172.16.0.9"});
+  Tool({"add-port", "WSD-1", "--device-id", "urn:uuid:b1c2d3"});
+  Tool({"add-device", "--global-identity", "urn:uuid:b1c2d3", "--service-address",
+        "http://192.168.1.7:5357/b1c2d3", "--ip-address", "192.168.1.7"});
+  SamplePrinter("Standard port", "IP_10.0.0.5");
+  SamplePrinter("Port monitor", "QSB_1");  // through the installed QSBApi64.DLL
+  SamplePrinter("Web services", "WSD-1");
+  SamplePrinter("Novell", "FILE:");
+  Tool({"set-data", "Novell", "NovellSNMPAddressAndPort", "--sz", "10.1.1.1:161"});
+  SamplePrinter("File", "FILE:");
+  const struct {
+    const char* printer;
+    int code;
+    std::string address;
+  } cases[] = {
+      {"Standard port", 0, "10.0.0.5"},   {"Port monitor", 0, "172.16.0.9"},
+      {"Web services", 0, "192.168.1.7"}, {"Novell", 0, "10.1.1.1"},
+      {"File", -1, "untouched"},
+  };
+  for (const auto& c : cases) {
+    IFXHANDLE handle = IfxOpenEx(c.printer);
+    ASSERT_NE(handle, nullptr) << c.printer;
+    char buffer[32] = "untouched";
+    EXPECT_EQ(IfxGetPrinterAddress(handle, buffer, sizeof buffer), c.code) << c.printer;
+    EXPECT_EQ(std::string(buffer), c.address) << c.printer;
+    EXPECT_EQ(IfxClose(handle), 0);
+  }
+}
+
+}  // namespace
