@@ -8,6 +8,7 @@
 
 #include "capabilities/dummy_capsdb.h"
 #include "capabilities/metadata.h"
+#include "core/network_address.h"
 #include "core/printer_handle.h"
 #include "core/registry_access.h"
 #include "core/wide_text.h"
@@ -20,7 +21,6 @@ constexpr DWORD kAttributeDirect = 0x00000002;   // PRINTER_ATTRIBUTE_DIRECT
 constexpr DWORD kAttributeRawOnly = 0x00001000;  // PRINTER_ATTRIBUTE_RAW_ONLY
 constexpr char16_t kCommonScopeMarker[] = u"common_scope::";
 constexpr char16_t kEmptyText[] = u"";
-constexpr char16_t kDefaultSnmpCommunity[] = u"public";
 
 CapsDBCallbackContext* AsContext(void* context) {
   return static_cast<CapsDBCallbackContext*>(context);
@@ -172,10 +172,11 @@ WCHAR* GetPrinterName(void* context_pointer) {
   return NewWideArray(context->printer->GetPrinterName());
 }
 
-// The port configuration reader is not built yet: every port has the default community.
+// The community of the printer's standard TCP/IP port, "public" for any other.
 WCHAR* GetSnmpCommunity(void* context_pointer) {
-  if (!context_pointer) return nullptr;
-  return NewWideArray(kDefaultSnmpCommunity);
+  CapsDBCallbackContext* context = AsContext(context_pointer);
+  if (!context) return nullptr;
+  return NewWideArray(GetPortSnmpCommunity(context->printer, context->lock).c_str());
 }
 
 // The paper database is declared only: after the dummy database is made and given the module's

@@ -13,6 +13,7 @@
 #include "core/printer_handle.h"
 #include "spooler_store.h"
 #include "support/printers.h"
+#include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 
 namespace faxapi {
@@ -114,6 +115,14 @@ TEST_F(CapsDBCallbacks, RecordsPointAtTheContext) {
   EXPECT_EQ(info.reserved, nullptr);
   EXPECT_EQ(info.FreeText, &c::FreeText);
   EXPECT_EQ(info.GetLanguageListText, &c::GetLanguageListText);
+}
+
+// The community comes from the configuration of the printer's standard TCP/IP port.
+TEST_F(CapsDBCallbacks, SnmpCommunityOfThePrintersPort) {
+  ASSERT_EQ(testing::RunMachineTool({"add-port", machine_.folder().string(), "IP_10.0.0.5",
+                                     "--tcp-host", "10.0.0.5", "--snmp-community", "fax-net"}),
+            0);
+  EXPECT_EQ(Take(c::GetSnmpCommunity(&context_)), u"fax-net");
 }
 
 TEST_F(CapsDBCallbacks, PrinterNamesAreFreshCopies) {
