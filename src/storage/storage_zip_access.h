@@ -23,9 +23,9 @@ class StorageZipAccess : public StorageAccessIF {
   bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override;
   // The archive is read-only: always false.
   bool WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) override;
-  // For an empty name the archive file's own last-write time (read under the path's mutex,
-  // without opening the archive), else the entry's time; {0, 1, 1, 0, 0, 0} when there is no
-  // archive path or no such entry.
+  // For an empty name the archive file's own last-write time (LockedGetFileStamp, without
+  // opening the archive: {1601, 1, 1, 0, 0, 0} for a missing file), else the entry's time;
+  // {0, 1, 1, 0, 0, 0} without an archive path, or for an entry that cannot be found.
   DateTimeStamp GetFileTime(const std::u16string& name) override;
 
   ZipEntryIndex GetIndex();
