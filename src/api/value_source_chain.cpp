@@ -2,25 +2,68 @@
 
 #include "capabilities/capsdb_if.h"
 #include "capabilities/metadata.h"
+#include "core/errors.h"
+#include "jobcode/data_if.h"
+#include "jobcode/job_code_translator.h"
+#include "jobcode/local_data.h"
 
 namespace faxapi {
+namespace {
 
-bool ValueSourceChain(HMODULE, ModuleLock*, PrinterHandle*, MetaDataOptions*, MetaDataIF* metadata,
-                      const std::u16string& key, std::u16string& value) {
+bool CurrentValue(MetaDataIF* metadata, const std::u16string& key, std::u16string& value) {
+  if (!metadata) return false;
+  CapsDBIF* const caps_db = metadata->GetCapsDB();
+  if (!caps_db) return false;
+  WCHAR* const current = caps_db->GetItemCurrentValue(key.c_str());
+  if (!current) return false;
   try {
-    if (!metadata) return false;
-    CapsDBIF* const caps_db = metadata->GetCapsDB();
-    if (!caps_db) return false;
-    WCHAR* const current = caps_db->GetItemCurrentValue(key.c_str());
-    if (!current) return false;
-    try {
-      value = current;
-    } catch (...) {
-      caps_db->ReleaseStream(current);
-      throw;
-    }
+    value = current;
+  } catch (...) {
     caps_db->ReleaseStream(current);
-    return true;
+    throw;
+  }
+  caps_db->ReleaseStream(current);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<DataIF>> BuildValueSources(HMODULE module, ModuleLock* module_lock,
+                                                       PrinterHandle* printer,
+                                                       JobCodeTranslator* translator,
+                                                       MetaDataOptions* options,
+                                                       MetaDataIF* metadata) {
+  std::vector<std::shared_ptr<DataIF>> sources;
+  try {
+    if (!module || !module_lock || !printer || !translator || !options || !metadata) return {};
+    if (!metadata->GetCapsDB()) ThrowBadAllocation("Bad Allocation : CapsDB.");
+    std::shared_ptr<DataIF> local_data = LocalData::Create(module, module_lock, printer, metadata);
+    if (!local_data) ThrowBadAllocation("Bad Allocation : LocalData.");
+    sources.push_back(std::move(local_data));
+    return sources;
+  } catch (...) {
+    return {};
+  }
+}
+
+bool ValueSourceChain(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer,
+                      MetaDataOptions* options, MetaDataIF* metadata, const std::u16string& key,
+                      std::u16string& value) {
+  try {
+    const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(module));
+    // The sources go before the translator they may borrow.
+    bool found = false;
+    {
+      const std::vector<std::shared_ptr<DataIF>> sources =
+          BuildValueSources(module, module_lock, printer, translator.get(), options, metadata);
+      for (const std::shared_ptr<DataIF>& source : sources) {
+        if (source && source->Get(key, value)) {
+          found = true;
+          break;
+        }
+      }
+    }
+    return found || CurrentValue(metadata, key, value);
   } catch (...) {
     return false;
   }

@@ -3,21 +3,34 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "api/module_lock.h"
 
 namespace faxapi {
 
+class DataIF;
+class JobCodeTranslator;
 class MetaDataIF;
 class PrinterHandle;
 struct MetaDataOptions;
 
-// Asks the sources in turn for the key and answers whether one knew it (value then holds it).
-// Never raises. The per-user and job-code sources come first once they exist; the last source is
-// the capabilities database's current value of the item.
+// Asks the sources in turn for the key and answers whether one knew it (value then holds it):
+// the per-user settings, then the job-code settings, then the capabilities database's current
+// value of the item. The sources are made for the call and destroyed after it. Never raises.
 bool ValueSourceChain(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer,
                       MetaDataOptions* options, MetaDataIF* metadata, const std::u16string& key,
                       std::u16string& value);
+
+// The data providers in the order they are asked; empty when an argument is missing or a source
+// cannot be made. The translator is borrowed. The job-code settings take their slot after the
+// per-user settings once they exist.
+std::vector<std::shared_ptr<DataIF>> BuildValueSources(HMODULE module, ModuleLock* module_lock,
+                                                       PrinterHandle* printer,
+                                                       JobCodeTranslator* translator,
+                                                       MetaDataOptions* options,
+                                                       MetaDataIF* metadata);
 
 }  // namespace faxapi

@@ -7,6 +7,7 @@
 
 #include "capabilities/capsdb_if.h"
 #include "capabilities/metadata.h"
+#include "jobcode/local_data_fixture.h"
 
 namespace faxapi {
 namespace {
@@ -93,6 +94,50 @@ TEST(ValueSourceChain, EndsWithTheDatabasesCurrentValue) {
                                 u"coverletter_path", value));
   EXPECT_FALSE(
       ValueSourceChain(nullptr, nullptr, nullptr, &options, nullptr, u"coverletter_path", value));
+}
+
+class ValueSourceChainTest : public testing::LocalDataFixture {
+ protected:
+  std::optional<std::u16string> Ask(MetaDataIF* metadata, const std::u16string& key) {
+    std::u16string value;
+    if (!ValueSourceChain(module_, &module_lock_, printer_.get(), &options_, metadata, key,
+                          value)) {
+      return std::nullopt;
+    }
+    return value;
+  }
+};
+
+TEST_F(ValueSourceChainTest, ThePerUserSettingsComeFirst) {
+  caps_db_.Put(u"coverletter_path", u"C:\\database.fcp");
+  caps_db_.Put(u"coverletter_date", u"database date");
+  caps_db_.Put(u"billingcode", u"1234");
+  WriteDocument(R"({"coverletter_path":"C:\\mine.fcp"})");
+  EXPECT_EQ(Ask(&metadata_, u"coverletter_path"), u"C:\\mine.fcp");
+  // Nothing stored: the per-user default, which is the database's value.
+  EXPECT_EQ(Ask(&metadata_, u"coverletter_date"), u"database date");
+  // Not a per-user key: the database answers.
+  EXPECT_EQ(Ask(&metadata_, u"billingcode"), u"1234");
+  EXPECT_EQ(Ask(&metadata_, u"unknown"), std::nullopt);
+  EXPECT_EQ(caps_db_.outstanding, 0);
+}
+
+TEST_F(ValueSourceChainTest, WithoutThePerUserSettingsTheDatabaseAnswersAlone) {
+  caps_db_.Put(u"coverletter_path", u"C:\\database.fcp");
+  WriteDocument(R"({"coverletter_path":"C:\\mine.fcp"})");
+  testing::DatabasesOnly no_wording(&caps_db_, nullptr, &options_);
+  EXPECT_EQ(Ask(&no_wording, u"coverletter_path"), u"C:\\database.fcp");
+
+  std::u16string value;
+  EXPECT_EQ(ValueSourceChain(module_, &module_lock_, printer_.get(), nullptr, &metadata_,
+                             u"coverletter_path", value),
+            true);
+  EXPECT_EQ(value, u"C:\\database.fcp");
+}
+
+TEST(BuildValueSources, MissingArgumentsGiveNoSources) {
+  MetaDataOptions options;
+  EXPECT_TRUE(BuildValueSources(nullptr, nullptr, nullptr, nullptr, &options, nullptr).empty());
 }
 
 }  // namespace
