@@ -1,0 +1,133 @@
+#include "jobcode/cached_authentication.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/callback_buffer.h"
+#include "core/registry_helpers.h"
+#include "jobcode/job_code_translator.h"
+#include "support/sample_driver.h"
+#include "support/scoped_machine.h"
+
+namespace faxapi {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// The sample driver installed and its configuration module loaded.
+class CachedAuthenticationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::InstallSampleDriver();
+    config_ = LoadLibraryExW(testing::kSampleConfigModule, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_TRUE(config_);
+  }
+  void TearDown() override {
+    if (config_) FreeLibrary(config_);
+  }
+
+  fs::path DriverFolder() const {
+    return machine_.drive_c() / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  }
+
+  void CacheUserName(const std::u16string& name) {
+    ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kAuthenticationCacheKey,
+                                    kAuthUserNameCacheValue, name));
+  }
+  void CachePasswordBytes(const Bytes& bytes) {
+    ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kAuthenticationCacheKey,
+                                    kAuthPasswordCacheValue, bytes.data(),
+                                    static_cast<DWORD>(bytes.size())));
+  }
+  // Encoded as the cache's writer does, with the pair of the sample ini file.
+  void CachePassword(const std::string& password) {
+    const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(config_));
+    const CallbackBuffer encoded = translator->EncodeWithParams(
+        CallbackBuffer(Bytes(password.begin(), password.end())), "tolvaAU8", "fxCache");
+    ASSERT_NE(encoded.size, 0u);
+    CachePasswordBytes(Bytes(encoded.data, encoded.data + encoded.size));
+  }
+
+  testing::ScopedMachine machine_;
+  HMODULE config_ = nullptr;
+  std::u16string user_ = u"previous user";
+  std::u16string password_ = u"previous password";
+};
+
+TEST_F(CachedAuthenticationTest, AnswersTheCachedUserAndTheDecodedPassword) {
+  CacheUserName(u"alice");
+  CachePassword("s\xE9" "cret");  // the system code page, 1252
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
+  EXPECT_EQ(user_, u"alice");
+  EXPECT_EQ(password_, u"s\u00E9cret");
+}
+
+TEST_F(CachedAuthenticationTest, PasswordEndsAtItsFirstNulByte) {
+  CacheUserName(u"alice");
+  CachePassword(std::string("abc\0def", 7));
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
+  EXPECT_EQ(password_, u"abc");
+}
+
+TEST_F(CachedAuthenticationTest, MissingValuesAnswerTwoWithEmptyOutputs) {
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
+  EXPECT_EQ(user_, u"");
+  EXPECT_EQ(password_, u"");
+
+  CacheUserName(u"alice");
+  user_.assign(3, u'x');
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
+  EXPECT_EQ(user_, u"");
+
+  ASSERT_TRUE(RegistryDeleteValue(HKEY_CURRENT_USER, kAuthenticationCacheKey,
+                                  kAuthUserNameCacheValue));
+  CachePassword("secret");
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
+  EXPECT_EQ(password_, u"");
+}
+
+TEST_F(CachedAuthenticationTest, NullModuleLeavesTheOutputs) {
+  CacheUserName(u"alice");
+  CachePassword("secret");
+  EXPECT_EQ(GetCachedAuthentication(nullptr, user_, password_), 2);
+  EXPECT_EQ(user_, u"previous user");
+  EXPECT_EQ(password_, u"previous password");
+}
+
+TEST_F(CachedAuthenticationTest, UndecodablePasswordAnswersTheUserWithAnEmptyPassword) {
+  CacheUserName(u"alice");
+  const std::string plain = "not encoded";
+  CachePasswordBytes(Bytes(plain.begin(), plain.end()));
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
+  EXPECT_EQ(user_, u"alice");
+  EXPECT_EQ(password_, u"");
+}
+
+TEST_F(CachedAuthenticationTest, WithoutTheJobCodeModuleThePasswordIsEmpty) {
+  CacheUserName(u"alice");
+  CachePasswordBytes({'T', 'O', 'L', 'V', 'A'});
+  fs::remove(DriverFolder() / "tolvfxjc.dll");
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
+  EXPECT_EQ(user_, u"alice");
+  EXPECT_EQ(password_, u"");
+}
+
+TEST_F(CachedAuthenticationTest, WithoutThePasswordPairThePasswordIsEmpty) {
+  CacheUserName(u"alice");
+  CachePassword("secret");
+  std::ofstream(DriverFolder() / "tolvfxcl.ini", std::ios::trunc)
+      << "[common_scope]\nJobCode_DllName=tolvfxjc.dll\nJobCode_AuthCacheParam1=tolvaAU8\n";
+  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
+  EXPECT_EQ(user_, u"alice");
+  EXPECT_EQ(password_, u"");
+}
+
+}  // namespace
+}  // namespace faxapi
