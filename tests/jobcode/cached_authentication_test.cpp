@@ -63,7 +63,9 @@ class CachedAuthenticationTest : public ::testing::Test {
 
 TEST_F(CachedAuthenticationTest, AnswersTheCachedUserAndTheDecodedPassword) {
   CacheUserName(u"alice");
-  CachePassword("s\xE9" "cret");  // the system code page, 1252
+  CachePassword(
+      "s\xE9"
+      "cret");  // the system code page, 1252
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
   EXPECT_EQ(user_, u"alice");
   EXPECT_EQ(password_, u"s\u00E9cret");
@@ -86,8 +88,8 @@ TEST_F(CachedAuthenticationTest, MissingValuesAnswerTwoWithEmptyOutputs) {
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
   EXPECT_EQ(user_, u"");
 
-  ASSERT_TRUE(RegistryDeleteValue(HKEY_CURRENT_USER, kAuthenticationCacheKey,
-                                  kAuthUserNameCacheValue));
+  ASSERT_TRUE(
+      RegistryDeleteValue(HKEY_CURRENT_USER, kAuthenticationCacheKey, kAuthUserNameCacheValue));
   CachePassword("secret");
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
   EXPECT_EQ(password_, u"");

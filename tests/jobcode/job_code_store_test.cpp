@@ -13,6 +13,7 @@
 #include "api/module_lock.h"
 #include "capabilities/metadata.h"
 #include "core/registry_helpers.h"
+#include "jobcode/fake_translator.h"
 #include "jobcode/job_code_translator.h"
 #include "support/sample_driver.h"
 #include "support/scoped_machine.h"
@@ -30,31 +31,9 @@ constexpr char16_t kPrinter[] = u"\\\\server\\Fax";
 const std::u16string kStoreKey = u"SOFTWARE\\TOLVA\\JOBCODEv2\\Fax Driver";
 const std::u16string kPrinterKey = kStoreKey + u"\\printer_dir";
 
-Bytes BytesOf(const CallbackBuffer& buffer) {
-  return buffer.size ? Bytes(buffer.data, buffer.data + buffer.size) : Bytes();
-}
-Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-CallbackBuffer Buffer(const std::string& text) { return CallbackBuffer(BytesOf(text)); }
-
-// Encodes by putting "E:" before the bytes and decodes only what carries it; fails on request.
-class FakeTranslator : public JobCodeTranslator {
- public:
-  FakeTranslator() : JobCodeTranslator(nullptr) {}
-
-  CallbackBuffer EncodeStoredValue(const CallbackBuffer& input) override {
-    if (failing || input.size == 0) return CallbackBuffer();
-    Bytes bytes = BytesOf("E:");
-    bytes.insert(bytes.end(), input.data, input.data + input.size);
-    return CallbackBuffer(bytes);
-  }
-  CallbackBuffer DecodeStoredValue(const CallbackBuffer& input) override {
-    const Bytes bytes = BytesOf(input);
-    if (failing || bytes.size() < 2 || bytes[0] != 'E' || bytes[1] != ':') return CallbackBuffer();
-    return CallbackBuffer(Bytes(bytes.begin() + 2, bytes.end()));
-  }
-
-  bool failing = false;
-};
+using testing::Buffer;
+using testing::BytesOf;
+using testing::FakeTranslator;
 
 Bytes StoredBinary(const std::u16string& key, const std::u16string& name) {
   Bytes bytes;
@@ -215,8 +194,8 @@ TEST_F(JobCodeStoreTest, PopupResults) {
   store->SetPopupResult(u"confirm", false);
   EXPECT_FALSE(store->GetPopupResult(u"confirm"));
   DWORD stored = 7;
-  EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, kStoreKey, u"popupresult_confirm::\\\\server\\Fax",
-                                &stored));
+  EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, kStoreKey,
+                                u"popupresult_confirm::\\\\server\\Fax", &stored));
   EXPECT_EQ(stored, 0u);
   store->SetPopupResult(u"confirm", true);
   EXPECT_TRUE(store->GetPopupResult(u"confirm"));

@@ -1,0 +1,154 @@
+#include "jobcode/personal_data.h"
+
+#include <utility>
+
+#include "capabilities/metadata.h"
+#include "core/errors.h"
+#include "core/system_environment.h"
+#include "core/wide_text.h"
+#include "jobcode/job_code_store.h"
+
+namespace faxapi {
+namespace {
+
+constexpr char16_t kSystemAccount[] = u"system";
+constexpr char16_t kConnectionMark[] = u"\\\\CSR|";
+constexpr char16_t kFactoryJobCode[] = u"factory_jobcode";
+constexpr char16_t kCurrentJobCode[] = u"current_jobcode";
+
+}  // namespace
+
+std::unique_ptr<PersonalData> PersonalData::Create(
+    HMODULE configuration_module, ModuleLock* module_lock, JobCodeTranslator* translator,
+    MetaDataOptions* options, const std::u16string& driver_name,
+    const std::u16string& printer_directory, const std::u16string& printer_name) {
+  if (!configuration_module || !module_lock || !translator || !options || driver_name.empty() ||
+      printer_directory.empty() || printer_name.empty()) {
+    return nullptr;
+  }
+  try {
+    return std::unique_ptr<PersonalData>(NewOrThrow<PersonalData>(
+        "Bad Allocation : PersonalData.", configuration_module, module_lock, translator, options,
+        driver_name, printer_directory, printer_name));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+PersonalData::PersonalData(HMODULE configuration_module, ModuleLock* module_lock,
+                           JobCodeTranslator* translator, MetaDataOptions* options,
+                           std::u16string driver_name, std::u16string printer_directory,
+                           std::u16string printer_name)
+    : configuration_module_(configuration_module),
+      module_lock_(module_lock),
+      translator_(translator),
+      options_(options),
+      driver_name_(std::move(driver_name)),
+      printer_directory_(std::move(printer_directory)),
+      printer_name_(std::move(printer_name)) {}
+
+std::unique_ptr<VeldaStorageIF> PersonalData::OpenStore(int kind) const {
+  return VeldaStorageFactory().Create(configuration_module_, module_lock_, translator_, options_,
+                                      driver_name_, printer_directory_, printer_name_, kind);
+}
+
+bool PersonalData::IsSystemAccount() const {
+  return ToLowerAscii(SystemEnvironment().GetUserName(true)) == kSystemAccount;
+}
+
+bool PersonalData::GetDefault(CallbackBuffer& output) {
+  try {
+    const auto machine = OpenStore(kMachineJobCodeStore);
+    if (machine && machine->GetDefault(output)) {
+      if (!IsSystemAccount()) {
+        const auto user = OpenStore(kUserJobCodeStore);
+        if (user && user->SetDefault(output)) machine->Delete(kFactoryJobCode);
+      }
+      return true;
+    }
+    const auto user = OpenStore(kUserJobCodeStore);
+    return user && user->GetDefault(output);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool PersonalData::GetCurrent(CallbackBuffer& output) {
+  try {
+    const auto user = OpenStore(kUserJobCodeStore);
+    if (user && user->GetCurrent(output)) return true;
+    const auto machine = OpenStore(kMachineJobCodeStore);
+    if (!machine || !machine->GetCurrent(output)) return false;
+    if (user && !IsSystemAccount() && printer_name_.find(kConnectionMark) == std::u16string::npos &&
+        user->SetCurrent(output)) {
+      machine->Delete(kCurrentJobCode);
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool PersonalData::SetDefault(const CallbackBuffer& value) {
+  try {
+    const auto store = OpenStore(IsSystemAccount() ? kMachineJobCodeStore : kUserJobCodeStore);
+    return store && store->SetDefault(value);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool PersonalData::SetCurrent(const CallbackBuffer& value, const std::u16string& name) {
+  try {
+    if (!name.empty()) {
+      const auto user = OpenStore(kUserJobCodeStore);
+      return user && user->SetTemporary(name, value);
+    }
+    const bool machine = IsSystemAccount() || !options_->Has(MetaDataOptions::kPortInformation);
+    const auto store = OpenStore(machine ? kMachineJobCodeStore : kUserJobCodeStore);
+    return store && store->SetCurrent(value);
+  } catch (...) {
+    return false;
+  }
+}
+
+void PersonalData::DeleteCurrent() {
+  try {
+    if (const auto user = OpenStore(kUserJobCodeStore)) user->DeleteCurrent();
+  } catch (...) {
+  }
+}
+
+void PersonalData::DeleteMachineCurrent() {
+  try {
+    if (const auto machine = OpenStore(kMachineJobCodeStore)) machine->Delete(kCurrentJobCode);
+  } catch (...) {
+  }
+}
+
+bool PersonalData::TakePopupResult(const std::u16string& name) {
+  try {
+    if (name.empty()) return true;
+    const auto user = OpenStore(kUserJobCodeStore);
+    if (!user) return true;
+    const bool result = user->GetPopupResult(name);
+    user->DeletePopupResult(name);
+    return result;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool PersonalData::TakeTemporary(CallbackBuffer& output, const std::u16string& name) {
+  try {
+    if (name.empty()) return false;
+    const auto user = OpenStore(kUserJobCodeStore);
+    if (!user || !user->GetTemporary(name, output)) return false;
+    user->DeleteTemporary(name);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace faxapi

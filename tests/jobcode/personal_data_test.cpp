@@ -1,0 +1,218 @@
+#include "jobcode/personal_data.h"
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "api/module_lock.h"
+#include "capabilities/metadata.h"
+#include "jobcode/fake_translator.h"
+#include "jobcode/job_code_store.h"
+#include "support/scoped_machine.h"
+
+namespace faxapi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Buffer;
+using testing::BytesOf;
+
+constexpr char16_t kDriver[] = u"Fax Driver";
+constexpr char16_t kDirectory[] = u"printer_dir";
+constexpr char16_t kPrinter[] = u"Fax";
+constexpr char16_t kConnection[] = u"\\\\CSR|server\\Fax";
+
+// A machine whose process user is the given account, with both stores of one printer at hand.
+class PersonalDataTest : public ::testing::Test {
+ protected:
+  void RunAs(const char* account) {
+    Json::Value settings;
+    settings["user_name"] = account;
+    machine_.SetSettings(settings);
+  }
+
+  std::unique_ptr<PersonalData> Make(const std::u16string& printer = kPrinter) {
+    return PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, kDirectory,
+                                printer);
+  }
+  std::unique_ptr<VeldaStorageIF> Store(int kind, const std::u16string& printer = kPrinter) {
+    return VeldaStorageFactory().Create(module_, &lock_, &translator_, &options_, kDriver,
+                                        kDirectory, printer, kind);
+  }
+  // The store's value, or "none".
+  std::string Default(int kind, const std::u16string& printer = kPrinter) {
+    CallbackBuffer value;
+    if (!Store(kind, printer)->GetDefault(value)) return "none";
+    const auto bytes = BytesOf(value);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  std::string Current(int kind, const std::u16string& printer = kPrinter) {
+    CallbackBuffer value;
+    if (!Store(kind, printer)->GetCurrent(value)) return "none";
+    const auto bytes = BytesOf(value);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  fs::path MachineFile(const char* name) const {
+    return machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "Fax Driver" / "_common" / name;
+  }
+
+  testing::ScopedMachine machine_;
+  HMODULE module_ = reinterpret_cast<HMODULE>(static_cast<ULONG_PTR>(0x1000));
+  ModuleLock lock_;
+  MetaDataOptions options_;
+  testing::FakeTranslator translator_;
+};
+
+TEST_F(PersonalDataTest, CreateRefusesMissingArguments) {
+  EXPECT_FALSE(PersonalData::Create(nullptr, &lock_, &translator_, &options_, kDriver, kDirectory,
+                                    kPrinter));
+  EXPECT_FALSE(PersonalData::Create(module_, nullptr, &translator_, &options_, kDriver, kDirectory,
+                                    kPrinter));
+  EXPECT_FALSE(
+      PersonalData::Create(module_, &lock_, nullptr, &options_, kDriver, kDirectory, kPrinter));
+  EXPECT_FALSE(
+      PersonalData::Create(module_, &lock_, &translator_, nullptr, kDriver, kDirectory, kPrinter));
+  EXPECT_FALSE(
+      PersonalData::Create(module_, &lock_, &translator_, &options_, u"", kDirectory, kPrinter));
+  EXPECT_FALSE(
+      PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, u"", kPrinter));
+  EXPECT_FALSE(
+      PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, kDirectory, u""));
+  EXPECT_TRUE(Make());
+}
+
+TEST_F(PersonalDataTest, MachineCurrentJobCodeMovesIntoTheUsersStore) {
+  RunAs("alice");
+  ASSERT_TRUE(Store(kMachineJobCodeStore)->SetCurrent(Buffer("shared")));
+  CallbackBuffer value;
+  EXPECT_TRUE(Make()->GetCurrent(value));
+  EXPECT_EQ(BytesOf(value), BytesOf("shared"));
+  EXPECT_EQ(Current(kUserJobCodeStore), "shared");
+  EXPECT_FALSE(fs::exists(MachineFile("current_jobcode.dat")));
+
+  // The user's own value comes first from then on.
+  ASSERT_TRUE(Store(kUserJobCodeStore)->SetCurrent(Buffer("mine")));
+  ASSERT_TRUE(Store(kMachineJobCodeStore)->SetCurrent(Buffer("shared again")));
+  EXPECT_TRUE(Make()->GetCurrent(value));
+  EXPECT_EQ(BytesOf(value), BytesOf("mine"));
+  EXPECT_TRUE(fs::exists(MachineFile("current_jobcode.dat")));
+}
+
+TEST_F(PersonalDataTest, NoValueMovesForTheSystemAccountOrAConnection) {
+  struct Case {
+    const char* account;
+    const char16_t* printer;
+  };
+  for (const Case c : {Case{"SYSTEM", kPrinter}, Case{"alice", kConnection}}) {
+    SCOPED_TRACE(c.account);
+    RunAs(c.account);
+    ASSERT_TRUE(Store(kMachineJobCodeStore)->SetCurrent(Buffer("shared")));
+    CallbackBuffer value;
+    EXPECT_TRUE(Make(c.printer)->GetCurrent(value));
+    EXPECT_EQ(BytesOf(value), BytesOf("shared"));
+    EXPECT_EQ(Current(kUserJobCodeStore, c.printer), "none");
+    EXPECT_TRUE(fs::exists(MachineFile("current_jobcode.dat")));
+  }
+  // Nor does the system account's default.
+  RunAs("system");
+  ASSERT_TRUE(Store(kMachineJobCodeStore)->SetDefault(Buffer("factory")));
+  fs::copy_file(MachineFile("default_jobcode.dat"), MachineFile("factory_jobcode.dat"));
+  CallbackBuffer value;
+  EXPECT_TRUE(Make()->GetDefault(value));
+  EXPECT_EQ(Default(kUserJobCodeStore), "none");
+  EXPECT_TRUE(fs::exists(MachineFile("factory_jobcode.dat")));
+}
+
+TEST_F(PersonalDataTest, MachineDefaultWinsWhileThereIsOne) {
+  RunAs("alice");
+  CallbackBuffer value = Buffer("before");
+  EXPECT_FALSE(Make()->GetDefault(value));
+  EXPECT_EQ(BytesOf(value), BytesOf("before"));
+
+  ASSERT_TRUE(Store(kMachineJobCodeStore)->SetDefault(Buffer("machine")));
+  fs::copy_file(MachineFile("default_jobcode.dat"), MachineFile("factory_jobcode.dat"));
+  EXPECT_TRUE(Make()->GetDefault(value));
+  EXPECT_EQ(BytesOf(value), BytesOf("machine"));
+  EXPECT_EQ(Default(kUserJobCodeStore), "machine");
+  EXPECT_FALSE(fs::exists(MachineFile("factory_jobcode.dat")));
+  EXPECT_TRUE(fs::exists(MachineFile("default_jobcode.dat")));
+
+  ASSERT_TRUE(Make()->SetDefault(Buffer("mine")));
+  EXPECT_EQ(Default(kUserJobCodeStore), "mine");
+  EXPECT_TRUE(Make()->GetDefault(value));
+  EXPECT_EQ(BytesOf(value), BytesOf("machine"));
+
+  ASSERT_TRUE(Store(kMachineJobCodeStore)->Delete(u"default_jobcode"));
+  ASSERT_TRUE(Make()->SetDefault(Buffer("mine")));
+  EXPECT_TRUE(Make()->GetDefault(value));
+  EXPECT_EQ(BytesOf(value), BytesOf("mine"));
+}
+
+TEST_F(PersonalDataTest, SystemAccountWritesItsDefaultIntoTheMachineStore) {
+  RunAs("System");
+  ASSERT_TRUE(Make()->SetDefault(Buffer("factory")));
+  EXPECT_EQ(Default(kMachineJobCodeStore), "factory");
+  EXPECT_EQ(Default(kUserJobCodeStore), "none");
+}
+
+TEST_F(PersonalDataTest, CurrentJobCodeGoesWhereTheAccountAndOptionsSay) {
+  struct Case {
+    const char* account;
+    std::int32_t flags;
+    int store;
+  };
+  const Case cases[] = {
+      {"alice", MetaDataOptions::kSessionFlags, kUserJobCodeStore},
+      {"alice", MetaDataOptions::kPortInformation, kUserJobCodeStore},
+      {"alice", MetaDataOptions::kSessionFlags & ~MetaDataOptions::kPortInformation,
+       kMachineJobCodeStore},
+      {"system", MetaDataOptions::kSessionFlags, kMachineJobCodeStore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + " " + std::to_string(c.flags));
+    RunAs(c.account);
+    options_.flags = c.flags;
+    ASSERT_TRUE(Make()->SetCurrent(Buffer("job code"), u""));
+    EXPECT_EQ(Current(c.store), "job code");
+    const int other = c.store == kUserJobCodeStore ? kMachineJobCodeStore : kUserJobCodeStore;
+    EXPECT_EQ(Current(other), "none");
+    Make()->DeleteCurrent();
+    Make()->DeleteMachineCurrent();
+    EXPECT_EQ(Current(kUserJobCodeStore), "none");
+    EXPECT_EQ(Current(kMachineJobCodeStore), "none");
+  }
+}
+
+TEST_F(PersonalDataTest, TemporaryValuesAreTakenOnce) {
+  for (const char* account : {"alice", "system"}) {
+    SCOPED_TRACE(account);
+    RunAs(account);
+    const auto data = Make();
+    ASSERT_TRUE(data->SetCurrent(Buffer("temporary"), u"dialog"));
+    EXPECT_EQ(Current(kUserJobCodeStore), "none");
+    CallbackBuffer value;
+    EXPECT_FALSE(data->TakeTemporary(value, u""));
+    EXPECT_FALSE(data->TakeTemporary(value, u"other"));
+    EXPECT_TRUE(data->TakeTemporary(value, u"dialog"));
+    EXPECT_EQ(BytesOf(value), BytesOf("temporary"));
+    value = Buffer("before");
+    EXPECT_FALSE(data->TakeTemporary(value, u"dialog"));
+    EXPECT_EQ(BytesOf(value), BytesOf("before"));
+  }
+}
+
+TEST_F(PersonalDataTest, PopupResultsAreTakenOnce) {
+  const std::unique_ptr<PersonalDataIF> data = Make();
+  EXPECT_TRUE(data->TakePopupResult(u"never"));
+  EXPECT_TRUE(data->TakePopupResult(u""));
+  Store(kUserJobCodeStore)->SetPopupResult(u"confirm", false);
+  EXPECT_FALSE(data->TakePopupResult(u"confirm"));
+  EXPECT_TRUE(data->TakePopupResult(u"confirm"));
+}
+
+}  // namespace
+}  // namespace faxapi
