@@ -231,6 +231,22 @@ TEST(LocalStorage, WithoutAnArchiveOnlyTheUsersOwnDocumentsAreFound) {
   EXPECT_TRUE(store->ReadFile(read, kLocalDataFolder, kLocalDataName, 2));
 }
 
+TEST(LocalStorage, ExtensionNamesReachTheArchiveLayer) {
+  ScopedMachine machine;
+  testing::WriteTestArchive(
+      HostPath(u"C:\\Drivers\\") / "tolvfxmd.cfz",
+      {ArchiveFile("gui/config/localdata.json", R"({"a":"base","b":"base"})"),
+       ArchiveFile("extension/green/gui/config/localdata.json", R"({"b":"green"})"),
+       ArchiveFile("extension/green/metadata/only_green.json", "green bytes")});
+  auto store = LocalStorage::Create(u"Sample Driver", u"Fax 1", kArchivePath, {u"green"}, u"cfz");
+  const Json::Value* document = store->GetLocalDataDocument();
+  EXPECT_EQ((*document)["a"].asString(), "base");
+  EXPECT_EQ((*document)["b"].asString(), "green");
+  Bytes read;
+  ASSERT_TRUE(store->ReadFile(read, u"metadata", u"only_green", 2));
+  EXPECT_EQ(TextOf(read), "green bytes");
+}
+
 TEST(StorageParams, GivesNoExtensionNames) {
   const StorageParams params(nullptr, nullptr);
   EXPECT_TRUE(params.GetExtensionNames().empty());
