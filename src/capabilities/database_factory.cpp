@@ -3,6 +3,7 @@
 #include <new>
 
 #include "capabilities/capsdb.h"
+#include "capabilities/device_db.h"
 #include "capabilities/metadata.h"
 #include "core/errors.h"
 
@@ -31,7 +32,10 @@ DatabaseFactory::DatabaseFactory(HMODULE configuration_module, ModuleLock* lock,
       options_(options),
       binding_(binding) {}
 
-DatabaseFactory::~DatabaseFactory() { delete caps_db_; }
+DatabaseFactory::~DatabaseFactory() {
+  delete device_db_;
+  delete caps_db_;
+}
 
 CapsDBIF* DatabaseFactory::GetCapsDB() {
   if (caps_db_) return caps_db_;
@@ -46,13 +50,16 @@ CapsDBIF* DatabaseFactory::GetCapsDB() {
   return caps_db_;
 }
 
-// The wording, paper, device-mode and media-type databases and the hook-module list are declared
-// only: their getters answer null.
+// The wording, paper and media-type databases and the hook-module list are declared only: their
+// getters answer null.
 LangDB* DatabaseFactory::GetLangDB() { return nullptr; }
 
 PaperDB* DatabaseFactory::GetPaperDB() { return nullptr; }
 
-DeviceDB* DatabaseFactory::GetDeviceDB() { return nullptr; }
+DeviceDB* DatabaseFactory::GetDeviceDB() {
+  if (!device_db_) device_db_ = DeviceDB::Create(configuration_module_, lock_, printer_);
+  return device_db_;
+}
 
 MediaTypeDB* DatabaseFactory::GetMediaTypeDB() { return nullptr; }
 

@@ -42,8 +42,8 @@ class DatabaseFactoryIF {
 };
 
 // Each getter answers the kept object or makes it; a failure answers null and keeps nothing, so
-// the next request tries again. The wording, paper, device-mode and media-type databases and the
-// hook facades are not made yet: their getters answer null.
+// the next request tries again. The wording, paper and media-type databases and the hook facades
+// are not made yet: their getters answer null.
 class DatabaseFactory : public DatabaseFactoryIF {
  public:
   ~DatabaseFactory() override;
@@ -71,6 +71,7 @@ class DatabaseFactory : public DatabaseFactoryIF {
   MetaDataOptions* options_;
   CapsDBDll* binding_;
   CapsDB* caps_db_ = nullptr;
+  DeviceDB* device_db_ = nullptr;
 };
 
 }  // namespace faxapi
