@@ -1,0 +1,203 @@
+#include "storage/job_code_blob.h"
+
+#include <json/writer.h>
+
+#include <utility>
+
+#include "capabilities/capsdb_if.h"
+#include "core/compression.h"
+#include "core/errors.h"
+#include "core/module_ini.h"
+#include "core/printer_handle.h"
+#include "core/wide_text.h"
+#include "storage/json_helper.h"
+#include "storage/local_storage.h"
+#include "storage/local_storage_read_only.h"
+
+namespace faxapi {
+namespace {
+
+constexpr std::size_t kMinimumBlobSize = 5;
+constexpr char16_t kJobCodeStream[] = u"jobcode";
+constexpr char16_t kFilterCacheName[] = u"stream_filter.dat";
+constexpr char16_t kFilterFolder[] = u"metadata/config/";
+constexpr char16_t kFilterDocument[] = u"stream_filter.json";
+constexpr std::size_t kFilterCacheCapacity = 8192;
+
+}  // namespace
+
+std::unique_ptr<StreamAccess> StreamAccess::Create(std::vector<std::uint8_t>& blob) {
+  if (blob.empty()) return nullptr;
+  try {
+    std::unique_ptr<StreamAccess> view(
+        NewOrThrow<StreamAccess>("Bad Allocation : StreamAccess.", blob));
+    if (!view->Load()) return nullptr;
+    return view;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+StreamAccess::StreamAccess(std::vector<std::uint8_t>& blob) : blob_(blob) {}
+
+StreamAccess::~StreamAccess() {
+  Flush();
+  document_.reset();
+}
+
+bool StreamAccess::Load() {
+  if (blob_.size() < kMinimumBlobSize) return false;
+  std::vector<std::uint8_t> text;
+  if (!DecompressData(blob_.data(), blob_.size(), &text) || text.empty()) return false;
+  document_ = JsonHelper::CreateFromBytes(text, u"");
+  if (!document_) ThrowBadAllocation("Bad Allocation : JsonHelper.");
+  return true;
+}
+
+std::u16string StreamAccess::GetString(const std::u16string& key) {
+  try {
+    if (key.empty() || !document_) return {};
+    const Json::Value* member = JsonFindMember(document_->document, key);
+    if (!member || !member->isString()) return {};
+    return Utf8ToWide(member->asString());
+  } catch (...) {
+    return {};
+  }
+}
+
+bool StreamAccess::SetString(const std::u16string& key, const std::u16string& text) {
+  try {
+    if (key.empty() || !document_) return false;
+    const std::u16string path = u"." + key;
+    JsonPathSetString(document_->document, path, text);
+    changed_ = true;
+    return JsonPathGetString(document_->document, path) == text;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool StreamAccess::GetKeys(std::vector<std::u16string>& keys) {
+  try {
+    if (!document_) return false;
+    keys = JsonPathGetMemberNames(document_->document, u".");
+    return !keys.empty();
+  } catch (...) {
+    return false;
+  }
+}
+
+void StreamAccess::Flush() {
+  try {
+    if (!document_ || !changed_) return;
+    Json::FastWriter writer;
+    const std::string text = writer.write(document_->document);
+    std::vector<std::uint8_t> blob;
+    if (CompressData(text.data(), text.size(), &blob)) blob_ = std::move(blob);
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<Serialize> Serialize::Create(HMODULE module, ModuleLock* module_lock,
+                                             PrinterHandle* printer, CapsDBIF* caps_db) {
+  if (!module || !module_lock || !printer || !caps_db) return nullptr;
+  try {
+    std::unique_ptr<Serialize> serialize(NewOrThrow<Serialize>(
+        "Bad Allocation : Serialize.", module, module_lock, printer, caps_db));
+    if (!serialize->LoadStreamFilter()) return nullptr;
+    return serialize;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+Serialize::Serialize(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer,
+                     CapsDBIF* caps_db)
+    : module_(module), module_lock_(module_lock), printer_(printer), caps_db_(caps_db) {}
+
+Serialize::~Serialize() = default;
+
+bool Serialize::LoadStreamFilter() {
+  try {
+    filter_.reset(NewOrThrow<StringHash>("Bad Allocation : StringHash.", true));
+    const char16_t* const driver = printer_->GetDriverName();
+    const StorageParams params(module_, printer_);
+    const std::shared_ptr<LocalStorage> storage = LocalStorage::Create(
+        driver ? driver : u"", GetPrinterDirectoryName(printer_, module_lock_),
+        GetConfiguredFilePath(module_, kMetadataArchive), params.GetExtensionNames(), u"cfz");
+    if (!storage || !storage->GetReadOnly()) return false;
+    LocalStorage::ReadOnly& archive = *storage->GetReadOnly();
+    const DateTimeStamp stamp = archive.GetArchiveTime();
+    const CacheFileRef reference(kFilterCacheName, module_lock_, module_, printer_);
+    if (StringHash::LoadCache(reference, filter_.get(), stamp, u"")) return true;
+
+    const Json::Value* document = archive.GetDocument(kFilterFolder, kFilterDocument);
+    if (!document || !FillStreamFilter(*document, *filter_)) return false;
+    StringHash::SaveCache(reference, filter_.get(), kFilterCacheCapacity, stamp, false, u"");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Serialize::FillStreamFilter(const Json::Value& document, StringHash& filter) {
+  if (!document.isObject()) return false;
+  bool inserted = false;
+  // getMemberNames answers the names in ascending byte order.
+  for (const std::string& stream_name : document.getMemberNames()) {
+    const Json::Value& items = document[stream_name];
+    if (!items.isArray()) continue;
+    const std::u16string stream = Utf8ToWide(stream_name);
+    for (const Json::Value& item : items) {
+      if (!item.isString()) continue;
+      const std::u16string name = Utf8ToWide(item.asString());
+      if (name.empty()) continue;
+      inserted = filter.Insert(name.c_str(), stream.c_str());
+    }
+  }
+  return inserted;
+}
+
+bool Serialize::BuildJobCodeBlob(std::vector<std::uint8_t>& out) {
+  try {
+    const CDB_NameNode* node = caps_db_->GetFeatureNameList();
+    if (!node) return false;
+    std::vector<std::u16string> selected;
+    for (; node; node = node->next) {
+      if (!node->text) continue;
+      const char16_t* const stream = filter_->Find(node->text);
+      if (stream && std::u16string_view(stream) == kJobCodeStream)
+        selected.emplace_back(node->text);
+    }
+    if (selected.empty()) return !out.empty();
+
+    std::u16string text = u"{";
+    bool first = true;
+    for (const std::u16string& name : selected) {
+      WCHAR* const value = caps_db_->GetItemCurrentValue(name.c_str());
+      if (!value) continue;
+      std::u16string escaped;
+      try {
+        escaped = JsonEscapeString(value);
+      } catch (...) {
+        caps_db_->ReleaseStream(value);
+        throw;
+      }
+      caps_db_->ReleaseStream(value);
+      if (!first) text += u",";
+      first = false;
+      text += u"\"" + name + u"\":\"" + escaped + u"\"";
+    }
+    text += u"}";
+    const std::string utf8 = WideToUtf8(text);
+    // A failed compression leaves a partial stream behind: it is not handed out.
+    std::vector<std::uint8_t> blob;
+    if (!CompressData(utf8.data(), utf8.size(), &blob)) return false;
+    out = std::move(blob);
+    return !out.empty();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace faxapi

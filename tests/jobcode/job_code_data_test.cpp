@@ -1,0 +1,175 @@
+#include "jobcode/job_code_data.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/compression.h"
+#include "core/registry_helpers.h"
+#include "jobcode/cached_authentication.h"
+#include "jobcode/fake_translator.h"
+#include "jobcode/job_code_store.h"
+#include "jobcode/job_code_translator.h"
+#include "jobcode/local_data_fixture.h"
+
+namespace faxapi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::DatabasesOnly;
+
+Bytes Blob(const std::string& text) {
+  Bytes blob;
+  EXPECT_TRUE(CompressData(text.data(), text.size(), &blob));
+  return blob;
+}
+Json::Value DocumentOf(const CallbackBuffer& blob) {
+  Bytes text;
+  EXPECT_TRUE(DecompressData(blob.data, blob.size, &text));
+  Json::Value document;
+  EXPECT_TRUE(Json::Reader().parse(std::string(text.begin(), text.end()), document));
+  return document;
+}
+
+// The sample driver with its stream filter, the fake database and a user store over the fake
+// translator.
+class JobCodeDataTest : public testing::LocalDataFixture {
+ protected:
+  void SetUp() override {
+    LocalDataFixture::SetUp();
+    store_ = VeldaStorageFactory().Create(module_, &module_lock_, &translator_, &options_,
+                                          u"TOLVA FAX Sample", u"printer_dir", u"TOLVA FAX",
+                                          kUserJobCodeStore);
+    ASSERT_TRUE(store_);
+  }
+
+  std::shared_ptr<DataIF> Make() {
+    auto data =
+        JobCodeData::Create(module_, &module_lock_, printer_.get(), store_.get(), &metadata_);
+    EXPECT_TRUE(data);
+    return data;
+  }
+  std::optional<std::u16string> Get(DataIF& data, const std::u16string& key) {
+    std::u16string value;
+    if (!data.Get(key, value)) return std::nullopt;
+    return value;
+  }
+  void SwitchUserAuthentication(bool on) {
+    caps_db_.Put(u"qvm", u"on");
+    caps_db_.Put(u"userauthentication", on ? u"on" : u"off");
+  }
+  // The cache that the driver's other components write.
+  void CacheCredentials(const std::u16string& user, const std::string& password) {
+    ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kAuthenticationCacheKey,
+                                    kAuthUserNameCacheValue, user));
+    const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(module_));
+    const CallbackBuffer encoded = translator->EncodeWithParams(
+        CallbackBuffer(Bytes(password.begin(), password.end())), "tolvaAU8", "fxCache");
+    ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kAuthenticationCacheKey,
+                                    kAuthPasswordCacheValue, encoded.data, encoded.size));
+  }
+  Json::Value StoredDocument() {
+    CallbackBuffer current;
+    EXPECT_TRUE(store_->GetCurrent(current));
+    return DocumentOf(current);
+  }
+
+  testing::FakeTranslator translator_;
+  std::unique_ptr<VeldaStorageIF> store_;
+};
+
+TEST_F(JobCodeDataTest, IsNotMadeWithoutEverythingItNeeds) {
+  DatabasesOnly no_caps_db(nullptr, &lang_db_, &options_);
+  EXPECT_FALSE(
+      JobCodeData::Create(nullptr, &module_lock_, printer_.get(), store_.get(), &metadata_));
+  EXPECT_FALSE(JobCodeData::Create(module_, nullptr, printer_.get(), store_.get(), &metadata_));
+  EXPECT_FALSE(JobCodeData::Create(module_, &module_lock_, nullptr, store_.get(), &metadata_));
+  EXPECT_FALSE(JobCodeData::Create(module_, &module_lock_, printer_.get(), nullptr, &metadata_));
+  EXPECT_FALSE(JobCodeData::Create(module_, &module_lock_, printer_.get(), store_.get(), nullptr));
+  EXPECT_FALSE(
+      JobCodeData::Create(module_, &module_lock_, printer_.get(), store_.get(), &no_caps_db));
+}
+
+TEST_F(JobCodeDataTest, AnswersTheJobCodeItemsOfTheDatabase) {
+  caps_db_.Put(u"userid", u"u1");
+  caps_db_.Put(u"documentserver_filename", u"report.pdf");
+  caps_db_.Put(u"coverletter_path", u"C:\\sheet.fcp");
+  caps_db_.Put(u"usercode", std::nullopt);
+  const auto data = Make();
+  EXPECT_EQ(Get(*data, u"userid"), u"u1");
+  EXPECT_EQ(Get(*data, u"documentserver_filename"), u"");  // never taken from anywhere
+  EXPECT_EQ(Get(*data, u"coverletter_path"), std::nullopt);
+  EXPECT_EQ(Get(*data, u"usercode"), std::nullopt);
+  EXPECT_EQ(Get(*data, u"billingcode"), std::nullopt);
+  EXPECT_EQ(caps_db_.outstanding, 0);
+}
+
+TEST_F(JobCodeDataTest, ExportTakesTheCachedCredentialsWhileUserAuthenticationIsOn) {
+  caps_db_.Put(u"userid", u"u1");
+  caps_db_.Put(u"loginusername", u"typed");
+  caps_db_.Put(u"loginpassword", u"typed pw");
+  CacheCredentials(u"cached", "cached pw");
+  const auto data = Make();
+  SwitchUserAuthentication(false);
+  EXPECT_EQ(data->Export(),
+            u"{\"documentserver_filename\":\"\",\"loginpassword\":\"typed pw\","
+            u"\"loginusername\":\"typed\",\"userid\":\"u1\"}");
+  SwitchUserAuthentication(true);
+  EXPECT_EQ(data->Export(),
+            u"{\"documentserver_filename\":\"\",\"loginpassword\":\"cached pw\","
+            u"\"loginusername\":\"cached\",\"userid\":\"u1\"}");
+}
+
+TEST_F(JobCodeDataTest, SaveCurrentStoresTheNewBlobWhole) {
+  caps_db_.Put(u"userid", u"u1");
+  caps_db_.Put(u"papersize", u"A4");
+  ASSERT_TRUE(Make()->SaveCurrent());
+  const Json::Value stored = StoredDocument();
+  EXPECT_EQ(stored.getMemberNames(), (std::vector<std::string>{"userid"}));
+  EXPECT_EQ(stored["userid"].asString(), "u1");
+}
+
+TEST_F(JobCodeDataTest, SaveCurrentMergesIntoTheStoredBlob) {
+  for (const bool authentication : {true, false}) {
+    SCOPED_TRACE(authentication);
+    ASSERT_TRUE(store_->SetCurrent(CallbackBuffer(
+        Blob(R"({"billingcode":"old","loginusername":"old user","loginpassword":"old pw",)"
+             R"("username":"kept"})"))));
+    caps_db_.Put(u"billingcode", u"new");
+    caps_db_.Put(u"loginusername", u"new user");
+    caps_db_.Put(u"loginpassword", u"new pw");
+    caps_db_.Put(u"userid", u"not added");
+    SwitchUserAuthentication(authentication);
+    ASSERT_TRUE(Make()->SaveCurrent());
+
+    const Json::Value stored = StoredDocument();
+    EXPECT_EQ(stored.getMemberNames(), (std::vector<std::string>{"billingcode", "loginpassword",
+                                                                 "loginusername", "username"}));
+    EXPECT_EQ(stored["billingcode"].asString(), "new");
+    EXPECT_EQ(stored["username"].asString(), "kept");
+    EXPECT_EQ(stored["loginusername"].asString(), authentication ? "old user" : "new user");
+    EXPECT_EQ(stored["loginpassword"].asString(), authentication ? "old pw" : "new pw");
+  }
+}
+
+TEST_F(JobCodeDataTest, SaveCurrentFailsWhenNothingIsStored) {
+  const auto data = Make();
+  EXPECT_FALSE(data->SaveCurrent());  // no job-code item has a value
+  caps_db_.Put(u"userid", u"u1");
+  translator_.failing = true;  // the store cannot encode
+  EXPECT_FALSE(data->SaveCurrent());
+  // A stored value that is not a blob is not replaced.
+  translator_.failing = false;
+  ASSERT_TRUE(store_->SetCurrent(testing::Buffer("not a blob")));
+  EXPECT_FALSE(data->SaveCurrent());
+  CallbackBuffer current;
+  EXPECT_TRUE(store_->GetCurrent(current));
+  EXPECT_EQ(testing::BytesOf(current), testing::BytesOf("not a blob"));
+}
+
+}  // namespace
+}  // namespace faxapi

@@ -1,0 +1,149 @@
+#include "storage/job_code_blob.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/compression.h"
+#include "jobcode/local_data_fixture.h"
+#include "storage/storage_folders.h"
+
+namespace faxapi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Blob(const std::string& text) {
+  Bytes blob;
+  EXPECT_TRUE(CompressData(text.data(), text.size(), &blob));
+  return blob;
+}
+std::string TextOf(const Bytes& blob) {
+  Bytes text;
+  EXPECT_TRUE(DecompressData(blob.data(), blob.size(), &text));
+  return std::string(text.begin(), text.end());
+}
+
+TEST(StreamAccess, OpensOnlyBlobsOfADocument) {
+  Bytes zlib_only = Blob("{}");
+  zlib_only.erase(zlib_only.begin(), zlib_only.begin() + 4);
+  Bytes cases[] = {{}, {1, 0, 0, 0}, {2, 0, 0, 0, 'x', 'y'}, Blob("not json"), zlib_only};
+  for (Bytes& blob : cases) {
+    const Bytes before = blob;
+    EXPECT_EQ(StreamAccess::Create(blob), nullptr) << blob.size();
+    EXPECT_EQ(blob, before);
+  }
+}
+
+TEST(StreamAccess, ReadsAndSetsTopLevelTexts) {
+  Bytes blob = Blob(R"({"b":"two","a":"\u00e9","n":5,"o":{"x":"y"}})");
+  {
+    const auto view = StreamAccess::Create(blob);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetString(u"a"), u"\u00e9");
+    EXPECT_EQ(view->GetString(u"n"), u"");
+    EXPECT_EQ(view->GetString(u"o"), u"");
+    EXPECT_EQ(view->GetString(u"missing"), u"");
+    EXPECT_EQ(view->GetString(u""), u"");
+    std::vector<std::u16string> keys;
+    EXPECT_TRUE(view->GetKeys(keys));
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"a", u"b", u"n", u"o"}));
+
+    EXPECT_FALSE(view->SetString(u"", u"x"));
+    EXPECT_TRUE(view->SetString(u"b", u"zwei"));
+    EXPECT_TRUE(view->SetString(u"p.q", u"nested"));
+    EXPECT_EQ(view->GetString(u"p.q"), u"");      // only top-level members are read
+    EXPECT_FALSE(view->SetString(u"n.m", u"x"));  // a number cannot hold a member
+  }
+  Json::Value document;
+  ASSERT_TRUE(Json::Reader().parse(TextOf(blob), document));
+  EXPECT_EQ(document["b"].asString(), "zwei");
+  EXPECT_EQ(document["p"]["q"].asString(), "nested");
+  EXPECT_EQ(document["a"].asString(), "\xC3\xA9");
+}
+
+TEST(StreamAccess, WritesBackOnlyAfterAChange) {
+  const std::string text = "{ \"a\" : \"1\" }";
+  Bytes blob = Blob(text);
+  const Bytes original = blob;
+  {
+    const auto view = StreamAccess::Create(blob);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetString(u"a"), u"1");
+  }
+  EXPECT_EQ(blob, original);
+  {
+    const auto view = StreamAccess::Create(blob);
+    ASSERT_TRUE(view->SetString(u"a", u"1"));  // the same text still rewrites
+  }
+  EXPECT_EQ(TextOf(blob), "{\"a\":\"1\"}\n");
+}
+
+TEST(Serialize, FillStreamFilterKeepsTheLastStreamOfAnItem) {
+  Json::Value document;
+  ASSERT_TRUE(Json::Reader().parse(
+      R"({"jobcode":["userid","",7,"both"],"devmode":["both","papersize"],"plugin":"userid"})",
+      document));
+  StringHash filter(true);
+  EXPECT_TRUE(Serialize::FillStreamFilter(document, filter));
+  EXPECT_EQ(std::u16string(filter.Find(u"both")), u"jobcode");
+  EXPECT_EQ(std::u16string(filter.Find(u"papersize")), u"devmode");
+  EXPECT_EQ(std::u16string(filter.Find(u"userid")), u"jobcode");
+  EXPECT_EQ(filter.count(), 3u);
+
+  StringHash empty(true);
+  ASSERT_TRUE(Json::Reader().parse(R"({"jobcode":[],"devmode":{"a":"b"}})", document));
+  EXPECT_FALSE(Serialize::FillStreamFilter(document, empty));
+}
+
+// The sample driver's stream filter lists the job-code items; the database below is the fake.
+class SerializeTest : public testing::LocalDataFixture {
+ protected:
+  std::unique_ptr<Serialize> Make() {
+    return Serialize::Create(module_, &module_lock_, printer_.get(), &caps_db_);
+  }
+};
+
+TEST_F(SerializeTest, CreateNeedsEveryArgument) {
+  EXPECT_FALSE(Serialize::Create(nullptr, &module_lock_, printer_.get(), &caps_db_));
+  EXPECT_FALSE(Serialize::Create(module_, nullptr, printer_.get(), &caps_db_));
+  EXPECT_FALSE(Serialize::Create(module_, &module_lock_, nullptr, &caps_db_));
+  EXPECT_FALSE(Serialize::Create(module_, &module_lock_, printer_.get(), nullptr));
+  EXPECT_TRUE(Make());
+  // The filter is cached in the driver's common folder.
+  const std::u16string folder = MakeStorageFolderPath(printer_->GetDriverName(), u"_common", true);
+  EXPECT_TRUE(std::filesystem::exists(*winapi_internal::MapPath(folder + u"stream_filter.dat")));
+  EXPECT_TRUE(Make());  // now from the cache
+}
+
+TEST_F(SerializeTest, BlobHoldsTheJobCodeItemsWithAValue) {
+  caps_db_.Put(u"papersize", u"A4");
+  caps_db_.Put(u"userid", u"x");
+  caps_db_.Put(u"usercode", std::nullopt);
+  caps_db_.Put(u"billingcode", u"say \"hi\"\\");
+  const auto serialize = Make();
+  ASSERT_TRUE(serialize);
+  Bytes blob;
+  EXPECT_TRUE(serialize->BuildJobCodeBlob(blob));
+  EXPECT_EQ(TextOf(blob), R"({"userid":"x","billingcode":"say \"hi\"\\"})");
+  EXPECT_EQ(caps_db_.outstanding, 0);
+}
+
+TEST_F(SerializeTest, WithoutJobCodeItemsTheOutputStaysAsItWas) {
+  caps_db_.Put(u"papersize", u"A4");
+  const auto serialize = Make();
+  ASSERT_TRUE(serialize);
+  Bytes blob;
+  EXPECT_FALSE(serialize->BuildJobCodeBlob(blob));
+  EXPECT_TRUE(blob.empty());
+  // Selected items without any value give the empty object.
+  caps_db_.Put(u"userid", std::nullopt);
+  EXPECT_TRUE(serialize->BuildJobCodeBlob(blob));
+  EXPECT_EQ(TextOf(blob), "{}");
+}
+
+}  // namespace
+}  // namespace faxapi
