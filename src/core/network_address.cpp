@@ -253,7 +253,14 @@ PortConfig::~PortConfig() { Close(); }
 
 void PortConfig::Open() {
   if (handle_ != INVALID_HANDLE_VALUE) return;
-  std::u16string name = server_.empty() ? std::u16string() : u"\\\\" + server_;
+  // "\\server\,XcvPort port": the printer information's server name comes with its leading
+  // backslashes already.
+  std::u16string name;
+  if (!server_.empty()) {
+    const auto start = server_.find_first_not_of(u'\\');
+    if (start == std::u16string::npos) throw std::runtime_error("Error in OpenPrinter.");
+    name = u"\\\\" + server_.substr(start) + u"\\";
+  }
   name += kXcvPort + port_;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, kReadControl};
   HANDLE handle = nullptr;

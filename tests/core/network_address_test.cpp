@@ -34,9 +34,11 @@ class NetworkAddress : public ::testing::Test {
     arguments.insert(arguments.begin() + 1, dir());
     ASSERT_EQ(RunMachineTool(arguments), 0);
   }
-  void Printer(const std::u16string& name, const std::u16string& port) {
+  void Printer(const std::u16string& name, const std::u16string& port,
+               const std::u16string& server = u"") {
     spooler::Printer printer;
     printer.name = name;
+    printer.server = server;
     printer.driver = u"Tolva Fax";
     printer.port = port;
     InstallPrinter(printer);
@@ -67,6 +69,7 @@ TEST_F(NetworkAddress, EachKindOfPortAndTheOrderOfTheSources) {
         "--ip-address", "192.168.1.7"});
   InstallMonitorClient();
   Printer(u"Tcp", u"IP_10.0.0.5");
+  Printer(u"Tcp on a server", u"IP_10.0.0.5", u"\\\\printsrv");
   Printer(u"Tcp and Novell", u"IP_10.0.0.5");
   SetPrinterText(u"Tcp and Novell", u"NovellSNMPAddressAndPort", u"10.9.9.9:161");
   Printer(u"Empty host", u"IP_empty");
@@ -83,6 +86,7 @@ TEST_F(NetworkAddress, EachKindOfPortAndTheOrderOfTheSources) {
     std::u16string address;
   } cases[] = {
       {u"Tcp", u"10.0.0.5"},
+      {u"Tcp on a server", u"10.0.0.5"},  // "\\printsrv\,XcvPort IP_10.0.0.5"
       {u"Tcp and Novell", u"10.0.0.5"},
       {u"Empty host", u"10.0.0.6"},
       {u"Novell without port", u"fax.example"},

@@ -332,6 +332,10 @@ TEST_F(SpoolerTest, TransceiveRepliesComeFromThePortsData) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   }
   EXPECT_FALSE(Printer(u",XcvPort FILE:").opened());
+  for (std::u16string name : {u"\\\\\\srv\\,XcvPort IP_10.0.0.5", u"\\\\srv,XcvPort IP_10.0.0.5",
+                              u"srv\\,XcvPort IP_10.0.0.5", u"\\\\a\\b\\,XcvPort IP_10.0.0.5"}) {
+    EXPECT_FALSE(Printer(name).opened());
+  }
   Printer fax(u"Fax");
   BYTE reply[8];
   DWORD needed = 0;

@@ -75,6 +75,13 @@ std::optional<spooler::Printer> InformationTarget(HANDLE handle, LPDWORD needed)
 
 constexpr std::u16string_view kXcvPort = u",XcvPort ";
 
+// Empty, or "\\" + a server name + "\", as a transceive channel's name starts.
+bool IsServerPrefix(std::u16string_view prefix) {
+  if (prefix.empty()) return true;
+  if (prefix.size() < 4 || !prefix.starts_with(u"\\\\") || !prefix.ends_with(u"\\")) return false;
+  return prefix.substr(2, prefix.size() - 3).find(u'\\') == std::u16string_view::npos;
+}
+
 // Lays the strings and blocks of an information record out behind its fixed part. With a null
 // buffer it only measures; the pointers it answers then are null.
 class Packer {
@@ -173,9 +180,9 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
   const auto upper = winapi_internal::UpperName(name);
   if (const auto xcv = upper.find(winapi_internal::UpperName(kXcvPort));
       xcv != std::u16string::npos) {
-    // Whatever precedes the marker names the server; this machine serves every port itself.
+    // Nothing or "\\server\" precedes the marker; this machine serves every port itself.
     const auto port = spooler::FindPort(name.substr(xcv + kXcvPort.size()));
-    if (!port) {
+    if (!port || !IsServerPrefix(name.substr(0, xcv))) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }

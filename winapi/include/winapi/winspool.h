@@ -71,7 +71,7 @@ struct DRIVER_INFO_2W {
 using LPDRIVER_INFO_2W = DRIVER_INFO_2W*;
 
 // Opens a printer by its name, by "\\server\share" for a connection, or the transceive channel of
-// a port by ",XcvPort NAME" (optionally after a server name). The defaults are not needed.
+// a port by ",XcvPort NAME" (optionally after "\\SERVER\"). The defaults are not needed.
 WINAPI_EXPORT BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter,
                                        LPPRINTER_DEFAULTSW pDefault);
 WINAPI_EXPORT BOOL WINAPI ClosePrinter(HANDLE hPrinter);
