@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "api/fax_ui_parameter.h"
 #include "api/session_errors.h"
 #include "api/value_source_chain.h"
 #include "capabilities/capsdb.h"
 #include "capabilities/capsdb_dll.h"
+#include "capabilities/hook_facades.h"
+#include "capabilities/hook_plugin.h"
 #include "capabilities/metadata.h"
 #include "core/compression.h"
 #include "core/driver_module.h"
@@ -167,10 +170,17 @@ bool DriverSettings::ShowUI(bool& confirmed) {
   return RunSessionFactory([&]() -> bool {
     EnsureMetaData();
     confirmed = false;
-    // The dialog is shown through the facade of the user-interface plug-ins. The metadata
-    // accessor makes none, and without it there is no dialog.
-    if (!metadata_->GetUiEventHook()) throw FaxAPIError(FaxAPIError::kCallFaxUI);
-    throw FaxAPIError(FaxAPIError::kCallFaxUI);
+    UiEventHook* ui_events = metadata_->GetUiEventHook();
+    if (!ui_events) throw FaxAPIError(FaxAPIError::kCallFaxUI);
+    const std::unique_ptr<JobCodeTranslator> translator(
+        JobCodeTranslator::Create(ConfigModule()));
+    if (!translator) throw FaxAPIError(FaxAPIError::kBadAlloc);
+    // The user's current job-code record is imported here once the personal job-code store is
+    // part of the session; until then the dialog is shown over the current items, as it is when
+    // that import fails.
+    FaxUIParameter parameter(metadata_.get(), translator.get());
+    confirmed = ui_events->Notify(kFaxUIEventText, &parameter);
+    return true;
   });
 }
 

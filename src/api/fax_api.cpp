@@ -21,10 +21,7 @@
 
 namespace faxapi {
 
-// The operations of the session come with the session's components; until then each one fails
-// as an operation does on an unexpected error.
 namespace {
-[[noreturn]] void NotAvailable() { throw FaxAPIError(FaxAPIError::kUnknown); }
 
 constexpr char16_t kFinishNotification[] = u"MultiJob finish notification";
 constexpr char16_t kCancelNotification[] = u"MultiJob cancel notification";
@@ -219,7 +216,14 @@ bool FaxAPI::IsLocked() {
   return RunSessionOperation([&] { return session_lock_ && session_lock_->IsLocked(); });
 }
 
-bool FaxAPI::ShowFaxUI(bool&) { NotAvailable(); }
+bool FaxAPI::ShowFaxUI(bool& confirmed) {
+  return RunSessionOperation([&] {
+    RefuseWhileLocked();
+    GetForcedSetting();
+    return forced_setting_->ShowUI(confirmed);
+  });
+}
+
 bool FaxAPI::GetPrinterAddress(std::string& address) {
   return RunSessionOperation([&] {
     address = WideToAnsi(ResolvePrinterAddress(printer_->GetPrinterName()));

@@ -4,6 +4,8 @@
 
 #include "capabilities/capsdb.h"
 #include "capabilities/device_db.h"
+#include "capabilities/hook_facades.h"
+#include "capabilities/hook_modules.h"
 #include "capabilities/metadata.h"
 #include "core/errors.h"
 
@@ -35,6 +37,23 @@ DatabaseFactory::DatabaseFactory(HMODULE configuration_module, ModuleLock* lock,
 DatabaseFactory::~DatabaseFactory() {
   delete device_db_;
   delete caps_db_;
+  delete caps_db_event_hook_;
+  delete gui_event_hook_;
+  delete render_event_hook_;
+  delete ui_event_hook_;
+  delete hook_modules_;
+}
+
+// The kept facade, or one made over the hook-module list (made first when there is none); null
+// without a list. A list or facade that could not be made is tried again at the next request.
+template <typename Facade>
+Facade* DatabaseFactory::KeptOrMadeFacade(Facade*& kept) {
+  if (kept) return kept;
+  if (!hook_modules_) {
+    hook_modules_ = HookModuleList::Create(configuration_module_, lock_, options_, printer_);
+  }
+  if (hook_modules_) kept = Facade::Create(hook_modules_);
+  return kept;
 }
 
 CapsDBIF* DatabaseFactory::GetCapsDB() {
@@ -50,8 +69,7 @@ CapsDBIF* DatabaseFactory::GetCapsDB() {
   return caps_db_;
 }
 
-// The wording, paper and media-type databases and the hook-module list are declared only: their
-// getters answer null.
+// The wording, paper and media-type databases are declared only: their getters answer null.
 LangDB* DatabaseFactory::GetLangDB() { return nullptr; }
 
 PaperDB* DatabaseFactory::GetPaperDB() { return nullptr; }
@@ -63,12 +81,16 @@ DeviceDB* DatabaseFactory::GetDeviceDB() {
 
 MediaTypeDB* DatabaseFactory::GetMediaTypeDB() { return nullptr; }
 
-CapsDBEventHook* DatabaseFactory::GetCapsDBEventHook() { return nullptr; }
+CapsDBEventHook* DatabaseFactory::GetCapsDBEventHook() {
+  return KeptOrMadeFacade(caps_db_event_hook_);
+}
 
-GuiEventHook* DatabaseFactory::GetGuiEventHook() { return nullptr; }
+GuiEventHook* DatabaseFactory::GetGuiEventHook() { return KeptOrMadeFacade(gui_event_hook_); }
 
-RenderEventHook* DatabaseFactory::GetRenderEventHook() { return nullptr; }
+RenderEventHook* DatabaseFactory::GetRenderEventHook() {
+  return KeptOrMadeFacade(render_event_hook_);
+}
 
-UiEventHook* DatabaseFactory::GetUiEventHook() { return nullptr; }
+UiEventHook* DatabaseFactory::GetUiEventHook() { return KeptOrMadeFacade(ui_event_hook_); }
 
 }  // namespace faxapi

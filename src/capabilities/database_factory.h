@@ -11,6 +11,7 @@ class CapsDBEventHook;
 class CapsDBIF;
 class DeviceDB;
 class GuiEventHook;
+class HookModuleList;
 class LangDB;
 class MediaTypeDB;
 class PaperDB;
@@ -42,8 +43,8 @@ class DatabaseFactoryIF {
 };
 
 // Each getter answers the kept object or makes it; a failure answers null and keeps nothing, so
-// the next request tries again. The wording, paper and media-type databases and the hook facades
-// are not made yet: their getters answer null.
+// the next request tries again. The wording, paper and media-type databases are not made yet:
+// their getters answer null. The hook facades share one hook-module list.
 class DatabaseFactory : public DatabaseFactoryIF {
  public:
   ~DatabaseFactory() override;
@@ -64,6 +65,8 @@ class DatabaseFactory : public DatabaseFactoryIF {
   friend class DatabaseFactoryIF;
   DatabaseFactory(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
                   MetaDataOptions* options, CapsDBDll* binding);
+  template <typename Facade>
+  Facade* KeptOrMadeFacade(Facade*& kept);
 
   HMODULE configuration_module_;
   ModuleLock* lock_;
@@ -72,6 +75,12 @@ class DatabaseFactory : public DatabaseFactoryIF {
   CapsDBDll* binding_;
   CapsDB* caps_db_ = nullptr;
   DeviceDB* device_db_ = nullptr;
+  // The one hook-module list behind the four facades, made at the first facade request.
+  HookModuleList* hook_modules_ = nullptr;
+  CapsDBEventHook* caps_db_event_hook_ = nullptr;
+  GuiEventHook* gui_event_hook_ = nullptr;
+  RenderEventHook* render_event_hook_ = nullptr;
+  UiEventHook* ui_event_hook_ = nullptr;
 };
 
 }  // namespace faxapi

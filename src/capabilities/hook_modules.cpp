@@ -1,0 +1,371 @@
+#include "capabilities/hook_modules.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "core/dll_file.h"
+#include "core/driver_info.h"
+#include "core/errors.h"
+#include "core/module_ini.h"
+#include "core/registry_access.h"
+#include "core/wide_text.h"
+#include "storage/json_helper.h"
+#include "storage/local_storage.h"
+#include "storage/module_file_cache.h"
+
+namespace faxapi {
+namespace {
+
+constexpr char16_t kHookModulesFolder[] = u"metadata/config";
+constexpr char16_t kHookModulesName[] = u"hookmodules.json";
+// The user's copy first, then the archive.
+constexpr int kUserCopyThenArchive = 2;
+
+// A member of another JSON type reads as the empty text.
+std::u16string TextMember(const Json::Value& entry, const char* name) {
+  const Json::Value* member = entry.isObject() ? entry.find(name, name + std::strlen(name)) : nullptr;
+  return member && member->isString() ? Utf8ToWide(member->asString()) : std::u16string();
+}
+
+// An export of the module as the function type it has.
+template <typename Function>
+Function Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+template <typename Function>
+Function EventFunction(HookModule& module, std::int32_t id) {
+  return reinterpret_cast<Function>(module.GetEventFunction(id));
+}
+
+}  // namespace
+
+HookModule* HookModule::Create(const std::u16string& hook_name, const std::u16string& module_path,
+                               const std::u16string& pdl,
+                               const std::vector<std::u16string>& categories, bool required,
+                               HMODULE configuration_module, ModuleLock* lock,
+                               MetaDataOptions* options, PrinterHandle* printer) {
+  if (hook_name.empty() || module_path.empty() || !configuration_module || !lock || !options ||
+      !printer) {
+    return nullptr;
+  }
+  try {
+    return new (std::nothrow) HookModule(hook_name, module_path, pdl, categories, required,
+                                         configuration_module, lock, printer, options);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+HookModule::HookModule(std::u16string hook_name, std::u16string module_path, std::u16string pdl,
+                       std::vector<std::u16string> categories, bool required,
+                       HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
+                       MetaDataOptions* options)
+    : hook_name_(std::move(hook_name)),
+      module_path_(std::move(module_path)),
+      pdl_(std::move(pdl)),
+      categories_(std::move(categories)),
+      required_(required),
+      configuration_module_(configuration_module),
+      lock_(lock),
+      printer_(printer),
+      options_(options) {}
+
+HookModule::~HookModule() {
+  if (module_file_) {
+    try {
+      if (module_file_->Load()) {
+        const auto deactivate = Export<InActivateHookFunction>(module_file_->module(), kInActivateHookExport);
+        if (deactivate) deactivate(context_);
+      }
+    } catch (...) {
+    }
+    DestroyModuleFile();
+  }
+  delete event_table_;
+}
+
+void HookModule::DestroyModuleFile() {
+  delete module_file_;
+  module_file_ = nullptr;
+}
+
+const std::u16string& HookModule::GetHookName() const { return hook_name_; }
+
+const std::vector<std::u16string>& HookModule::GetCategories() const { return categories_; }
+
+bool HookModule::LoadEventTable() {
+  if (!module_file_ || event_table_) return false;
+  try {
+    if (!module_file_->Load()) return false;
+    const auto get_list = Export<GetEventHookFuncListFunction>(module_file_->module(), kGetEventHookFuncListExport);
+    if (!get_list) return false;
+    event_table_ = new (std::nothrow) HookEventTable{};
+    if (!event_table_) return false;
+    return get_list(kEventHookFuncListVersion, event_table_) != 0;
+  } catch (...) {
+    delete event_table_;
+    event_table_ = nullptr;
+    return false;
+  }
+}
+
+bool HookModule::Activate() {
+  if (activated_) return true;
+  try {
+    if (!module_file_) module_file_ = DllFile::Create(module_path_.c_str());
+    if (!module_file_ || !LoadEventTable()) return false;
+    const auto activate = Export<ActivateHookFunction>(module_file_->module(), kActivateHookExport);
+    const auto deactivate = Export<InActivateHookFunction>(module_file_->module(), kInActivateHookExport);
+    if (!activate || !deactivate) return false;
+    std::int32_t reserved = 0;
+    context_ = activate(configuration_module_, lock_, options_, printer_, hook_name_.c_str(),
+                        pdl_.c_str(), &reserved);
+    activated_ = context_ != nullptr;
+    return activated_;
+  } catch (...) {
+    context_ = nullptr;
+    DestroyModuleFile();
+    return false;
+  }
+}
+
+void* HookModule::GetEventFunction(std::int32_t id) {
+  bool active = false;
+  try {
+    active = Activate();
+  } catch (...) {
+  }
+  if (!active || !event_table_ || !event_table_->entries) return nullptr;
+  for (std::int32_t i = 0; i < event_table_->count; ++i) {
+    if (event_table_->entries[i].id == id) return event_table_->entries[i].function;
+  }
+  return nullptr;
+}
+
+INT_PTR HookModule::Event100(INT_PTR value) {
+  const auto function = EventFunction<HookEvent1Function>(*this, kHookEvent100);
+  return function ? function(context_, value) : 0;
+}
+
+INT_PTR HookModule::Event101() {
+  const auto function = EventFunction<HookEvent0Function>(*this, kHookEvent101);
+  return function ? function(context_) : 0;
+}
+
+INT_PTR HookModule::Event102() {
+  const auto function = EventFunction<HookEvent0Function>(*this, kHookEvent102);
+  return function ? function(context_) : 0;
+}
+
+INT_PTR HookModule::Event103(INT_PTR first, INT_PTR second) {
+  const auto function = EventFunction<HookEvent2Function>(*this, kHookEvent103);
+  return function ? function(context_, first, second) : 0;
+}
+
+INT_PTR HookModule::Event104(INT_PTR value) {
+  const auto function = EventFunction<HookEvent1Function>(*this, kHookEvent104);
+  return function ? function(context_, value) : 0;
+}
+
+INT_PTR HookModule::Event105(INT_PTR first, INT_PTR second) {
+  const auto function = EventFunction<HookEvent2Function>(*this, kHookEvent105);
+  return function ? function(context_, first, second) : 0;
+}
+
+INT_PTR HookModule::Event106(INT_PTR value) {
+  const auto function = EventFunction<HookEvent1Function>(*this, kHookEvent106);
+  return function ? function(context_, value) : 0;
+}
+
+INT_PTR HookModule::Event107(INT_PTR value) {
+  const auto function = EventFunction<HookEvent1Function>(*this, kHookEvent107);
+  return function ? function(context_, value) : 0;
+}
+
+void HookModule::Event300(std::int32_t* status) {
+  if (status) *status = InitialStatus();
+  if (const auto function = EventFunction<HookStatusFunction>(*this, kHookEvent300)) {
+    function(context_, status);
+  }
+}
+
+void HookModule::Event301() {
+  if (const auto function = EventFunction<HookNotifyFunction>(*this, kHookEvent301)) {
+    function(context_);
+  }
+}
+
+// Message boxes of the plug-in are shown where the system puts them.
+void HookModule::Event302(INT_PTR first, INT_PTR second, INT_PTR third, std::int32_t* status) {
+  if (status) *status = InitialStatus();
+  if (const auto function = EventFunction<HookEvent302Function>(*this, kHookEvent302)) {
+    function(context_, first, second, third, status);
+  }
+}
+
+void HookModule::Event200(std::int32_t* status) {
+  if (status) *status = InitialStatus();
+  if (const auto function = EventFunction<HookStatusFunction>(*this, kHookEvent200)) {
+    function(context_, status);
+  }
+}
+
+void HookModule::Event201() {
+  if (const auto function = EventFunction<HookNotifyFunction>(*this, kHookEvent201)) {
+    function(context_);
+  }
+}
+
+bool HookModule::Event202(INT_PTR a, INT_PTR b, INT_PTR c, INT_PTR d, INT_PTR e) {
+  std::int32_t status = InitialStatus();
+  const auto function = EventFunction<HookEvent202Function>(*this, kHookEvent202);
+  if (!function) return !required_;
+  function(context_, a, b, c, d, e, &status);
+  return status != kHookStatusRefused;
+}
+
+bool HookModule::Event402(const WCHAR* text, FaxUIParameterIF* parameter) {
+  try {
+    const auto function = EventFunction<HookEvent402Function>(*this, kHookEvent402);
+    if (!function) return true;
+    std::int32_t status = InitialStatus();
+    function(context_, text, parameter, &status);
+    return status != kHookStatusRefused;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool HookModule::Event400(INT_PTR first, INT_PTR second) {
+  try {
+    const auto function = EventFunction<HookEvent400Function>(*this, kHookEvent400);
+    if (!function) return true;
+    std::int32_t status = InitialStatus();
+    function(context_, first, second, &status);
+    return status != kHookStatusRefused;
+  } catch (...) {
+    return false;
+  }
+}
+
+HookModuleList* HookModuleList::Create(HMODULE configuration_module, ModuleLock* lock,
+                                       MetaDataOptions* options, PrinterHandle* printer) {
+  HookModuleList* list = nullptr;
+  try {
+    list = new (std::nothrow) HookModuleList(configuration_module, lock, options, printer);
+    if (list && list->Load()) return list;
+  } catch (...) {
+  }
+  delete list;
+  return nullptr;
+}
+
+HookModuleList::~HookModuleList() { DestroyModules(); }
+
+void HookModuleList::DestroyModules() {
+  for (HookModule* module : modules_) delete module;
+  modules_.clear();
+}
+
+void HookModuleList::GetUiEventModules(std::vector<HookModule*>& modules) {
+  GetModulesOfCategory(modules, kUiEventCategory);
+}
+
+void HookModuleList::GetCapsDBModules(std::vector<HookModule*>& modules) {
+  GetModulesOfCategory(modules, kCapsDBCategory);
+}
+
+void HookModuleList::GetGuiModules(std::vector<HookModule*>& modules) {
+  GetModulesOfCategory(modules, kGuiCategory);
+}
+
+void HookModuleList::GetRenderModules(std::vector<HookModule*>& modules) {
+  GetModulesOfCategory(modules, kRenderCategory);
+}
+
+HookModule* HookModuleList::FindModule(const std::u16string& hook_name) {
+  if (hook_name.empty()) return nullptr;
+  for (HookModule* module : modules_) {
+    if (module->GetHookName() == hook_name) return module;
+  }
+  return nullptr;
+}
+
+void HookModuleList::GetModulesOfCategory(std::vector<HookModule*>& modules,
+                                          const std::u16string& category) {
+  for (HookModule* module : modules_) {
+    for (const std::u16string& own : module->GetCategories()) {
+      if (own == category) {
+        modules.push_back(module);
+        break;
+      }
+    }
+  }
+}
+
+bool HookModuleList::ReadDocument(std::vector<std::uint8_t>& bytes) {
+  return store_ &&
+         store_->ReadFile(bytes, kHookModulesFolder, kHookModulesName, kUserCopyThenArchive);
+}
+
+std::vector<std::u16string> HookModuleList::ReadTextArray(const Json::Value& entry,
+                                                          const std::u16string& member) {
+  std::vector<std::u16string> texts;
+  const std::string name = WideToUtf8(member);
+  const Json::Value* array = entry.find(name.data(), name.data() + name.size());
+  if (!array || !array->isArray()) return texts;
+  for (const Json::Value& element : *array) {
+    texts.push_back(element.isString() ? Utf8ToWide(element.asString()) : std::u16string());
+  }
+  return texts;
+}
+
+bool HookModuleList::Load() {
+  try {
+    std::u16string pdl;
+    RegistryAccess(printer_, lock_, kPrinterDriverDataKey).GetString(u"PDL", pdl, kCommonScope);
+
+    ModuleFileCache module_files(lock_, configuration_module_, printer_);
+    driver_info_.reset(DriverInfo::Create(lock_, configuration_module_, printer_));
+    if (!driver_info_) ThrowBadAllocation("Bad Allocation");
+    store_ = LocalStorage::Create(driver_info_->GetDriverName(),
+                                  GetPrinterDirectoryName(printer_, lock_),
+                                  GetConfiguredFilePath(configuration_module_, kMetadataArchive),
+                                  StorageParams(configuration_module_, printer_).GetExtensionNames(),
+                                  u"cfz");
+
+    std::vector<std::uint8_t> bytes;
+    if (!ReadDocument(bytes)) return false;
+    const std::unique_ptr<JsonHelper> json = JsonHelper::CreateFromBytes(bytes, u"");
+    if (!json) return false;
+    const Json::Value& document = json->document;
+
+    // The entries are the first member by name (byte order); a root without members holds no
+    // modules.
+    if (!document.isObject() || document.empty()) return true;
+    const Json::Value& entries = document[document.getMemberNames().front()];
+    if (!entries.isArray()) return true;
+    for (const Json::Value& entry : entries) {
+      const std::u16string hook_name = TextMember(entry, "hookname");
+      const std::u16string file_name = TextMember(entry, "filename");
+      const Json::Value* required = entry.isObject() ? entry.find("required", "required" + 8) : nullptr;
+      std::vector<std::u16string> categories;
+      if (entry.isObject()) categories = ReadTextArray(entry, u"support");
+      const std::u16string path = module_files.GetLocalPath(u"", file_name, u"");
+      if (HookModule* module = HookModule::Create(
+              hook_name, path, pdl, categories, required && required->isBool() && required->asBool(),
+              configuration_module_, lock_, options_, printer_)) {
+        modules_.push_back(module);
+      }
+    }
+    return true;
+  } catch (...) {
+    DestroyModules();
+    throw;
+  }
+}
+
+}  // namespace faxapi
