@@ -18,9 +18,12 @@
 #include "core/compression.h"
 #include "core/driver_module.h"
 #include "core/fax_api_error.h"
+#include "core/module_ini.h"
+#include "core/printer_handle.h"
 #include "core/registry_access.h"
 #include "core/wide_text.h"
 #include "jobcode/job_code_translator.h"
+#include "jobcode/personal_data.h"
 #include "storage/json_helper.h"
 
 namespace faxapi {
@@ -175,9 +178,22 @@ bool DriverSettings::ShowUI(bool& confirmed) {
     const std::unique_ptr<JobCodeTranslator> translator(
         JobCodeTranslator::Create(ConfigModule()));
     if (!translator) throw FaxAPIError(FaxAPIError::kBadAlloc);
-    // The user's current job-code record is imported here once the personal job-code store is
-    // part of the session; until then the dialog is shown over the current items, as it is when
-    // that import fails.
+    const char16_t* driver_name = printer_->GetDriverName();
+    const char16_t* printer_name = printer_->GetPrinterName();
+    const std::unique_ptr<PersonalData> personal_data = PersonalData::Create(
+        ConfigModule(), module_lock_, translator.get(), options_.get(),
+        driver_name ? driver_name : u"", GetPrinterDirectoryName(printer_, module_lock_),
+        printer_name ? printer_name : u"");
+    if (!personal_data) throw FaxAPIError(FaxAPIError::kBadAlloc);
+    // The user's current job-code record; without one, or when it cannot be imported, the
+    // dialog is shown over the current items.
+    CallbackBuffer current;
+    if (personal_data->GetCurrent(current) && current.size > 4) {
+      try {
+        ImportCompressedSettings(Database(), current.data, current.size);
+      } catch (...) {
+      }
+    }
     FaxUIParameter parameter(metadata_.get(), translator.get());
     confirmed = ui_events->Notify(kFaxUIEventText, &parameter);
     return true;

@@ -25,6 +25,7 @@ constexpr const char* kDriverFiles[] = {
     "tolvfxdb.dll",   // capabilities-database module
     "tolvfxdb.json",  // its models
     "tolvfxmd.cfz",   // metadata archive
+    "tolvfxpl.dlz",   // plug-in repository
     "tolvfxti.dll",   // track-ID module
     "tolvfxjc.dll",   // job-code module
 };

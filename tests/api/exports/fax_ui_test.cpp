@@ -1,0 +1,226 @@
+// IfxShowFAXUI on the sample printer: the settings dialog of the "uievent" hook plug-ins, with
+// the sample plug-in from the driver's plug-in repository answering as the test sets it in the
+// registry, and what the next IfxLock stores.
+#include <faxapi.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugins/ui_event_plugin.h"
+#include "support/sample_driver.h"
+#include "support/scoped_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using faxapi::testing::kSamplePrinter;
+
+constexpr char16_t kHookName[] = u"SampleUiEvent";
+
+Json::Value MachineSettings() {
+  Json::Value settings(Json::objectValue);
+  settings["user_name"] = "faxuser";
+  return settings;
+}
+
+class FaxUI : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    faxapi::testing::InstallSampleDriver();
+    handle_ = IfxOpenEx(kSamplePrinter);
+    ASSERT_NE(handle_, nullptr);
+  }
+  void TearDown() override {
+    if (handle_) {
+      IfxForcedUnlock(handle_);
+      IfxClose(handle_);
+    }
+  }
+
+  fs::path PrinterFolder() const {
+    return machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" / "TOLVA FAX";
+  }
+
+  // The user's own hook-module list, read before the archive's.
+  void WriteUserHookModules(const std::string& entries) const {
+    const fs::path folder = PrinterFolder() / "faxuser" / "metadata" / "config";
+    fs::create_directories(folder);
+    std::ofstream(folder / "hookmodules.json") << R"({"hookmodules": [)" << entries << "]}";
+  }
+
+  static std::string Entry(const std::u16string& hook_name, const std::string& required) {
+    return R"({"hookname": ")" + std::string(hook_name.begin(), hook_name.end()) +
+           R"(", "filename": "tolvfxue.dll", "required": )" + required +
+           R"(, "support": ["uievent"]})";
+  }
+
+  static std::u16string Key(const std::u16string& hook_name) {
+    return std::u16string(kUiEventPluginKey) + u"\\" + hook_name;
+  }
+
+  static void SetNumber(const std::u16string& hook_name, const char16_t* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+
+  static void SetText(const std::u16string& hook_name, const char16_t* name,
+                      const std::u16string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+  }
+
+  // A count or number the plug-in recorded; nullopt when it recorded none.
+  static std::optional<DWORD> Number(const std::u16string& hook_name, const char16_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG status =
+        RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return value;
+  }
+
+  static std::u16string Text(const std::u16string& hook_name, const char16_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+      return {};
+    }
+    char16_t buffer[256] = {};
+    DWORD size = sizeof buffer - sizeof(char16_t);
+    RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    return buffer;
+  }
+
+  // The items of "api_forced_setting": a 4-byte length, a zlib stream of a flat JSON object.
+  std::optional<Json::Value> ForcedSettings() const {
+    std::ifstream in(PrinterFolder() / "api_forced_setting", std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.size() < 4) return std::nullopt;
+    uLongf length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uLongf{bytes[3]} << 24;
+    std::string text(length, '\0');
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &length, bytes.data() + 4,
+                   bytes.size() - 4) != Z_OK ||
+        length != text.size()) {
+      return std::nullopt;
+    }
+    Json::Value root;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
+    return root;
+  }
+
+  faxapi::testing::ScopedMachine machine_{MachineSettings()};
+  IFXHANDLE handle_ = nullptr;
+};
+
+TEST_F(FaxUI, WithoutUiEventModulesTheDialogCountsAsConfirmed) {
+  WriteUserHookModules("");
+  EXPECT_EQ(IfxShowFAXUI(handle_), 0);
+  EXPECT_FALSE(Number(kHookName, u"Activations"));
+}
+
+// The sample driver lists the sample plug-in; it is extracted from the repository, activated
+// once, and gets the dialog's text, the host's status and the parameter object.
+TEST_F(FaxUI, TheSamplePluginConfirmsFromTheRepository) {
+  EXPECT_EQ(IfxShowFAXUI(handle_), 0);
+  EXPECT_EQ(IfxShowFAXUI(handle_), 0);
+  EXPECT_EQ(Number(kHookName, u"Activations"), 1u);
+  EXPECT_EQ(Number(kHookName, u"Events"), 2u);
+  EXPECT_EQ(Text(kHookName, u"Text"), u"tbd_faxapi");
+  EXPECT_EQ(Number(kHookName, u"Status"), 4u);  // not required
+  EXPECT_EQ(Number(kHookName, u"Parameter"), 1u);
+  EXPECT_TRUE(fs::exists(PrinterFolder().parent_path() / "_common" / "dlz" / "tolvfxue.dll"));
+
+  IfxClose(handle_);
+  handle_ = nullptr;
+  EXPECT_EQ(Number(kHookName, u"Deactivations"), 1u);
+}
+
+TEST_F(FaxUI, ADecliningPluginCancels) {
+  SetNumber(kHookName, u"Answer", 1);
+  EXPECT_EQ(IfxShowFAXUI(handle_), 20);
+}
+
+// An event counts as refused only when the status holds 2 afterwards: a plug-in that leaves it
+// alone refuses for a required module only, and only the boolean true makes one required.
+TEST_F(FaxUI, AnUntouchedStatusRefusesOnlyForARequiredModule) {
+  struct Case {
+    const char* required;
+    DWORD status;
+    int32_t code;
+  };
+  const Case cases[] = {{"true", 2, 20}, {"false", 4, 0}, {R"("true")", 4, 0}, {"1", 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.required);
+    WriteUserHookModules(Entry(kHookName, c.required));
+    SetNumber(kHookName, u"Answer", 2);
+    IFXHANDLE handle = IfxOpenEx(kSamplePrinter);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(IfxShowFAXUI(handle), c.code);
+    EXPECT_EQ(Number(kHookName, u"Status"), c.status);
+    EXPECT_EQ(IfxClose(handle), 0);
+  }
+}
+
+TEST_F(FaxUI, TheFirstRefusalEndsTheRound) {
+  WriteUserHookModules(Entry(u"First", "false") + "," + Entry(u"Second", "false"));
+  SetNumber(u"First", u"Answer", 1);
+  EXPECT_EQ(IfxShowFAXUI(handle_), 20);
+  EXPECT_EQ(Number(u"First", u"Events"), 1u);
+  EXPECT_FALSE(Number(u"Second", u"Events"));
+
+  SetNumber(u"First", u"Answer", 0);
+  EXPECT_EQ(IfxShowFAXUI(handle_), 0);
+  EXPECT_EQ(Number(u"Second", u"Events"), 1u);
+}
+
+// A plug-in whose activation failed has no events from then on and is not activated again.
+TEST_F(FaxUI, AFailedActivationLeavesTheModuleWithoutEvents) {
+  SetNumber(kHookName, u"ActivateFails", 1);
+  EXPECT_EQ(IfxShowFAXUI(handle_), 0);
+  EXPECT_EQ(IfxShowFAXUI(handle_), 0);
+  EXPECT_EQ(Number(kHookName, u"Activations"), 1u);
+  EXPECT_FALSE(Number(kHookName, u"Events"));
+}
+
+// The dialog starts from reset items; what it leaves in the capabilities database is what the
+// next lock stores.
+TEST_F(FaxUI, TheNextLockStoresWhatTheDialogSet) {
+  SetText(kHookName, u"Settings", uR"({"coverletterprint":"on","saveimage":"on"})");
+  ASSERT_EQ(IfxShowFAXUI(handle_), 0);
+  ASSERT_EQ(IfxLock(handle_), 0);
+  const std::optional<Json::Value> stored = ForcedSettings();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["coverletterprint"].asString(), "on");
+  EXPECT_EQ((*stored)["saveimage"].asString(), "on");
+  EXPECT_EQ((*stored)["faxjobtype"].asString(), "send");
+}
+
+}  // namespace
