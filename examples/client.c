@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf("  IfxOpenEx                                -> a session\n");
+  char address[64];
+  if (show("IfxGetPrinterAddress", IfxGetPrinterAddress(session, address, sizeof address)) == 0)
+    printf("  network address: %s\n", address);
 
   IfxCoverPageFromRecord from;
   memset(&from, 0, sizeof from);
