@@ -152,7 +152,9 @@ bool Serialize::FillStreamFilter(const Json::Value& document, StringHash& filter
       if (!item.isString()) continue;
       const std::u16string name = Utf8ToWide(item.asString());
       if (name.empty()) continue;
-      inserted = filter.Insert(name.c_str(), stream.c_str());
+      // A filter short of an item must not reach the cache file.
+      if (!filter.Insert(name.c_str(), stream.c_str())) return false;
+      inserted = true;
     }
   }
   return inserted;
@@ -169,7 +171,8 @@ bool Serialize::BuildJobCodeBlob(std::vector<std::uint8_t>& out) {
       if (stream && std::u16string_view(stream) == kJobCodeStream)
         selected.emplace_back(node->text);
     }
-    if (selected.empty()) return !out.empty();
+    // Whatever the caller's vector held is no blob of these settings.
+    if (selected.empty()) return false;
 
     std::u16string text = u"{";
     bool first = true;
@@ -192,9 +195,9 @@ bool Serialize::BuildJobCodeBlob(std::vector<std::uint8_t>& out) {
     const std::string utf8 = WideToUtf8(text);
     // A failed compression leaves a partial stream behind: it is not handed out.
     std::vector<std::uint8_t> blob;
-    if (!CompressData(utf8.data(), utf8.size(), &blob)) return false;
+    if (!CompressData(utf8.data(), utf8.size(), &blob) || blob.empty()) return false;
     out = std::move(blob);
-    return !out.empty();
+    return true;
   } catch (...) {
     return false;
   }

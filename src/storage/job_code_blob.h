@@ -65,11 +65,12 @@ class Serialize {
   Serialize& operator=(const Serialize&) = delete;
 
   // The compressed object of every job-code item with a current value, in the database's item
-  // order; true when out is non-empty afterwards (out is untouched when no item is selected).
+  // order, replaces out. False, with out untouched, when no item is selected or on a failure.
   bool BuildJobCodeBlob(std::vector<std::uint8_t>& out);
 
   // The stream of each item name: for every stream in ascending name order, its array's texts;
-  // an item under several streams keeps the last. The answer is the last insertion's.
+  // an item under several streams keeps the last. False when nothing was inserted or an
+  // insertion failed.
   static bool FillStreamFilter(const Json::Value& document, StringHash& filter);
 
  private:

@@ -4,12 +4,17 @@
 #include <json/reader.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/compression.h"
+#include "core/locked_file.h"
+#include "core/module_ini.h"
+#include "core/wide_text.h"
 #include "jobcode/local_data_fixture.h"
 #include "storage/storage_folders.h"
+#include "support/test_archive.h"
 
 namespace faxapi {
 namespace {
@@ -28,9 +33,14 @@ std::string TextOf(const Bytes& blob) {
 }
 
 TEST(StreamAccess, OpensOnlyBlobsOfADocument) {
+  testing::ScopedMachine machine;  // the parse error goes to its debugger log
   Bytes zlib_only = Blob("{}");
   zlib_only.erase(zlib_only.begin(), zlib_only.begin() + 4);
-  Bytes cases[] = {{}, {1, 0, 0, 0}, {2, 0, 0, 0, 'x', 'y'}, Blob("not json"), zlib_only};
+  // A stated length that no stream of this size could give is refused without allocating it.
+  Bytes overstated = Blob("{}");
+  overstated[3] = 0x7f;
+  Bytes cases[] = {{},        {1, 0, 0, 0}, {2, 0, 0, 0, 'x', 'y'}, Blob("not json"),
+                   zlib_only, overstated};
   for (Bytes& blob : cases) {
     const Bytes before = blob;
     EXPECT_EQ(StreamAccess::Create(blob), nullptr) << blob.size();
@@ -105,6 +115,27 @@ class SerializeTest : public testing::LocalDataFixture {
   std::unique_ptr<Serialize> Make() {
     return Serialize::Create(module_, &module_lock_, printer_.get(), &caps_db_);
   }
+  std::u16string ArchivePath() const { return GetConfiguredFilePath(module_, kMetadataArchive); }
+  std::u16string CachePath() const {
+    return MakeStorageFolderPath(printer_->GetDriverName(), u"_common", true) +
+           u"stream_filter.dat";
+  }
+  // Replaces the metadata archive with one holding this stream filter (none for nullopt) and
+  // gives the archive file the time.
+  void WriteArchive(const std::optional<std::string>& filter, const DateTimeStamp& time) {
+    std::vector<testing::TestArchiveEntry> entries = {
+        testing::ArchiveFile("metadata/config/hookmodules.json", "{}")};
+    if (filter) {
+      entries.push_back(testing::ArchiveFile("metadata/config/stream_filter.json", *filter));
+    }
+    testing::WriteTestArchive(*winapi_internal::MapPath(ArchivePath()), entries);
+    ASSERT_TRUE(LockedSetFileStamp(ArchivePath(), time));
+  }
+  // The text of the blob built over the fake database; empty when none is built.
+  std::string BlobText(Serialize& serialize) {
+    Bytes blob;
+    return serialize.BuildJobCodeBlob(blob) ? TextOf(blob) : std::string();
+  }
 };
 
 TEST_F(SerializeTest, CreateNeedsEveryArgument) {
@@ -143,6 +174,60 @@ TEST_F(SerializeTest, WithoutJobCodeItemsTheOutputStaysAsItWas) {
   caps_db_.Put(u"userid", std::nullopt);
   EXPECT_TRUE(serialize->BuildJobCodeBlob(blob));
   EXPECT_EQ(TextOf(blob), "{}");
+}
+
+TEST_F(SerializeTest, ACallersBytesAreNoBlobWhenNothingIsSelected) {
+  caps_db_.Put(u"papersize", u"A4");
+  const auto serialize = Make();
+  ASSERT_TRUE(serialize);
+  Bytes blob = {1, 2, 3};
+  EXPECT_FALSE(serialize->BuildJobCodeBlob(blob));
+  EXPECT_EQ(blob, (Bytes{1, 2, 3}));
+}
+
+TEST_F(SerializeTest, AFilterThatNamesNoItemMakesNothing) {
+  const struct {
+    const char* name;
+    std::optional<std::string> filter;
+  } cases[] = {
+      {"no document", std::nullopt},
+      {"not JSON", R"({"jobcode": [)"},
+      {"not an object", R"(["jobcode"])"},
+      {"no item names", R"({"jobcode": [1, "", null], "devmode": "a"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteArchive(c.filter, {2021, 3, 4, 5, 6, 7});
+    EXPECT_FALSE(Make());
+    EXPECT_FALSE(LockedFileExists(CachePath()));
+  }
+}
+
+TEST_F(SerializeTest, TheCacheAnswersWhileTheArchivesTimeStaysTheSame) {
+  caps_db_.Put(u"a", u"1");
+  caps_db_.Put(u"b", u"2");
+  const DateTimeStamp first{2021, 3, 4, 5, 6, 7};
+  WriteArchive(R"({"jobcode": ["a"]})", first);
+  auto serialize = Make();
+  ASSERT_TRUE(serialize);
+  EXPECT_EQ(BlobText(*serialize), R"({"a":"1"})");
+  EXPECT_EQ(LockedGetFileStamp(CachePath()), first);
+
+  // The cache file stands in for the document while the time is the archive's.
+  WriteArchive(std::nullopt, first);
+  serialize = Make();
+  ASSERT_TRUE(serialize);
+  EXPECT_EQ(BlobText(*serialize), R"({"a":"1"})");
+
+  const DateTimeStamp second{2022, 3, 4, 5, 6, 7};
+  WriteArchive(R"({"devmode": ["a"], "jobcode": ["b"]})", second);
+  serialize = Make();
+  ASSERT_TRUE(serialize);
+  EXPECT_EQ(BlobText(*serialize), R"({"b":"2"})");
+  EXPECT_EQ(LockedGetFileStamp(CachePath()), second);
+
+  WriteArchive(std::nullopt, {2023, 1, 1, 0, 0, 0});
+  EXPECT_FALSE(Make());
 }
 
 }  // namespace
