@@ -119,6 +119,10 @@ TEST_F(NetworkAddress, PortMonitorClientWithoutTerminator) {
   Tool({"add-port", "QSB_1", "--monitor-address", "10.20.30.40"});
   Printer(u"Monitor", u"QSB_1");
   EXPECT_EQ(ResolvePrinterAddress(u"Monitor"), u"");  // no client installed
+  InstallMonitorClient();
+  EXPECT_EQ(ResolvePrinterAddress(u"Monitor"), u"10.20.30.40");
+  // The client was freed after the call: the next call loads the file that is there now.
+  fs::remove(machine_.drive_c() / "Windows" / "System32" / "QSBApi64.DLL");
   InstallMonitorClient(FAXAPI_PORT_MONITOR_VARIANTS_DIR);
   const std::u16string address = ResolvePrinterAddress(u"Monitor");
   ASSERT_EQ(address.size(), 512u);
