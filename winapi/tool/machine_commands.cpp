@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "function_discovery_store.h"
 #include "gdi.h"
 #include "machine.h"
 #include "spooler_store.h"
@@ -169,6 +170,35 @@ void ShowPorts() {
   }
 }
 
+// The devices Function Discovery finds, with their properties in order.
+void ShowDevices() {
+  namespace discovery = winapi_internal::function_discovery;
+  std::printf("\nDevices (Function Discovery)\n");
+  const auto devices = discovery::ListDevices();
+  if (devices.empty()) std::printf("  (none)\n");
+  const struct {
+    const PROPERTYKEY& key;
+    const char* name;
+  } known[] = {{PKEY_PNPX_GlobalIdentity, "PNPX_GlobalIdentity"},
+               {PKEY_PNPX_ServiceAddress, "PNPX_ServiceAddress"},
+               {PKEY_PNPX_IpAddress, "PNPX_IpAddress"}};
+  for (const discovery::Device& device : devices) {
+    std::u16string category = device.category;
+    if (!device.subcategory.empty()) category += u"\\" + device.subcategory;
+    std::printf("  %s\n", ToUtf8(category).c_str());
+    for (const discovery::Property& property : device.properties) {
+      std::string name =
+          discovery::FormatGuid(property.key.fmtid) + "," + std::to_string(property.key.pid);
+      for (const auto& k : known) {
+        if (IsEqualPropertyKey(k.key, property.key)) name = k.name;
+      }
+      const std::string value =
+          property.type == VT_UI4 ? std::to_string(property.number) : Quoted(ToUtf8(property.text));
+      std::printf("    %s = %s\n", name.c_str(), value.c_str());
+    }
+  }
+}
+
 void ShowPrinters() {
   std::printf("\nPrinters\n");
   const auto printers = spooler::ListPrinters();
@@ -243,7 +273,7 @@ void ShowJobs() {
 }
 
 // The sections of show, in order.
-constexpr void (*kShowSections[])() = {ShowMachine,  ShowDrivers,     ShowPorts,
+constexpr void (*kShowSections[])() = {ShowMachine,  ShowDrivers,     ShowPorts, ShowDevices,
                                        ShowPrinters, ShowRecordFiles, ShowJobs};
 
 }  // namespace
