@@ -15,6 +15,7 @@ class DataIF;
 class JobCodeTranslator;
 class MetaDataIF;
 class PrinterHandle;
+class VeldaStorageIF;
 struct MetaDataOptions;
 
 // Asks the sources in turn for the key and answers whether one knew it (value then holds it):
@@ -24,13 +25,12 @@ bool ValueSourceChain(HMODULE module, ModuleLock* module_lock, PrinterHandle* pr
                       MetaDataOptions* options, MetaDataIF* metadata, const std::u16string& key,
                       std::u16string& value);
 
-// The data providers in the order they are asked; empty when an argument is missing or a source
-// cannot be made. The translator is borrowed. The job-code settings take their slot after the
-// per-user settings once they exist.
-std::vector<std::shared_ptr<DataIF>> BuildValueSources(HMODULE module, ModuleLock* module_lock,
-                                                       PrinterHandle* printer,
-                                                       JobCodeTranslator* translator,
-                                                       MetaDataOptions* options,
-                                                       MetaDataIF* metadata);
+// The data providers in the order they are asked: the per-user settings, then the job-code
+// settings over the user's job-code store, which is made here and handed back in store; the
+// caller destroys it after the sources. Empty, with no store, when an argument is missing or a
+// source cannot be made. The translator is borrowed.
+std::vector<std::shared_ptr<DataIF>> BuildValueSources(
+    HMODULE module, ModuleLock* module_lock, PrinterHandle* printer, JobCodeTranslator* translator,
+    MetaDataOptions* options, MetaDataIF* metadata, std::unique_ptr<VeldaStorageIF>& store);
 
 }  // namespace faxapi

@@ -7,6 +7,11 @@
 
 #include "capabilities/capsdb_if.h"
 #include "capabilities/metadata.h"
+#include "core/registry_helpers.h"
+#include "jobcode/job_code_data.h"
+#include "jobcode/job_code_store.h"
+#include "jobcode/job_code_translator.h"
+#include "jobcode/local_data.h"
 #include "jobcode/local_data_fixture.h"
 
 namespace faxapi {
@@ -135,9 +140,48 @@ TEST_F(ValueSourceChainTest, WithoutThePerUserSettingsTheDatabaseAnswersAlone) {
   EXPECT_EQ(value, u"C:\\database.fcp");
 }
 
+TEST_F(ValueSourceChainTest, TheJobCodeSettingsComeSecond) {
+  caps_db_.Put(u"documentserver_filename", u"report.pdf");
+  caps_db_.Put(u"userid", u"u1");
+  // The job-code settings never take the file name from anywhere.
+  EXPECT_EQ(Ask(&metadata_, u"documentserver_filename"), u"");
+  EXPECT_EQ(Ask(&metadata_, u"userid"), u"u1");
+  EXPECT_EQ(caps_db_.outstanding, 0);
+}
+
+TEST_F(ValueSourceChainTest, SourcesAreBuiltWithTheUsersJobCodeStore) {
+  const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(module_));
+  std::unique_ptr<VeldaStorageIF> store;
+  {
+    const auto sources = BuildValueSources(module_, &module_lock_, printer_.get(), translator.get(),
+                                           &options_, &metadata_, store);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LocalData>(sources[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<JobCodeData>(sources[1]));
+    ASSERT_TRUE(store);
+  }
+  // The store is the user's, for the printer's server-qualified name.
+  ASSERT_TRUE(store->SetDefault(CallbackBuffer(std::vector<std::uint8_t>{1, 2, 3})));
+  const std::u16string name =
+      std::u16string(u"default_jobcode::") + printer_->GetServerQualifiedName();
+  std::vector<BYTE> stored;
+  EXPECT_TRUE(RegistryReadBinary(
+      HKEY_CURRENT_USER,
+      std::u16string(u"SOFTWARE\\TOLVA\\JOBCODEv2\\") + printer_->GetDriverName(), name, stored));
+
+  testing::DatabasesOnly no_wording(&caps_db_, nullptr, &options_);
+  EXPECT_TRUE(BuildValueSources(module_, &module_lock_, printer_.get(), translator.get(), &options_,
+                                &no_wording, store)
+                  .empty());
+  EXPECT_FALSE(store);
+}
+
 TEST(BuildValueSources, MissingArgumentsGiveNoSources) {
   MetaDataOptions options;
-  EXPECT_TRUE(BuildValueSources(nullptr, nullptr, nullptr, nullptr, &options, nullptr).empty());
+  std::unique_ptr<VeldaStorageIF> store;
+  EXPECT_TRUE(
+      BuildValueSources(nullptr, nullptr, nullptr, nullptr, &options, nullptr, store).empty());
+  EXPECT_FALSE(store);
 }
 
 }  // namespace
