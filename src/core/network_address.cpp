@@ -1,5 +1,6 @@
 #include "core/network_address.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/lexical_cast.hpp>
 #include <cstring>
@@ -151,7 +152,7 @@ std::u16string PortMonitorAddress(const std::u16string& printer_name) {
     std::array<char, kPortMonitorBufferSize> buffer{};
     if (get_address(narrow_name.c_str(), 0, kPortMonitorBufferSize, buffer.data(), 0) == 0) {
       // The client's text counts only up to its terminator within the buffer.
-      address = AnsiToWide(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+      address = AnsiToWide(std::string(buffer.begin(), std::find(buffer.begin(), buffer.end(), 0)));
     }
   }
   FreeLibrary(module);
