@@ -1,11 +1,13 @@
 #include "capabilities/database_factory.h"
 
 #include <new>
+#include <string_view>
 
 #include "capabilities/capsdb.h"
 #include "capabilities/device_db.h"
 #include "capabilities/hook_facades.h"
 #include "capabilities/hook_modules.h"
+#include "capabilities/media_type_db.h"
 #include "capabilities/metadata.h"
 #include "core/errors.h"
 
@@ -37,6 +39,7 @@ DatabaseFactory::DatabaseFactory(HMODULE configuration_module, ModuleLock* lock,
 DatabaseFactory::~DatabaseFactory() {
   delete device_db_;
   delete caps_db_;
+  delete media_type_db_;
   delete caps_db_event_hook_;
   delete gui_event_hook_;
   delete render_event_hook_;
@@ -69,7 +72,7 @@ CapsDBIF* DatabaseFactory::GetCapsDB() {
   return caps_db_;
 }
 
-// The wording, paper and media-type databases are declared only: their getters answer null.
+// The wording and paper databases are declared only: their getters answer null.
 LangDB* DatabaseFactory::GetLangDB() { return nullptr; }
 
 PaperDB* DatabaseFactory::GetPaperDB() { return nullptr; }
@@ -79,7 +82,24 @@ DeviceDB* DatabaseFactory::GetDeviceDB() {
   return device_db_;
 }
 
-MediaTypeDB* DatabaseFactory::GetMediaTypeDB() { return nullptr; }
+// The platform flag: the capabilities item "controllerplatformtype" reads exactly "2".
+MediaTypeDB* DatabaseFactory::GetMediaTypeDB() {
+  if (media_type_db_) return media_type_db_;
+  try {
+    CapsDBIF* caps_db = caps_db_ ? caps_db_ : GetCapsDB();
+    bool platform = false;
+    if (caps_db) {
+      WCHAR* value = caps_db->GetItemCurrentValue(u"controllerplatformtype");
+      platform = value && std::u16string_view(value) == u"2";
+      if (value) caps_db->ReleaseStream(value);
+    }
+    media_type_db_ = MediaTypeDB::Create(configuration_module_, lock_, printer_, platform);
+    if (!media_type_db_) ThrowBadAllocation("Bad Allocation : MediaTypeDB.");
+  } catch (...) {
+    media_type_db_ = nullptr;
+  }
+  return media_type_db_;
+}
 
 CapsDBEventHook* DatabaseFactory::GetCapsDBEventHook() {
   return KeptOrMadeFacade(caps_db_event_hook_);

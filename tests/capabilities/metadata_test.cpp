@@ -56,7 +56,6 @@ TEST_F(MetaDataOverSample, HandsOutOneCapabilitiesDatabaseOverTheBinder) {
   // Databases that are not made here yet.
   EXPECT_FALSE(metadata->GetLangDB());
   EXPECT_FALSE(metadata->GetPaperDB());
-  EXPECT_FALSE(metadata->GetMediaTypeDB());
   EXPECT_FALSE(metadata->GetCapsDBEventHook());
   EXPECT_FALSE(metadata->GetGuiEventHook());
   EXPECT_FALSE(metadata->GetRenderEventHook());
