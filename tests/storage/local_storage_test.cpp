@@ -123,6 +123,23 @@ TEST_F(LocalStorageTest, AFailedWriteIsKeptInMemoryAndAnsweredFalse) {
   EXPECT_FALSE(other->ReadFile(read, kLocalDataFolder, kLocalDataName, 1));
 }
 
+TEST_F(LocalStorageTest, AFailedWriteWinsOverTheOlderFileOnDisk) {
+  // A document that can be read but takes no write: a link to a kernel file, which reads as
+  // empty and fails every write.
+  const fs::path document = HostPath(store_->GetUserFolder()) / "gui" / "config" / "localdata.json";
+  fs::create_directories(document.parent_path());
+  std::error_code error;
+  fs::create_symlink("/proc/version", document, error);
+  if (error || !fs::exists("/proc/version")) GTEST_SKIP() << "no kernel file to link to";
+  Bytes read;
+  ASSERT_TRUE(store_->ReadFile(read, kLocalDataFolder, kLocalDataName, 1));
+  EXPECT_TRUE(read.empty());
+
+  EXPECT_FALSE(store_->WriteLocalData(BytesOf(R"({"a":"newer"})")));
+  ASSERT_TRUE(store_->ReadFile(read, kLocalDataFolder, kLocalDataName, 1));
+  EXPECT_EQ(TextOf(read), R"({"a":"newer"})");
+}
+
 TEST_F(LocalStorageTest, AWriteThatSucceedsAgainDropsTheMemoryCopy) {
   const fs::path blocker = HostPath(store_->GetUserFolder()) / "gui" / "config" / "localdata.json";
   fs::create_directories(blocker);
