@@ -1,0 +1,105 @@
+#include "storage/module_file_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "capabilities/hook_fixture.h"
+#include "core/locked_file.h"
+#include "storage/local_storage.h"
+#include "storage/local_storage_read_only.h"
+
+namespace faxapi {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ArchiveFile;
+
+class ModuleFileCacheTest : public testing::HookFixture {
+ protected:
+  void SetUp() override {
+    HookFixture::SetUp();
+    WriteRepository({ArchiveFile("plugin.dll", "first"), ArchiveFile("notes.json", "{}")});
+  }
+  std::u16string Path(const std::u16string& entry, const std::u16string& local = u"") {
+    ModuleFileCache cache(&lock_, config_, printer_.get());
+    return cache.GetLocalPath(u"", entry, local);
+  }
+  static void MoveTime(const fs::path& path, std::chrono::hours by) {
+    fs::last_write_time(path, fs::last_write_time(path) + by);
+  }
+};
+
+TEST_F(ModuleFileCacheTest, CopiesAnEntryOnceWithTheRepositoryTime) {
+  const std::u16string path = Path(u"plugin.dll");
+  EXPECT_EQ(path, u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\plugin.dll");
+  const fs::path local = ExtractionFolder() / "plugin.dll";
+  EXPECT_EQ(ReadHostFile(local), "first");
+  EXPECT_EQ(LockedGetFileStamp(path), LockedGetFileStamp(u"C:\\Drv\\pl.dlz"));
+
+  // A current copy is not written again: what it holds stays.
+  std::ofstream(local, std::ios::binary) << "changed";
+  LockedSetFileStamp(path, LockedGetFileStamp(u"C:\\Drv\\pl.dlz"));
+  EXPECT_EQ(Path(u"plugin.dll"), path);
+  EXPECT_EQ(ReadHostFile(local), "changed");
+}
+
+TEST_F(ModuleFileCacheTest, AnotherTimeOnEitherSideCopiesAgain) {
+  const fs::path local = ExtractionFolder() / "plugin.dll";
+  const fs::path repository = DriverFolder() / "pl.dlz";
+  for (const fs::path& moved : {local, repository}) {
+    SCOPED_TRACE(moved.string());
+    ASSERT_FALSE(Path(u"plugin.dll").empty());
+    std::ofstream(local, std::ios::binary) << "changed";
+    MoveTime(moved, std::chrono::hours(-1));
+    EXPECT_FALSE(Path(u"plugin.dll").empty());
+    EXPECT_EQ(ReadHostFile(local), "first");
+  }
+}
+
+TEST_F(ModuleFileCacheTest, TheLocalNameAndTheDocumentNameRule) {
+  EXPECT_EQ(Path(u"plugin.dll", u"renamed.dll"),
+            u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\renamed.dll");
+  EXPECT_EQ(ReadHostFile(ExtractionFolder() / "renamed.dll"), "first");
+  EXPECT_FALSE(fs::exists(ExtractionFolder() / "plugin.dll"));
+  // A name without a dot is looked up with ".json".
+  EXPECT_FALSE(Path(u"notes").empty());
+  EXPECT_EQ(ReadHostFile(ExtractionFolder() / "notes"), "{}");
+}
+
+TEST_F(ModuleFileCacheTest, MissingEntriesAndRepositoriesGiveNoPath) {
+  EXPECT_EQ(Path(u"absent.dll"), u"");
+  fs::remove(DriverFolder() / "pl.dlz");
+  EXPECT_EQ(Path(u"plugin.dll"), u"");
+  EXPECT_FALSE(fs::exists(ExtractionFolder() / "plugin.dll"));
+}
+
+// The names come from the driver's documents and archive: none may place a file outside the
+// extraction folder, even when the archive holds an entry of that name.
+TEST_F(ModuleFileCacheTest, NamesThatLeaveTheFolderAreRefused) {
+  WriteRepository({ArchiveFile("../evil.dll", "evil"), ArchiveFile("..\\evil.dll", "evil"),
+                   ArchiveFile("sub/plugin.dll", "inside")});
+  for (const std::u16string name : {u"../evil.dll", u"..\\evil.dll", u"sub\\..\\..\\evil.dll",
+                                    u".. \\evil.dll", u"C:\\evil.dll", u"\\evil.dll", u""}) {
+    EXPECT_EQ(Path(name), u"");
+  }
+  EXPECT_EQ(Path(u"plugin.dll", u"..\\evil.dll"), u"");
+  EXPECT_FALSE(fs::exists(CommonFolder() / "evil.dll"));
+  EXPECT_FALSE(fs::exists(machine_.drive_c() / "evil.dll"));
+  // A sub-folder inside the folder is fine.
+  ModuleFileCache cache(&lock_, config_, printer_.get());
+  EXPECT_FALSE(cache.GetLocalPath(u"sub", u"plugin.dll", u"").empty());
+  EXPECT_EQ(ReadHostFile(ExtractionFolder() / "sub" / "plugin.dll"), "inside");
+}
+
+TEST_F(ModuleFileCacheTest, NothingWithoutALockOrAPrinter) {
+  ModuleFileCache no_lock(nullptr, config_, printer_.get());
+  EXPECT_EQ(no_lock.GetLocalPath(u"", u"plugin.dll", u""), u"");
+  ModuleFileCache no_printer(&lock_, config_, nullptr);
+  EXPECT_EQ(no_printer.GetLocalPath(u"", u"plugin.dll", u""), u"");
+}
+
+}  // namespace
+}  // namespace faxapi
