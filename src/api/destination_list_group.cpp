@@ -49,13 +49,7 @@ constexpr addressbook::FieldId kHonorificField = 5;
 
 std::u16string WordingLanguage(DriverSettings& settings) {
   std::u16string language;
-  try {
-    if (!settings.GetLanguage(language)) language.clear();
-  } catch (const FaxAPIError& error) {
-    // No wording store: no language.
-    if (error.code() != FaxAPIError::kGet) throw;
-    language.clear();
-  }
+  if (!settings.GetLanguage(language)) language.clear();
   return language;
 }
 

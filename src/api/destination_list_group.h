@@ -67,8 +67,8 @@ class DestinationListGroup {
   std::uint32_t max_address_ = 0;
 };
 
-// The current wording language; empty when there is none, also when there is no wording store
-// to tell it (the driver settings' "Get_E"). Other errors pass.
+// The current wording language; empty when there is none. Errors pass, among them the driver
+// settings' "Get_E" when there is no wording store.
 std::u16string WordingLanguage(DriverSettings& settings);
 
 // The destination kind of a line-type name; kG3 for an empty or unknown name.

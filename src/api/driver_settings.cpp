@@ -14,6 +14,7 @@
 #include "capabilities/capsdb_dll.h"
 #include "capabilities/hook_facades.h"
 #include "capabilities/hook_plugin.h"
+#include "capabilities/lang_db.h"
 #include "capabilities/metadata.h"
 #include "core/compression.h"
 #include "core/driver_module.h"
@@ -237,13 +238,14 @@ bool DriverSettings::GetValue(const std::u16string& key, std::u16string& value) 
   });
 }
 
-bool DriverSettings::GetLanguage(std::u16string&) {
-  return RunSessionOperation([&]() -> bool {
+bool DriverSettings::GetLanguage(std::u16string& language) {
+  return RunSessionOperation([&] {
     EnsureMetaData();
-    // The language is the wording store's. The metadata accessor makes none, and without it
-    // there is no language.
-    if (!metadata_->GetLangDB()) throw FaxAPIError(FaxAPIError::kGet);
-    throw FaxAPIError(FaxAPIError::kGet);
+    LangDB* wording = metadata_->GetLangDB();
+    if (!wording) throw FaxAPIError(FaxAPIError::kGet);
+    const WCHAR* chosen = wording->GetLanguage();
+    language = chosen ? chosen : u"";
+    return true;
   });
 }
 

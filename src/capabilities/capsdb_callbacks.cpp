@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capabilities/dummy_capsdb.h"
+#include "capabilities/lang_db.h"
 #include "capabilities/metadata.h"
 #include "core/network_address.h"
 #include "core/printer_handle.h"
@@ -65,11 +66,14 @@ INT AttributeClear(void* context_pointer, DWORD bit) {
   return (*context->attributes & bit) == 0 ? 1 : 0;
 }
 
-// The wording database made for the module, over the dummy database of the first model asked
-// for. None is made yet: the wording store is declared only.
+// The wording database made for the module, once per context, over the dummy database of the
+// first model asked for; a failure is tried again at the next request.
 LangDB* ModuleWordingDatabase(CapsDBCallbackContext* context, const WCHAR* model) {
   if (!context || !model) return nullptr;
-  if (!context->wording && !context->dummy) context->dummy = DummyCapsDB::Create(model);
+  if (context->wording) return context->wording;
+  if (!context->dummy) context->dummy = DummyCapsDB::Create(model);
+  context->wording = LangDB::Create(context->configuration_module, context->lock, context->printer,
+                                    context->dummy);
   return context->wording;
 }
 
@@ -91,8 +95,10 @@ void CapsDBCallbackContext::Reset() {
   options = nullptr;
 }
 
-// The wording store is declared only, so none was made.
-void CapsDBCallbackContext::DestroyWordingDatabase() { wording = nullptr; }
+void CapsDBCallbackContext::DestroyWordingDatabase() {
+  delete wording;
+  wording = nullptr;
+}
 
 CDB_DataAccess_S MakeDataAccess(CapsDBCallbackContext* context) {
   CDB_DataAccess_S access{};
@@ -213,14 +219,17 @@ INT GetConnectionKind(void* context_pointer) {
 }
 
 // Without a wording database every wording is the empty text.
-const WCHAR* GetWordingText(void* context_pointer, const WCHAR* /*first*/, const WCHAR* /*second*/,
+const WCHAR* GetWordingText(void* context_pointer, const WCHAR* first, const WCHAR* second,
                             const WCHAR* model) {
-  ModuleWordingDatabase(AsContext(context_pointer), model);
-  return kEmptyText;
+  LangDB* wording = ModuleWordingDatabase(AsContext(context_pointer), model);
+  if (!wording) return kEmptyText;
+  return wording->GetWordingWithPrefix(first, second, 0);
 }
 
 void RebuildModelWording(void* context_pointer, const WCHAR* model) {
-  ModuleWordingDatabase(AsContext(context_pointer), model);
+  if (LangDB* wording = ModuleWordingDatabase(AsContext(context_pointer), model)) {
+    wording->RebuildExtWording(model);
+  }
 }
 
 void GetHostDatabases(void* context_pointer, const WCHAR* model, CapsValueAccess* access,
@@ -233,8 +242,8 @@ void GetHostDatabases(void* context_pointer, const WCHAR* model, CapsValueAccess
 }
 
 const WCHAR* GetLanguageListText(void* context_pointer, const WCHAR* model) {
-  ModuleWordingDatabase(AsContext(context_pointer), model);
-  return kEmptyText;
+  LangDB* wording = ModuleWordingDatabase(AsContext(context_pointer), model);
+  return wording ? wording->GetLanguageList() : kEmptyText;
 }
 
 }  // namespace capsdb_callbacks

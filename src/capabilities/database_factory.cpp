@@ -7,6 +7,7 @@
 #include "capabilities/device_db.h"
 #include "capabilities/hook_facades.h"
 #include "capabilities/hook_modules.h"
+#include "capabilities/lang_db.h"
 #include "capabilities/media_type_db.h"
 #include "capabilities/metadata.h"
 #include "core/errors.h"
@@ -38,6 +39,7 @@ DatabaseFactory::DatabaseFactory(HMODULE configuration_module, ModuleLock* lock,
 
 DatabaseFactory::~DatabaseFactory() {
   delete device_db_;
+  delete lang_db_;
   delete caps_db_;
   delete media_type_db_;
   delete caps_db_event_hook_;
@@ -72,9 +74,19 @@ CapsDBIF* DatabaseFactory::GetCapsDB() {
   return caps_db_;
 }
 
-// The wording and paper databases are declared only: their getters answer null.
-LangDB* DatabaseFactory::GetLangDB() { return nullptr; }
+LangDB* DatabaseFactory::GetLangDB() {
+  if (lang_db_) return lang_db_;
+  try {
+    CapsDBIF* caps_db = caps_db_ ? caps_db_ : GetCapsDB();
+    lang_db_ = LangDB::Create(configuration_module_, lock_, printer_, caps_db);
+    if (!lang_db_) ThrowBadAllocation("Bad Allocation : LangDB.");
+  } catch (...) {
+    lang_db_ = nullptr;
+  }
+  return lang_db_;
+}
 
+// The paper database is declared only: its getter answers null.
 PaperDB* DatabaseFactory::GetPaperDB() { return nullptr; }
 
 DeviceDB* DatabaseFactory::GetDeviceDB() {

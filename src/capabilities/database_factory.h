@@ -43,8 +43,8 @@ class DatabaseFactoryIF {
 };
 
 // Each getter answers the kept object or makes it; a failure answers null and keeps nothing, so
-// the next request tries again. The wording and paper databases are not made yet: their getters
-// answer null. The hook facades share one hook-module list.
+// the next request tries again. The paper database is not made yet: its getter answers null.
+// The hook facades share one hook-module list.
 class DatabaseFactory : public DatabaseFactoryIF {
  public:
   ~DatabaseFactory() override;
@@ -76,6 +76,7 @@ class DatabaseFactory : public DatabaseFactoryIF {
   CapsDB* caps_db_ = nullptr;
   DeviceDB* device_db_ = nullptr;
   MediaTypeDB* media_type_db_ = nullptr;
+  LangDB* lang_db_ = nullptr;
   // The one hook-module list behind the four facades, made at the first facade request.
   HookModuleList* hook_modules_ = nullptr;
   CapsDBEventHook* caps_db_event_hook_ = nullptr;

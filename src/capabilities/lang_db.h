@@ -1,11 +1,26 @@
-// The wording store of one printer model in one display language. Only its lookups are declared
-// so far; the store's other operations follow them in this slot order when it is built.
+// The wording store: the display texts of one printer model in one display language, read from
+// the metadata archive's wording documents, finished on first request and cached.
 #pragma once
 
+#include <json/value.h>
 #include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/locked_file.h"
 
 namespace faxapi {
 
+class CapsDBIF;
+class PrinterHandle;
+class StringHash;
+struct ModuleLock;
+
+// The slot order is kept for the capabilities module, which may be handed the store. Texts
+// answered point into the store: callers copy them at once.
 class LangDBIF {
  public:
   virtual ~LangDBIF() = default;
@@ -14,8 +29,116 @@ class LangDBIF {
   // The key prefix "_" key, falling back to the key alone; "" when either is null or nothing is
   // found, null when the lookup failed.
   virtual const WCHAR* GetWordingWithPrefix(const WCHAR* prefix, const WCHAR* key, INT flags) = 0;
+  // "" when none was chosen.
+  virtual const WCHAR* GetLanguage() = 0;
+  virtual const WCHAR* GetFallbackLanguage() = 0;
+  virtual void ReloadIfModelChanged() = 0;
+  virtual bool CheckExtWordingPackage(const WCHAR* package_path) = 0;
+  virtual bool RebuildExtWording(const WCHAR* model) = 0;
+  // ".default" and every locale entry's language, each followed by ","; "" when the choice
+  // document cannot be read.
+  virtual const WCHAR* GetLanguageList() = 0;
 };
 
-class LangDB : public LangDBIF {};
+// What the store reads from the metadata archive: its documents and its time. The system opens
+// the printer's document store for it; the archive is opened afresh for each use.
+class WordingArchive {
+ public:
+  virtual ~WordingArchive() = default;
+  // The parsed document, owned by the archive object; null when missing.
+  virtual const Json::Value* GetDocument(const std::u16string& folder,
+                                         const std::u16string& name) = 0;
+  virtual DateTimeStamp GetArchiveTime() = 0;
+};
+// Null when no archive can be opened.
+using WordingArchiveOpener = std::function<std::unique_ptr<WordingArchive>()>;
+
+// The printer's metadata archive through its document store; null when the store cannot be
+// made.
+std::unique_ptr<WordingArchive> OpenPrinterWordingArchive(HMODULE module, ModuleLock* lock,
+                                                          PrinterHandle* printer);
+
+// Lookup flags.
+inline constexpr INT kWordingExactOnly = 0x1;  // neither the memo nor the patterns
+inline constexpr INT kWordingRaw = 0x2;        // the accelerator mark is kept
+
+class LangDB : public LangDBIF {
+ public:
+  static constexpr char16_t kWordingFolder[] = u"metadata/wording/";
+  static constexpr char16_t kChoiceDocument[] = u"wording.json";
+  static constexpr char16_t kCommonName[] = u"common";
+
+  // Null without a capabilities database or when memory is short; otherwise the loaded store,
+  // whatever the load achieved. Module, lock, printer and database are borrowed.
+  static LangDB* Create(HMODULE module, ModuleLock* lock, PrinterHandle* printer,
+                        CapsDBIF* caps_db);
+  // The same over another source of archive documents.
+  static LangDB* Create(HMODULE module, ModuleLock* lock, PrinterHandle* printer, CapsDBIF* caps_db,
+                        WordingArchiveOpener open_archive);
+
+  ~LangDB() override;
+  LangDB(const LangDB&) = delete;
+  LangDB& operator=(const LangDB&) = delete;
+
+  const WCHAR* GetWording(const WCHAR* key, INT flags) override;
+  const WCHAR* GetWordingWithPrefix(const WCHAR* prefix, const WCHAR* key, INT flags) override;
+  const WCHAR* GetLanguage() override;
+  const WCHAR* GetFallbackLanguage() override;
+  void ReloadIfModelChanged() override;
+  bool CheckExtWordingPackage(const WCHAR* package_path) override;
+  bool RebuildExtWording(const WCHAR* model) override;
+  const WCHAR* GetLanguageList() override;
+
+  // True when tables were filled, from the cache files or from a common document.
+  bool Load();
+  void Unload();
+
+  // Removes the last accelerator mark: "(&X)" as a whole, else the "&" before a letter or digit
+  // (ASCII). Other texts are answered unchanged.
+  static std::u16string RemoveAcceleratorMark(const std::u16string& text);
+
+ private:
+  LangDB(HMODULE module, ModuleLock* lock, PrinterHandle* printer, CapsDBIF* caps_db,
+         WordingArchiveOpener open_archive);
+
+  void ChooseLanguage(WordingArchive& archive);
+  // Adds the document's keys that the tables lack yet; false without the document.
+  bool LoadWordingDocument(WordingArchive& archive, const std::u16string& language,
+                           const std::u16string& name);
+  void AddDocumentMembers(const Json::Value& document);
+  // The finished text, or null when nothing is found.
+  const WCHAR* Lookup(const WCHAR* key, INT flags);
+  // The wildcard pattern for the key, from the memo or the walk; "" when none matches.
+  std::u16string ResolvePattern(const WCHAR* key);
+  const WCHAR* FinishText(const WCHAR* key, const std::u16string& lookup_key, const WCHAR* raw,
+                          INT flags);
+  void PutOverride(const std::u16string& lookup_key, const WCHAR* text);
+
+  // Wording cache files and the process-wide index memo (lang_db_cache.cpp).
+  bool LoadCaches(WordingArchive* archive, const std::u16string& version);
+  void SaveCaches(WordingArchive* archive, bool from_ext_wording, bool no_model_wording,
+                  const std::u16string& version);
+  void AttachIndexMemo(const std::optional<std::u16string>& model);
+  void DetachIndexMemo(const std::optional<std::u16string>& model);
+
+  HMODULE module_;
+  ModuleLock* lock_;
+  PrinterHandle* printer_;
+  CapsDBIF* caps_db_;
+  WordingArchiveOpener open_archive_;
+
+  std::unique_ptr<StringHash> exact_;
+  std::unique_ptr<StringHash> wildcard_;
+  std::unique_ptr<StringHash> results_;
+  std::unique_ptr<StringHash> placeholder_results_;
+  StringHash* memo_ = nullptr;  // shared through the process-wide index table
+
+  std::optional<std::u16string> language_;
+  std::optional<std::u16string> fallback_language_;
+  std::optional<std::u16string> model_;
+  std::optional<std::u16string> language_list_;
+  bool in_prefix_fallback_ = false;
+  bool memo_changed_ = false;
+};
 
 }  // namespace faxapi

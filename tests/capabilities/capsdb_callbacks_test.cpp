@@ -9,6 +9,7 @@
 
 #include "api/module_lock.h"
 #include "capabilities/dummy_capsdb.h"
+#include "capabilities/lang_db.h"
 #include "capabilities/metadata.h"
 #include "core/printer_handle.h"
 #include "spooler_store.h"
@@ -183,22 +184,40 @@ TEST_F(CapsDBCallbacks, HostDatabasesOnlyWithTheirOption) {
   EXPECT_EQ(out.paper, reinterpret_cast<PaperDB*>(0x3));
   c::GetHostDatabases(&context_, u"MODEL", nullptr, &out);
   EXPECT_EQ(out.reserved, filled);  // never written
-  // Neither the wording store nor the paper database is there to hand over.
-  EXPECT_EQ(out.wording, nullptr);
+  // The module's wording database; no paper database is there to hand over.
+  ASSERT_TRUE(out.wording);
+  EXPECT_EQ(out.wording, context_.wording);
   EXPECT_EQ(out.paper, nullptr);
   ASSERT_TRUE(context_.dummy);
   EXPECT_EQ(std::u16string(context_.dummy->GetModelName()), u"MODEL");
 }
 
-TEST_F(CapsDBCallbacks, WordingWithoutAWordingStoreIsTheEmptyText) {
-  const WCHAR* text = c::GetWordingText(&context_, u"key", nullptr, u"MODEL");
+TEST_F(CapsDBCallbacks, WithoutContextOrModelEveryWordingIsTheStaticEmptyText) {
+  const WCHAR* text = c::GetWordingText(nullptr, u"key", nullptr, u"MODEL");
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, u'\0');
-  EXPECT_EQ(c::GetWordingText(nullptr, u"key", nullptr, u"MODEL"), text);
-  EXPECT_EQ(c::GetLanguageListText(&context_, u"MODEL"), text);
+  EXPECT_EQ(c::GetWordingText(&context_, u"key", u"x", nullptr), text);
   EXPECT_EQ(c::GetLanguageListText(nullptr, nullptr), text);
-  c::RebuildModelWording(&context_, u"MODEL");
+  EXPECT_EQ(c::GetLanguageListText(&context_, nullptr), text);
   c::RebuildModelWording(nullptr, nullptr);
+  EXPECT_EQ(context_.wording, nullptr);
+  EXPECT_EQ(context_.dummy, nullptr);
+}
+
+TEST_F(CapsDBCallbacks, TheWordingDatabaseIsMadeOnceOverTheFirstModel) {
+  // The printer's driver has no metadata archive: the database answers empty texts.
+  EXPECT_EQ(std::u16string(c::GetWordingText(&context_, u"pdl", u"duplex", u"MODEL")), u"");
+  LangDB* const wording = context_.wording;
+  ASSERT_TRUE(wording);
+  ASSERT_TRUE(context_.dummy);
+  EXPECT_EQ(std::u16string(context_.dummy->GetModelName()), u"MODEL");
+  EXPECT_EQ(std::u16string(c::GetLanguageListText(&context_, u"OTHER")), u"");
+  c::RebuildModelWording(&context_, u"OTHER");
+  EXPECT_EQ(context_.wording, wording);
+  EXPECT_EQ(std::u16string(context_.dummy->GetModelName()), u"MODEL");
+  context_.DestroyWordingDatabase();
+  EXPECT_EQ(context_.wording, nullptr);
+  ASSERT_TRUE(context_.dummy);  // the dummy stays for the next wording database
 }
 
 // The module's value reader as the module hands it over.

@@ -10,6 +10,7 @@
 #include "capabilities/capsdb_dll.h"
 #include "capabilities/database_factory.h"
 #include "capabilities/dummy_capsdb.h"
+#include "capabilities/lang_db.h"
 #include "capabilities/user_authentication.h"
 #include "capsdb_fixture.h"
 
@@ -53,8 +54,10 @@ TEST_F(MetaDataOverSample, HandsOutOneCapabilitiesDatabaseOverTheBinder) {
   ASSERT_TRUE(caps_db);
   EXPECT_EQ(metadata->GetCapsDB(), caps_db);
   EXPECT_EQ(Text(caps_db->GetModelName()), testing::kModel);
+  LangDB* wording = metadata->GetLangDB();
+  ASSERT_TRUE(wording);
+  EXPECT_EQ(metadata->GetLangDB(), wording);
   // Databases that are not made here yet.
-  EXPECT_FALSE(metadata->GetLangDB());
   EXPECT_FALSE(metadata->GetPaperDB());
   EXPECT_FALSE(metadata->GetCapsDBEventHook());
   EXPECT_FALSE(metadata->GetGuiEventHook());

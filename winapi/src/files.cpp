@@ -19,6 +19,7 @@
 namespace {
 namespace fs = std::filesystem;
 using winapi_internal::FromUtf8;
+using winapi_internal::MatchesSpec;
 using winapi_internal::UpperName;
 
 constexpr LONGLONG kUnixEpoch = 116444736000000000LL;  // 1970-01-01 as a FILETIME
@@ -134,29 +135,6 @@ class FindObject : public winapi_internal::KernelObject {
   std::vector<WIN32_FIND_DATAW> entries_;
   std::size_t next_ = 0;
 };
-
-// Whether name matches spec with "*" (any run) and "?" (any one unit), without case.
-bool MatchesSpec(std::u16string_view spec, std::u16string_view name) {
-  const std::u16string p = UpperName(spec);
-  const std::u16string s = UpperName(name);
-  std::size_t pi = 0, si = 0, star = std::u16string::npos, resume = 0;
-  while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == u'?' || p[pi] == s[si])) {
-      ++pi;
-      ++si;
-    } else if (pi < p.size() && p[pi] == u'*') {
-      star = pi++;
-      resume = si;
-    } else if (star != std::u16string::npos) {
-      pi = star + 1;
-      si = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == u'*') ++pi;
-  return pi == p.size();
-}
 
 bool FindData(const fs::path& host, std::u16string_view name, WIN32_FIND_DATAW& data) {
   struct stat link {};

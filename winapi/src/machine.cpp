@@ -161,6 +161,28 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && UpperName(a) == UpperName(b);
 }
 
+bool MatchesSpec(std::u16string_view spec, std::u16string_view name) {
+  const std::u16string p = UpperName(spec);
+  const std::u16string s = UpperName(name);
+  std::size_t pi = 0, si = 0, star = std::u16string::npos, resume = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == u'?' || p[pi] == s[si])) {
+      ++pi;
+      ++si;
+    } else if (pi < p.size() && p[pi] == u'*') {
+      star = pi++;
+      resume = si;
+    } else if (star != std::u16string::npos) {
+      pi = star + 1;
+      si = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == u'*') ++pi;
+  return pi == p.size();
+}
+
 std::size_t WideLength(const char16_t* text) {
   std::size_t n = 0;
   while (text[n]) ++n;

@@ -45,6 +45,8 @@ std::u16string FromUtf8(std::string_view text);
 // Upper-cases ASCII and Latin-1 letters, as names are compared on the stand-in machine.
 std::u16string UpperName(std::u16string_view name);
 bool NamesEqual(std::u16string_view a, std::u16string_view b);
+// Whether name matches spec with "*" (any run) and "?" (any one unit), without case.
+bool MatchesSpec(std::u16string_view spec, std::u16string_view name);
 
 // Length of a NUL-terminated wide text.
 std::size_t WideLength(const char16_t* text);

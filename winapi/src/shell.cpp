@@ -46,3 +46,20 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
   path[folder.size()] = 0;
   return TRUE;
 }
+
+BOOL WINAPI PathMatchSpecW(LPCWSTR file, LPCWSTR spec) {
+  if (!file || !spec) return FALSE;
+  const std::u16string_view name(file);
+  std::u16string_view rest(spec);
+  while (!rest.empty()) {
+    const std::size_t blanks = rest.find_first_not_of(u' ');
+    if (blanks == std::u16string_view::npos) break;
+    rest.remove_prefix(blanks);
+    const std::size_t end = rest.find(u';');
+    const std::u16string_view one = rest.substr(0, end);
+    if (one == u"*.*" || winapi_internal::MatchesSpec(one, name)) return TRUE;
+    if (end == std::u16string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return FALSE;
+}

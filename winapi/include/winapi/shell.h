@@ -13,3 +13,7 @@ WINAPI_EXPORT BOOL WINAPI SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int c
 
 // FILE_ATTRIBUTE_DIRECTORY for a folder, else FALSE.
 WINAPI_EXPORT BOOL WINAPI PathIsDirectoryW(LPCWSTR path);
+
+// Whether the file name matches one of the specs, separated by ";" (leading blanks skipped):
+// "*" any run, "?" any one unit, without case; "*.*" matches every name.
+WINAPI_EXPORT BOOL WINAPI PathMatchSpecW(LPCWSTR file, LPCWSTR spec);
