@@ -232,7 +232,7 @@ void LangDB::AddDocumentMembers(const Json::Value& document) {
 const WCHAR* LangDB::GetWording(const WCHAR* key, INT flags) {
   if (!key) return kEmptyText;
   try {
-    {
+    if (caps_db_) {
       const ReleasedStream answer(caps_db_, caps_db_->GetDisplayString(key, nullptr));
       if (answer.get() && *answer.get()) PutOverride(key, answer.get());
     }
@@ -247,7 +247,7 @@ const WCHAR* LangDB::GetWordingWithPrefix(const WCHAR* prefix, const WCHAR* key,
   if (!prefix || !key) return kEmptyText;
   try {
     const std::u16string combined = std::u16string(prefix) + u"_" + key;
-    {
+    if (caps_db_) {
       const ReleasedStream answer(caps_db_, caps_db_->GetDisplayString(prefix, key));
       if (answer.get() && *answer.get()) PutOverride(combined, answer.get());
     }
@@ -267,7 +267,7 @@ const WCHAR* LangDB::GetLanguage() { return TextOrEmpty(language_); }
 const WCHAR* LangDB::GetFallbackLanguage() { return TextOrEmpty(fallback_language_); }
 
 void LangDB::ReloadIfModelChanged() {
-  if (!language_) return;
+  if (!language_ || !caps_db_) return;
   const WCHAR* model = caps_db_->GetModelName();
   if (!model || !*model) return;
   if (model_ && *model_ == model) return;
@@ -353,7 +353,7 @@ const WCHAR* LangDB::FinishText(const WCHAR* key, const std::u16string& lookup_k
     for (const bool maximum : {true, false}) {
       const std::u16string_view placeholder = maximum ? u"$max" : u"$min";
       for (std::size_t at; (at = text.find(placeholder)) != std::u16string::npos;) {
-        if (!item) item = caps_db_->GetItem(key);
+        if (!item && caps_db_) item = caps_db_->GetItem(key);
         if (!item) break;
         text.replace(at, placeholder.size(),
                      maximum ? FormatItemMaximum(item) : FormatItemMinimum(item));

@@ -97,6 +97,10 @@ class LangDB : public LangDBIF {
   // (ASCII). Other texts are answered unchanged.
   static std::u16string RemoveAcceleratorMark(const std::u16string& text);
 
+ protected:
+  // An empty store over nothing, for stand-ins that answer lookups themselves.
+  LangDB() : LangDB(nullptr, nullptr, nullptr, nullptr, nullptr) {}
+
  private:
   LangDB(HMODULE module, ModuleLock* lock, PrinterHandle* printer, CapsDBIF* caps_db,
          WordingArchiveOpener open_archive);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api/fake_capsdb.h"
@@ -21,8 +22,8 @@
 namespace faxapi {
 namespace {
 
-using testing::FakeCapsDB;
 using testing::DriverSettingsOverFakes;
+using testing::FakeCapsDB;
 using Items = std::vector<std::pair<std::u16string, std::optional<std::u16string>>>;
 
 // The error code that the call raises; -1 when it raises none.
@@ -296,6 +297,39 @@ TEST(DriverSettingsOnTheSampleDriver, SetsExportsAndResetsTheModulesItems) {
   EXPECT_EQ(counts.items_released, counts.items_handed_out);
   settings.reset();
   EXPECT_EQ(testing::CapsDBComplaints(), "");
+}
+
+}  // namespace
+}  // namespace faxapi
+
+namespace faxapi {
+namespace {
+
+TEST(DriverSettingsOnTheSampleDriver, TellsTheLanguageOfTheWordingStore) {
+  for (const auto& [ui_language, display_language, language] :
+       std::vector<std::tuple<unsigned, const char16_t*, std::u16string>>{
+           {0x0411, nullptr, u"japanese"},
+           {0x0409, nullptr, u"english"},
+           {0x0411, u"english", u"english"},
+       }) {
+    Json::Value machine_settings(Json::objectValue);
+    machine_settings["ui_language"] = ui_language;
+    testing::ScopedMachine machine(machine_settings);
+    testing::InstallSampleDriver();
+    ModuleLock lock;
+    std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+    auto module = std::make_shared<DriverModule>(nullptr, &lock, printer.get());
+    std::unique_ptr<DriverSettings> settings(DriverSettings::Create(module, &lock, printer.get()));
+    ASSERT_NE(settings, nullptr);
+    // The language is chosen when the wording store is first asked for.
+    if (display_language) {
+      ASSERT_TRUE(
+          settings->SetValue(u"displaylanguage", display_language, DriverSettings::kGivenValue));
+    }
+    std::u16string chosen = u"old";
+    EXPECT_TRUE(settings->GetLanguage(chosen));
+    EXPECT_EQ(chosen, language);
+  }
 }
 
 }  // namespace

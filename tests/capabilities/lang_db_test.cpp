@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "support/sample_driver.h"
 #include "wording_fixture.h"
 
 namespace faxapi {
@@ -288,6 +290,51 @@ TEST_F(WordingTest, ModelNamesAreEscapedIntoTheirFolder) {
   archive_.entries["metadata/wording/A_2FB_3AC/english.json"] = R"({"name": "escaped"})";
   Load();
   EXPECT_EQ(Wording(u"name"), u"escaped");
+}
+
+}  // namespace
+}  // namespace faxapi
+
+namespace faxapi {
+namespace {
+
+TEST(WordingOnTheSampleDriver, ReadsTheDocumentsOfTheMetadataArchive) {
+  testing::ScopedMachine machine(testing::MachineSettings(0x0411));
+  testing::InstallSampleDriver();
+  const HMODULE module = LoadLibraryW(testing::kSampleConfigModule);
+  ASSERT_TRUE(module);
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+  ModuleLock lock;
+  testing::WordingCapsDB caps_db;
+  caps_db.items[u"maxaddress"] = {u"range", 0, 1000, 0};
+  auto text = [](LangDB& store, const char16_t* key) {
+    return std::u16string(store.GetWording(key, 0));
+  };
+
+  std::unique_ptr<LangDB> japanese(LangDB::Create(module, &lock, printer.get(), &caps_db));
+  ASSERT_TRUE(japanese);
+  EXPECT_EQ(std::u16string(japanese->GetLanguage()), u"japanese");
+  EXPECT_EQ(std::u16string(japanese->GetFallbackLanguage()), u"english");
+  EXPECT_EQ(std::u16string(japanese->GetLanguageList()), u"english,english,japanese,");
+  EXPECT_EQ(text(*japanese, u"fax_send"), u"FX-3000 で送信");
+  EXPECT_EQ(text(*japanese, u"maxaddress"), u"宛先は 1000 件まで");
+  EXPECT_EQ(text(*japanese, u"coverletter_from"), u"");  // only the English texts have it
+  EXPECT_TRUE(std::filesystem::exists(machine.drive_c() / "ProgramData" / "TOLVA_DRV" /
+                                      "TOLVA FAX Sample" / "_common" / "wording" / "TOLVA FX-3000" /
+                                      "japanese" / "wordings.dat"));
+
+  caps_db.values[u"displaylanguage"] = u"english";
+  std::unique_ptr<LangDB> english(LangDB::Create(module, &lock, printer.get(), &caps_db));
+  EXPECT_EQ(text(*english, u"fax_send"), u"Send with the FX-3000");
+  EXPECT_EQ(text(*english, u"maxaddress"), u"Up to 1000 destinations");
+  EXPECT_EQ(text(*english, u"enablelinetype_g4"), u"G4 line of the FX-3000");
+  EXPECT_EQ(text(*english, u"enablelinetype_g3"), u"Line type");
+  EXPECT_EQ(text(*english, u"coverletter_from"), u"Cover letter");
+  EXPECT_EQ(text(*english, u"linkfoldername"), u"TOLVA FAX Link Folder");
+  english.reset();
+  japanese.reset();
+  EXPECT_EQ(caps_db.outstanding, 0);
+  FreeLibrary(module);
 }
 
 }  // namespace

@@ -316,7 +316,7 @@ TEST(ReadOnlyLayer, ReadsTheSampleDriversMetadataArchive) {
   EXPECT_TRUE(hooks->isObject());
   const Json::Value* wording = layer->GetDocument(u"metadata\\wording", u"wording");
   ASSERT_TRUE(wording);
-  EXPECT_EQ((*wording)["default"].asString(), "en");
+  EXPECT_EQ((*wording)["default"].asString(), "english");
   EXPECT_TRUE(layer->GetDocument(u"metadata/config/", u"factory_default_public_devmode.json"));
   EXPECT_EQ(LockedGetFileStamp(kIndexCache), layer->GetArchiveTime());
 }

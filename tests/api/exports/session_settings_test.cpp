@@ -253,7 +253,8 @@ TEST_F(SessionSettings, SettersRefuseWhileLocked) {
 }
 
 // Individual destinations gather until a list replaces them; the cover letter names its
-// recipient only when it is typed in, and its sheet comes from the printer when none is named.
+// recipient only when it is typed in, and its sheet is the user's default one when none is
+// named: the first sample sheet in the link folder, named by the wording.
 TEST_F(SessionSettings, ListsGatherAndTheCoverLetterTakesWhatItsKindAllows) {
   const IFXHANDLE h = handle_;
   IfxDestinationNameRecord none{};
@@ -282,7 +283,7 @@ TEST_F(SessionSettings, ListsGatherAndTheCoverLetterTakesWhatItsKindAllows) {
   EXPECT_FALSE(items->isMember("coverletter_to_company"));
   EXPECT_EQ((*items)["coverletter_to_honorific"].asString(), "none");
   EXPECT_EQ((*items)["coverletter_path"].asString(),
-            "C:\\ProgramData\\TOLVA_DRV\\CoverSheets\\standard.fcp");
+            "C:\\Users\\Public\\Documents\\TOLVA FAX Link Folder\\CoverSheet\\Sample1.fcp");
   EXPECT_EQ((*items)["scheduledfax"].asString(), "off");
   EXPECT_EQ((*items)["scheduledfax_hour24"].asString(), "0");  // left as it was
 
