@@ -11,9 +11,9 @@
 #include "core/compression.h"
 #include "core/locked_file.h"
 #include "core/module_ini.h"
-#include "core/wide_text.h"
 #include "jobcode/local_data_fixture.h"
 #include "storage/storage_folders.h"
+#include "support/child_processes.h"
 #include "support/test_archive.h"
 
 namespace faxapi {
@@ -228,6 +228,21 @@ TEST_F(SerializeTest, TheCacheAnswersWhileTheArchivesTimeStaysTheSame) {
 
   WriteArchive(std::nullopt, {2023, 1, 1, 0, 0, 0});
   EXPECT_FALSE(Make());
+}
+
+TEST_F(SerializeTest, ProcessesBuildingTheFilterAtOnceEachGetAllOfIt) {
+  caps_db_.Put(u"userid", u"u");
+  caps_db_.Put(u"billingcode", u"b");
+  const std::vector<int> results = testing::RunInChildren(4, [&](int) {
+    for (int round = 0; round < 10; ++round) {
+      const auto serialize = Make();
+      if (!serialize) return 1;
+      if (BlobText(*serialize) != R"({"userid":"u","billingcode":"b"})") return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(results, std::vector<int>(4, 0));
+  EXPECT_TRUE(LockedFileExists(CachePath()));
 }
 
 }  // namespace
