@@ -9,6 +9,7 @@
 #include "capabilities/dummy_capsdb.h"
 #include "capabilities/lang_db.h"
 #include "capabilities/metadata.h"
+#include "capabilities/paper_db.h"
 #include "core/network_address.h"
 #include "core/printer_handle.h"
 #include "core/registry_access.h"
@@ -84,7 +85,7 @@ void CapsDBCallbackContext::Reset() {
   printer = nullptr;
   configuration_module = nullptr;
   DestroyWordingDatabase();
-  // The paper database is declared only, so none was made.
+  delete paper;
   paper = nullptr;
   delete dummy;
   dummy = nullptr;
@@ -185,14 +186,16 @@ WCHAR* GetSnmpCommunity(void* context_pointer) {
   return NewWideArray(GetPortSnmpCommunity(context->printer, context->lock).c_str());
 }
 
-// The paper database is declared only: after the dummy database is made and given the module's
-// value reader, there is no database to make over it.
+// Made over the dummy database, which reads the module's values; a failure is tried again at the
+// next request.
 PaperDB* GetPaperDatabase(void* context_pointer, const WCHAR* model, CapsValueAccess* access) {
   CapsDBCallbackContext* context = AsContext(context_pointer);
   if (!context || !model) return nullptr;
   if (context->paper) return context->paper;
   if (!context->dummy) context->dummy = DummyCapsDB::Create(model);
   if (context->dummy && access) context->dummy->SetValueAccess(access);
+  context->paper = PaperDB::Create(context->configuration_module, context->lock, context->printer,
+                                   context->dummy);
   return context->paper;
 }
 

@@ -10,6 +10,7 @@
 #include "capabilities/lang_db.h"
 #include "capabilities/media_type_db.h"
 #include "capabilities/metadata.h"
+#include "capabilities/paper_db.h"
 #include "core/errors.h"
 
 namespace faxapi {
@@ -39,6 +40,7 @@ DatabaseFactory::DatabaseFactory(HMODULE configuration_module, ModuleLock* lock,
 
 DatabaseFactory::~DatabaseFactory() {
   delete device_db_;
+  delete paper_db_;
   delete lang_db_;
   delete caps_db_;
   delete media_type_db_;
@@ -86,8 +88,17 @@ LangDB* DatabaseFactory::GetLangDB() {
   return lang_db_;
 }
 
-// The paper database is declared only: its getter answers null.
-PaperDB* DatabaseFactory::GetPaperDB() { return nullptr; }
+PaperDB* DatabaseFactory::GetPaperDB() {
+  if (paper_db_) return paper_db_;
+  try {
+    CapsDBIF* caps_db = caps_db_ ? caps_db_ : GetCapsDB();
+    paper_db_ = PaperDB::Create(configuration_module_, lock_, printer_, caps_db);
+    if (!paper_db_) ThrowBadAllocation("Bad Allocation : PaperDB.");
+  } catch (...) {
+    paper_db_ = nullptr;
+  }
+  return paper_db_;
+}
 
 DeviceDB* DatabaseFactory::GetDeviceDB() {
   if (!device_db_) device_db_ = DeviceDB::Create(configuration_module_, lock_, printer_);

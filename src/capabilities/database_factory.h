@@ -43,8 +43,7 @@ class DatabaseFactoryIF {
 };
 
 // Each getter answers the kept object or makes it; a failure answers null and keeps nothing, so
-// the next request tries again. The paper database is not made yet: its getter answers null.
-// The hook facades share one hook-module list.
+// the next request tries again. The hook facades share one hook-module list.
 class DatabaseFactory : public DatabaseFactoryIF {
  public:
   ~DatabaseFactory() override;
@@ -74,6 +73,7 @@ class DatabaseFactory : public DatabaseFactoryIF {
   MetaDataOptions* options_;
   CapsDBDll* binding_;
   CapsDB* caps_db_ = nullptr;
+  PaperDB* paper_db_ = nullptr;
   DeviceDB* device_db_ = nullptr;
   MediaTypeDB* media_type_db_ = nullptr;
   LangDB* lang_db_ = nullptr;

@@ -184,10 +184,11 @@ TEST_F(CapsDBCallbacks, HostDatabasesOnlyWithTheirOption) {
   EXPECT_EQ(out.paper, reinterpret_cast<PaperDB*>(0x3));
   c::GetHostDatabases(&context_, u"MODEL", nullptr, &out);
   EXPECT_EQ(out.reserved, filled);  // never written
-  // The module's wording database; no paper database is there to hand over.
+  // The module's wording database and the paper database.
   ASSERT_TRUE(out.wording);
   EXPECT_EQ(out.wording, context_.wording);
-  EXPECT_EQ(out.paper, nullptr);
+  ASSERT_NE(out.paper, nullptr);
+  EXPECT_EQ(out.paper, context_.paper);
   ASSERT_TRUE(context_.dummy);
   EXPECT_EQ(std::u16string(context_.dummy->GetModelName()), u"MODEL");
 }
@@ -241,12 +242,13 @@ struct ValueReader {
 TEST_F(CapsDBCallbacks, PaperDatabaseRequestsHandTheReaderToTheDummy) {
   ValueReader reader;
   CapsValueAccess access{&reader, &ValueReader::Get, &ValueReader::Free, nullptr, nullptr};
-  EXPECT_EQ(c::GetPaperDatabase(&context_, u"FIRST", &access), nullptr);
+  PaperDB* paper = c::GetPaperDatabase(&context_, u"FIRST", &access);
+  ASSERT_NE(paper, nullptr);
   EXPECT_EQ(c::GetPaperDatabase(nullptr, u"FIRST", &access), nullptr);
   EXPECT_EQ(c::GetPaperDatabase(&context_, nullptr, &access), nullptr);
   ASSERT_TRUE(context_.dummy);
   DummyCapsDB* dummy = context_.dummy;
-  EXPECT_EQ(c::GetPaperDatabase(&context_, u"SECOND", nullptr), nullptr);
+  EXPECT_EQ(c::GetPaperDatabase(&context_, u"SECOND", nullptr), paper);  // the first one
   EXPECT_EQ(context_.dummy, dummy);  // made once, with the first model
   EXPECT_EQ(std::u16string(dummy->GetModelName()), u"FIRST");
   WCHAR* value = dummy->GetItemCurrentValue(u"displaylanguage");

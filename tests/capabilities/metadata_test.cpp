@@ -58,7 +58,6 @@ TEST_F(MetaDataOverSample, HandsOutOneCapabilitiesDatabaseOverTheBinder) {
   ASSERT_TRUE(wording);
   EXPECT_EQ(metadata->GetLangDB(), wording);
   // Databases that are not made here yet.
-  EXPECT_FALSE(metadata->GetPaperDB());
   EXPECT_FALSE(metadata->GetCapsDBEventHook());
   EXPECT_FALSE(metadata->GetGuiEventHook());
   EXPECT_FALSE(metadata->GetRenderEventHook());

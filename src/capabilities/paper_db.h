@@ -1,0 +1,107 @@
+// The paper database: commands and log identifiers by paper name, and through its paper-size
+// tables sizes, page sizes and offsets in a unit. Compiled from the metadata archive's
+// "metadata/paper/paper.json" into "paper\paper.dat" of the driver's common folder; custom
+// sizes come from current values of the capabilities database.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capabilities/paper_size.h"
+#include "storage/serial_buffer.h"
+
+namespace faxapi {
+
+class CapsDBIF;
+class PrinterHandle;
+struct ModuleLock;
+
+// A size or an offset pair, width first.
+struct PaperExtent {
+  std::int32_t width;
+  std::int32_t height;
+};
+
+// The slot order is kept for the capabilities module and the plug-ins that call it. Every
+// operation loads the cache first (building it from the archive when it is missing, stale or
+// broken; a failed load is tried again next time) and answers false or null on any failure.
+// Texts live as long as the database.
+class PaperDB {
+ public:
+  struct Data {
+    const char16_t* jobcmd;
+    std::int32_t pdlcmd;
+    std::int32_t logid;
+    const char16_t* logstr;
+  };
+
+  // An unloaded database; null when memory is short. The arguments are borrowed; the
+  // capabilities database gives the custom sizes.
+  static PaperDB* Create(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
+                         CapsDBIF* caps_db);
+
+  virtual ~PaperDB();
+  PaperDB(const PaperDB&) = delete;
+  PaperDB& operator=(const PaperDB&) = delete;
+
+  // A null or empty table name stands for the default table. Unit codes: PaperUnit; any other
+  // counts as millimetres.
+  virtual bool GetPaperSize(PaperExtent* out, const char16_t* table, const char16_t* name,
+                            std::int32_t unit, std::int16_t horizontal, std::int16_t vertical);
+  virtual bool GetPageSize(PaperExtent* out, const char16_t* table, const char16_t* name,
+                           std::int32_t unit, std::int16_t horizontal, std::int16_t vertical);
+  virtual bool GetOffset(PaperExtent* out, const char16_t* table, const char16_t* name,
+                         std::int32_t unit, std::int16_t horizontal, std::int16_t vertical);
+  virtual const char16_t* GetFeature();
+  virtual const char16_t* GetSelector();
+  // The record of "custompapersize" for a custom paper name.
+  virtual const char16_t* GetJobCmd(const char16_t* name);
+  virtual bool GetPdlCmd(const char16_t* name, std::int32_t* out);
+  // The record of the name as given.
+  virtual bool GetLogId(const char16_t* name, std::int32_t* out);
+  virtual const char16_t* GetLogStr(const char16_t* name);
+
+ private:
+  PaperDB(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
+          CapsDBIF* caps_db);
+
+  bool EnsureLoaded();
+  bool Load();
+  bool Build();
+  void Clear();
+  const Data* FindRecord(const char16_t* name);
+  PaperSize* FindTable(const char16_t* table);
+  // The size of a paper that has no standard row; 0, 0 when it cannot be worked out.
+  PaperExtent CustomSize(PaperSize* table, const char16_t* name, std::int32_t unit,
+                         std::int16_t horizontal, std::int16_t vertical);
+  // The current value of the settings item into number; false when it is not a decimal integer,
+  // true with number untouched when there is none.
+  bool ReadItemInteger(const char16_t* item, std::int32_t& number);
+
+  HMODULE configuration_module_;
+  ModuleLock* lock_;
+  PrinterHandle* printer_;
+  CapsDBIF* caps_db_;
+  bool loaded_ = false;
+  SerialBuffer buffer_;
+  const char16_t* feature_ = nullptr;
+  const char16_t* selector_ = nullptr;
+  const char16_t* default_table_ = nullptr;
+  std::vector<const char16_t*> standard_names_;
+  std::vector<Data> standard_data_;
+  std::vector<const char16_t*> custom_names_;
+  std::vector<Data> custom_data_;
+  std::vector<std::pair<std::u16string, std::unique_ptr<PaperSize>>> tables_;
+};
+
+// A name holding "custompapersize" other than "custompapersize" itself.
+bool IsCustomPaperName(std::u16string_view name);
+bool IsSynchroCutName(std::u16string_view name);
+
+}  // namespace faxapi
