@@ -14,6 +14,8 @@
 #include "core/fax_api_error.h"
 #include "core/printer_handle.h"
 #include "core/registry_access.h"
+#include "jobcode/job_code_translator.h"
+#include "jobcode/personal_data.h"
 #include "support/printers.h"
 #include "support/sample_capsdb.h"
 #include "support/sample_driver.h"
@@ -297,6 +299,44 @@ TEST(DriverSettingsOnTheSampleDriver, SetsExportsAndResetsTheModulesItems) {
   EXPECT_EQ(counts.items_released, counts.items_handed_out);
   settings.reset();
   EXPECT_EQ(testing::CapsDBComplaints(), "");
+}
+
+// The dialog over the sample driver: the user's current job-code record is imported before the
+// sample "uievent" plug-in confirms.
+TEST(DriverSettingsOnTheSampleDriver, TheDialogStartsFromTheUsersJobCodeRecord) {
+  testing::ScopedMachine machine;
+  testing::InstallSampleDriver();
+  ModuleLock lock;
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+  ASSERT_NE(printer, nullptr);
+  auto module = std::make_shared<DriverModule>(nullptr, &lock, printer.get());
+  std::unique_ptr<DriverSettings> settings(DriverSettings::Create(module, &lock, printer.get()));
+  ASSERT_NE(settings, nullptr);
+
+  bool confirmed = false;
+  ASSERT_TRUE(settings->ShowUI(confirmed));  // no record yet: the current items
+  EXPECT_TRUE(confirmed);
+  std::u16string value;
+  ASSERT_TRUE(settings->GetValue(u"coverletterprint", value));
+  EXPECT_EQ(value, u"off");
+
+  const std::string text = R"({"coverletterprint":"on"})";
+  std::vector<std::uint8_t> record;
+  ASSERT_TRUE(CompressData(text.data(), text.size(), &record));
+  std::unique_ptr<JobCodeTranslator> translator(
+      JobCodeTranslator::Create(module->GetConfigModule()));
+  MetaDataOptions options;
+  const std::unique_ptr<PersonalData> personal =
+      PersonalData::Create(module->GetConfigModule(), &lock, translator.get(), &options,
+                           printer->GetDriverName(), u"TOLVA FAX", printer->GetPrinterName());
+  ASSERT_NE(personal, nullptr);
+  ASSERT_TRUE(personal->SetCurrent(CallbackBuffer(record), u""));
+
+  confirmed = false;
+  ASSERT_TRUE(settings->ShowUI(confirmed));
+  EXPECT_TRUE(confirmed);
+  ASSERT_TRUE(settings->GetValue(u"coverletterprint", value));
+  EXPECT_EQ(value, u"on");
 }
 
 }  // namespace
