@@ -68,8 +68,7 @@ std::u16string ReadText(const std::u16string& key, const char16_t* name) {
 
 void WriteNumber(const std::u16string& key, const char16_t* name, DWORD value) {
   if (HKEY handle = OpenKey(key)) {
-    RegSetValueExW(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
+    RegSetValueExW(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(handle);
   }
 }
@@ -122,7 +121,7 @@ const HookEventEntry kEvents[] = {
 extern "C" {
 
 __attribute__((visibility("default"))) std::int32_t GetEventHookFuncList(std::int32_t version,
-                                                                          HookEventTable* table) {
+                                                                         HookEventTable* table) {
   if (version != faxapi::kEventHookFuncListVersion || !table) return 0;
   table->count = sizeof kEvents / sizeof kEvents[0];
   table->entries = kEvents;

@@ -176,8 +176,7 @@ bool DriverSettings::ShowUI(bool& confirmed) {
     confirmed = false;
     UiEventHook* ui_events = metadata_->GetUiEventHook();
     if (!ui_events) throw FaxAPIError(FaxAPIError::kCallFaxUI);
-    const std::unique_ptr<JobCodeTranslator> translator(
-        JobCodeTranslator::Create(ConfigModule()));
+    const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(ConfigModule()));
     if (!translator) throw FaxAPIError(FaxAPIError::kBadAlloc);
     const char16_t* driver_name = printer_->GetDriverName();
     const char16_t* printer_name = printer_->GetPrinterName();

@@ -25,7 +25,8 @@ constexpr int kUserCopyThenArchive = 2;
 
 // A member of another JSON type reads as the empty text.
 std::u16string TextMember(const Json::Value& entry, const char* name) {
-  const Json::Value* member = entry.isObject() ? entry.find(name, name + std::strlen(name)) : nullptr;
+  const Json::Value* member =
+      entry.isObject() ? entry.find(name, name + std::strlen(name)) : nullptr;
   return member && member->isString() ? Utf8ToWide(member->asString()) : std::u16string();
 }
 
@@ -77,7 +78,8 @@ HookModule::~HookModule() {
   if (module_file_) {
     try {
       if (module_file_->Load()) {
-        const auto deactivate = Export<InActivateHookFunction>(module_file_->module(), kInActivateHookExport);
+        const auto deactivate =
+            Export<InActivateHookFunction>(module_file_->module(), kInActivateHookExport);
         if (deactivate) deactivate(context_);
       }
     } catch (...) {
@@ -100,7 +102,8 @@ bool HookModule::LoadEventTable() {
   if (!module_file_ || event_table_) return false;
   try {
     if (!module_file_->Load()) return false;
-    const auto get_list = Export<GetEventHookFuncListFunction>(module_file_->module(), kGetEventHookFuncListExport);
+    const auto get_list =
+        Export<GetEventHookFuncListFunction>(module_file_->module(), kGetEventHookFuncListExport);
     if (!get_list) return false;
     event_table_ = new (std::nothrow) HookEventTable{};
     if (!event_table_) return false;
@@ -118,7 +121,8 @@ bool HookModule::Activate() {
     if (!module_file_) module_file_ = DllFile::Create(module_path_.c_str());
     if (!module_file_ || !LoadEventTable()) return false;
     const auto activate = Export<ActivateHookFunction>(module_file_->module(), kActivateHookExport);
-    const auto deactivate = Export<InActivateHookFunction>(module_file_->module(), kInActivateHookExport);
+    const auto deactivate =
+        Export<InActivateHookFunction>(module_file_->module(), kInActivateHookExport);
     if (!activate || !deactivate) return false;
     std::int32_t reserved = 0;
     context_ = activate(configuration_module_, lock_, options_, printer_, hook_name_.c_str(),
@@ -331,11 +335,10 @@ bool HookModuleList::Load() {
     ModuleFileCache module_files(lock_, configuration_module_, printer_);
     driver_info_.reset(DriverInfo::Create(lock_, configuration_module_, printer_));
     if (!driver_info_) ThrowBadAllocation("Bad Allocation");
-    store_ = LocalStorage::Create(driver_info_->GetDriverName(),
-                                  GetPrinterDirectoryName(printer_, lock_),
-                                  GetConfiguredFilePath(configuration_module_, kMetadataArchive),
-                                  StorageParams(configuration_module_, printer_).GetExtensionNames(),
-                                  u"cfz");
+    store_ = LocalStorage::Create(
+        driver_info_->GetDriverName(), GetPrinterDirectoryName(printer_, lock_),
+        GetConfiguredFilePath(configuration_module_, kMetadataArchive),
+        StorageParams(configuration_module_, printer_).GetExtensionNames(), u"cfz");
 
     std::vector<std::uint8_t> bytes;
     if (!ReadDocument(bytes)) return false;
@@ -351,13 +354,15 @@ bool HookModuleList::Load() {
     for (const Json::Value& entry : entries) {
       const std::u16string hook_name = TextMember(entry, "hookname");
       const std::u16string file_name = TextMember(entry, "filename");
-      const Json::Value* required = entry.isObject() ? entry.find("required", "required" + 8) : nullptr;
+      const Json::Value* required =
+          entry.isObject() ? entry.find("required", "required" + 8) : nullptr;
       std::vector<std::u16string> categories;
       if (entry.isObject()) categories = ReadTextArray(entry, u"support");
       const std::u16string path = module_files.GetLocalPath(u"", file_name, u"");
-      if (HookModule* module = HookModule::Create(
-              hook_name, path, pdl, categories, required && required->isBool() && required->asBool(),
-              configuration_module_, lock_, options_, printer_)) {
+      if (HookModule* module =
+              HookModule::Create(hook_name, path, pdl, categories,
+                                 required && required->isBool() && required->asBool(),
+                                 configuration_module_, lock_, options_, printer_)) {
         modules_.push_back(module);
       }
     }

@@ -33,8 +33,9 @@ class HookModule {
  public:
   // Null when the name or path is empty, a host pointer is null, or memory is short.
   static HookModule* Create(const std::u16string& hook_name, const std::u16string& module_path,
-                            const std::u16string& pdl, const std::vector<std::u16string>& categories,
-                            bool required, HMODULE configuration_module, ModuleLock* lock,
+                            const std::u16string& pdl,
+                            const std::vector<std::u16string>& categories, bool required,
+                            HMODULE configuration_module, ModuleLock* lock,
                             MetaDataOptions* options, PrinterHandle* printer);
 
   // Calls InActivateHook with the context (a null one too) when the library has it, then frees
@@ -84,7 +85,9 @@ class HookModule {
              std::vector<std::u16string> categories, bool required, HMODULE configuration_module,
              ModuleLock* lock, PrinterHandle* printer, MetaDataOptions* options);
 
-  std::int32_t InitialStatus() const { return required_ ? kHookStatusRefused : kHookStatusOptional; }
+  std::int32_t InitialStatus() const {
+    return required_ ? kHookStatusRefused : kHookStatusOptional;
+  }
   void DestroyModuleFile();
 
   std::u16string hook_name_;

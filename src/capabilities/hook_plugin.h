@@ -72,17 +72,17 @@ inline constexpr char kGetEventHookFuncListExport[] = "GetEventHookFuncList";
 inline constexpr std::int32_t kEventHookFuncListVersion = 1;
 
 // The event functions, context first. Values are passed on unchanged from the facades' callers.
-using HookEvent0Function = INT_PTR (*)(void* context);                           // 101, 102
-using HookEvent1Function = INT_PTR (*)(void* context, INT_PTR value);            // 100, 104, 106, 107
-using HookEvent2Function = INT_PTR (*)(void* context, INT_PTR a, INT_PTR b);     // 103, 105
-using HookStatusFunction = void (*)(void* context, std::int32_t* status);        // 200, 300
-using HookNotifyFunction = void (*)(void* context);                              // 201, 301
+using HookEvent0Function = INT_PTR (*)(void* context);                        // 101, 102
+using HookEvent1Function = INT_PTR (*)(void* context, INT_PTR value);         // 100, 104, 106, 107
+using HookEvent2Function = INT_PTR (*)(void* context, INT_PTR a, INT_PTR b);  // 103, 105
+using HookStatusFunction = void (*)(void* context, std::int32_t* status);     // 200, 300
+using HookNotifyFunction = void (*)(void* context);                           // 201, 301
 using HookEvent202Function = void (*)(void* context, INT_PTR a, INT_PTR b, INT_PTR c, INT_PTR d,
                                       INT_PTR e, std::int32_t* status);
 using HookEvent302Function = void (*)(void* context, INT_PTR a, INT_PTR b, INT_PTR c,
                                       std::int32_t* status);
 using HookEvent400Function = void (*)(void* context, INT_PTR a, INT_PTR b, std::int32_t* status);
-using HookEvent402Function = void (*)(void* context, const WCHAR* text,
-                                      FaxUIParameterIF* parameter, std::int32_t* status);
+using HookEvent402Function = void (*)(void* context, const WCHAR* text, FaxUIParameterIF* parameter,
+                                      std::int32_t* status);
 
 }  // namespace faxapi

@@ -19,10 +19,9 @@ using testing::ArchiveFile;
 
 // An entry of the hook-module list for the sample plug-in.
 std::string Entry(const std::string& hook_name, const std::string& support,
-                  const std::string& required = "false",
-                  const std::string& file = "tolvfxue.dll") {
-  return R"({"hookname": ")" + hook_name + R"(", "filename": ")" + file +
-         R"(", "required": )" + required + R"(, "support": [)" + support + "]}";
+                  const std::string& required = "false", const std::string& file = "tolvfxue.dll") {
+  return R"({"hookname": ")" + hook_name + R"(", "filename": ")" + file + R"(", "required": )" +
+         required + R"(, "support": [)" + support + "]}";
 }
 
 std::string List(const std::string& entries) { return R"({"hookmodules": [)" + entries + "]}"; }
@@ -58,9 +57,8 @@ class HookModules : public testing::HookFixture {
 };
 
 TEST_F(HookModules, TheListComesFromTheFirstMemberByName) {
-  const auto list =
-      Make(R"({"zeta": [)" + Entry("Z", R"("uievent")") + R"(], "alpha": [)" +
-           Entry("A", R"("uievent")") + "," + Entry("B", R"("capsdb")") + "]}");
+  const auto list = Make(R"({"zeta": [)" + Entry("Z", R"("uievent")") + R"(], "alpha": [)" +
+                         Entry("A", R"("uievent")") + "," + Entry("B", R"("capsdb")") + "]}");
   ASSERT_TRUE(list);
   EXPECT_EQ(Names(list->modules()), (std::vector<std::u16string>{u"A", u"B"}));
   EXPECT_EQ(list->modules()[0]->module_path(),
@@ -84,9 +82,9 @@ TEST_F(HookModules, EntriesWithoutANameOrAFileAreSkipped) {
 }
 
 TEST_F(HookModules, CategoriesMatchExactlyAndNamesFindTheFirst) {
-  const auto list = Make(List(Entry("One", R"("gui", "render")") + "," +
-                              Entry("Two", R"("GUI", 7, "uievent")") + "," +
-                              Entry("One", R"("capsdb")")));
+  const auto list =
+      Make(List(Entry("One", R"("gui", "render")") + "," + Entry("Two", R"("GUI", 7, "uievent")") +
+                "," + Entry("One", R"("capsdb")")));
   ASSERT_TRUE(list);
   std::vector<HookModule*> modules;
   list->GetGuiModules(modules);
@@ -105,8 +103,8 @@ TEST_F(HookModules, CategoriesMatchExactlyAndNamesFindTheFirst) {
 }
 
 TEST_F(HookModules, OnlyTheBooleanTrueMakesAModuleRequired) {
-  const auto list = Make(List(Entry("A", "", "true") + "," + Entry("B", "", R"("true")") + "," +
-                              Entry("C", "", "1")));
+  const auto list = Make(
+      List(Entry("A", "", "true") + "," + Entry("B", "", R"("true")") + "," + Entry("C", "", "1")));
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->modules()[0]->required());
   EXPECT_FALSE(list->modules()[1]->required());
