@@ -9,6 +9,7 @@
 #include "api/module_lock.h"
 #include "capabilities/capsdb.h"
 #include "capabilities/capsdb_if.h"
+#include "capabilities/ext_lang_storage.h"
 #include "core/errors.h"
 #include "core/system_environment.h"
 #include "core/wide_text.h"
@@ -114,18 +115,22 @@ bool LangDB::Load() {
     const WCHAR* model = caps_db_->GetModelName();
     if (model && *model) model_ = model;
 
-    const std::u16string version;  // no extended model wording is kept
+    const std::unique_ptr<ExtLangStorage> ext(ExtLangStorage::Create(module_, lock_, printer_));
+    const std::u16string version =
+        ext && model_ ? ext->GetStoredVersion(model_->c_str()) : std::u16string();
     bool loaded = LoadCaches(archive.get(), version);
     if (!loaded && language_) {
+      bool from_ext = false;
       bool no_model_wording = false;
-      if (model_ && !LoadWordingDocument(*archive, *language_, *model_)) {
+      if (model_ && !LoadWordingDocument(*archive, *language_, *model_, ext.get(), &from_ext)) {
         no_model_wording =
-            !fallback_language_ || !LoadWordingDocument(*archive, *fallback_language_, *model_);
+            !fallback_language_ ||
+            !LoadWordingDocument(*archive, *fallback_language_, *model_, ext.get(), &from_ext);
       }
       loaded =
           LoadWordingDocument(*archive, *language_, kCommonName) ||
           (fallback_language_ && LoadWordingDocument(*archive, *fallback_language_, kCommonName));
-      if (loaded) SaveCaches(archive.get(), false, no_model_wording, version);
+      if (loaded) SaveCaches(archive.get(), from_ext, no_model_wording, version);
     }
     AttachIndexMemo(model_);
     return loaded;
@@ -203,11 +208,16 @@ void LangDB::ChooseLanguage(WordingArchive& archive) {
 }
 
 bool LangDB::LoadWordingDocument(WordingArchive& archive, const std::u16string& language,
-                                 const std::u16string& name) {
+                                 const std::u16string& name, ExtLangStorage* ext, bool* from_ext) {
   try {
     if (language.empty() || name.empty()) return false;
-    const Json::Value* document =
-        archive.GetDocument(kWordingFolder + EscapeFileName(name), language);
+    const std::u16string escaped = EscapeFileName(name);
+    const Json::Value* document = archive.GetDocument(kWordingFolder + escaped, language);
+    Json::Value stored;
+    if (!document && ext && ext->GetModelWording(escaped.c_str(), language.c_str(), stored)) {
+      document = &stored;
+    }
+    if (from_ext) *from_ext = document == &stored;
     if (!document) return false;
     AddDocumentMembers(*document);
     return true;
@@ -275,10 +285,15 @@ void LangDB::ReloadIfModelChanged() {
   Load();
 }
 
-// No extended model wording is kept, so there is no package to take over.
-bool LangDB::CheckExtWordingPackage(const WCHAR* /*package_path*/) { return false; }
+bool LangDB::CheckExtWordingPackage(const WCHAR* package_path) {
+  const std::unique_ptr<ExtLangStorage> ext(ExtLangStorage::Create(module_, lock_, printer_));
+  return ext && ext->CheckPackage(package_path);
+}
 
-bool LangDB::RebuildExtWording(const WCHAR* /*model*/) { return false; }
+bool LangDB::RebuildExtWording(const WCHAR* model) {
+  const std::unique_ptr<ExtLangStorage> ext(ExtLangStorage::Create(module_, lock_, printer_));
+  return ext && ext->Rebuild(model);
+}
 
 const WCHAR* LangDB::GetLanguageList() {
   if (language_list_) return language_list_->c_str();

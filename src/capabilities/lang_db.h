@@ -15,6 +15,7 @@
 namespace faxapi {
 
 class CapsDBIF;
+class ExtLangStorage;
 class PrinterHandle;
 class StringHash;
 struct ModuleLock;
@@ -106,9 +107,11 @@ class LangDB : public LangDBIF {
          WordingArchiveOpener open_archive);
 
   void ChooseLanguage(WordingArchive& archive);
-  // Adds the document's keys that the tables lack yet; false without the document.
+  // Adds the document's keys that the tables lack yet; false without the document. The stored
+  // extended wording stands in for a model document the archive lacks.
   bool LoadWordingDocument(WordingArchive& archive, const std::u16string& language,
-                           const std::u16string& name);
+                           const std::u16string& name, ExtLangStorage* ext = nullptr,
+                           bool* from_ext = nullptr);
   void AddDocumentMembers(const Json::Value& document);
   // The finished text, or null when nothing is found.
   const WCHAR* Lookup(const WCHAR* key, INT flags);

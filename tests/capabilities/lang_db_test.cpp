@@ -52,7 +52,7 @@ TEST_F(WordingTest, WithoutAnArchiveTheStoreAnswersEmptyTexts) {
   EXPECT_EQ(std::u16string(store_->GetLanguageList()), u"");
   EXPECT_EQ(Wording(nullptr), u"");
   EXPECT_EQ(std::u16string(store_->GetWordingWithPrefix(nullptr, u"k", 0)), u"");
-  EXPECT_FALSE(store_->CheckExtWordingPackage(nullptr));
+  EXPECT_TRUE(store_->CheckExtWordingPackage(nullptr));  // no package: nothing to take over
   EXPECT_FALSE(store_->RebuildExtWording(u"TOLVA FX-3000"));
 }
 

@@ -1,0 +1,174 @@
+#include "capabilities/ext_lang_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/module_lock.h"
+#include "core/compression.h"
+#include "core/locked_file.h"
+#include "core/printer_handle.h"
+#include "core/registry_access.h"
+#include "machine.h"
+#include "storage/string_hash.h"
+#include "support/printers.h"
+#include "support/scoped_machine.h"
+#include "support/test_archive.h"
+#include "wording_fixture.h"
+
+namespace faxapi {
+namespace {
+
+using testing::ArchiveFile;
+
+class ExtLangStorageTest : public ::testing::Test {
+ protected:
+  ExtLangStorageTest() {
+    testing::AddFaxPrinter(u"Fax");
+    printer_.reset(PrinterHandle::Create(u"Fax"));
+    storage_.reset(ExtLangStorage::Create(nullptr, &lock_, printer_.get()));
+  }
+
+  std::filesystem::path Host(const std::u16string& path) { return *winapi_internal::MapPath(path); }
+  void WritePackage(const std::vector<testing::TestArchiveEntry>& entries) {
+    testing::WriteTestArchive(Host(storage_->GetDefaultPackagePath()), entries);
+  }
+  std::u16string StoredId() {
+    std::u16string id;
+    RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
+        .GetString(u"ExtModelWordingID", id, kUiScope);
+    return id;
+  }
+  std::string StoredText() {
+    std::vector<std::uint8_t> blob, text;
+    RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
+        .GetBinary(u"ExtModelWording", blob, kUiScope);
+    if (!DecompressData(blob.data(), blob.size(), &text)) return "(none)";
+    return std::string(text.begin(), text.end());
+  }
+
+  testing::ScopedMachine machine_;
+  ModuleLock lock_;
+  std::unique_ptr<PrinterHandle> printer_;
+  std::unique_ptr<ExtLangStorage> storage_;
+};
+
+TEST_F(ExtLangStorageTest, PathsLieInTheDriversCommonFolder) {
+  const std::u16string folder = u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common";
+  EXPECT_EQ(storage_->GetDefaultPackagePath(), folder + u"\\extraw.cfz");
+  EXPECT_EQ(storage_->GetLocalPackagePath(), folder + u"\\extbin.cfz");
+  EXPECT_EQ(storage_->GetVersionCachePath(), folder + u"\\extwording_version_hash.dat");
+  EXPECT_EQ(ExtLangStorage::LowerModelName(u"A/B"), u"a_2fb");
+  std::u16string version, model;
+  EXPECT_TRUE(ExtLangStorage::SplitWordingId(u"2.1@m1@x", version, model));
+  EXPECT_EQ(version, u"2.1");
+  EXPECT_EQ(model, u"m1@x");
+  EXPECT_FALSE(ExtLangStorage::SplitWordingId(u"2.1", version, model));
+  EXPECT_EQ(ExtLangStorage::MakeWordingId(u"2.1", u"m1"), u"2.1@m1");
+}
+
+TEST_F(ExtLangStorageTest, APackageGivesEachModelItsVersion) {
+  WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": "v"})"),
+                ArchiveFile("wording/m1/info.json", R"({"release_version": "2.1"})"),
+                ArchiveFile("wording/m2/ja.json", R"({"k": "w"})")});
+  ASSERT_TRUE(storage_->CheckPackage(nullptr));
+  EXPECT_TRUE(LockedFileExists(storage_->GetLocalPackagePath()));
+  EXPECT_EQ(storage_->GetPackageVersion(u"M1"), u"2.1");
+  EXPECT_EQ(storage_->GetPackageVersion(u"m2"), u"1.0");
+  EXPECT_EQ(storage_->GetPackageVersion(u"m3"), u"");
+
+  // Without a package the copy and the version cache go.
+  std::filesystem::remove(Host(storage_->GetDefaultPackagePath()));
+  EXPECT_TRUE(storage_->CheckPackage(nullptr));
+  EXPECT_FALSE(LockedFileExists(storage_->GetLocalPackagePath()));
+  EXPECT_FALSE(LockedFileExists(storage_->GetVersionCachePath()));
+  EXPECT_EQ(storage_->GetPackageVersion(u"M1"), u"");
+  EXPECT_FALSE(storage_->Rebuild(u"M1"));
+  EXPECT_EQ(StoredId(), u"");
+}
+
+TEST_F(ExtLangStorageTest, RebuildStoresTheModelsDocumentsUnlessTheStoredOnesAreCurrent) {
+  WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": "v"})"),
+                ArchiveFile("wording/m1/info.json", R"({"release_version": "2.1"})"),
+                ArchiveFile("wording/m10/fr.json", R"({"k": "f"})")});
+  ASSERT_TRUE(storage_->CheckPackage(nullptr));
+  ASSERT_TRUE(storage_->Rebuild(u"M1"));
+  EXPECT_EQ(StoredId(), u"2.1@m1");
+  EXPECT_EQ(StoredText(), R"({"model_name" : "m1", "en" : {"k": "v"},"fr" : {"k": "f"},"info" : )"
+                          R"({"release_version": "2.1"}})");
+  EXPECT_EQ(storage_->GetStoredVersion(u"M1"), u"2.1");
+  EXPECT_EQ(storage_->GetStoredVersion(u"M2"), u"");
+  Json::Value wording;
+  ASSERT_TRUE(storage_->GetModelWording(u"M1", u"EN", wording));
+  EXPECT_EQ(wording["k"].asString(), "v");
+  EXPECT_FALSE(storage_->GetModelWording(u"M2", u"en", wording));
+  EXPECT_FALSE(storage_->GetModelWording(u"M1", u"de", wording));
+
+  // A current stored text stays; an older package version, or one of another form, too.
+  RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
+      .SetString(u"ExtModelWordingID", u"2.1@m1", kUiScope);
+  const std::string stored = StoredText();
+  for (const char* version : {"2.1", "1.9", "2"}) {
+    WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": "new"})"),
+                  ArchiveFile("wording/m1/info.json",
+                              std::string(R"({"release_version": ")") + version + "\"}")});
+    ASSERT_TRUE(storage_->CheckPackage(nullptr));
+    EXPECT_TRUE(storage_->Rebuild(u"M1")) << version;
+    EXPECT_EQ(StoredText(), stored) << version;
+  }
+  WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": "new"})"),
+                ArchiveFile("wording/m1/info.json", R"({"release_version": "2.2"})")});
+  ASSERT_TRUE(storage_->CheckPackage(nullptr));
+  EXPECT_TRUE(storage_->Rebuild(u"M1"));
+  EXPECT_EQ(StoredId(), u"2.2@m1");
+  ASSERT_TRUE(storage_->GetModelWording(u"M1", u"en", wording));
+  EXPECT_EQ(wording["k"].asString(), "new");
+}
+
+// The wording store takes the stored wording for a model that the archive lacks, and its caches
+// then check the version.
+class ExtWordingInTheStore : public testing::WordingTest {};
+
+TEST_F(ExtWordingInTheStore, StandsInForTheArchivesModelDocument) {
+  archive_.entries["metadata/wording/common/english.json"] = R"({"common": "C", "k": "common"})";
+  caps_db_.model = u"M1";
+  Load();
+  EXPECT_EQ(Wording(u"k"), u"common");
+  std::unique_ptr<ExtLangStorage> storage(ExtLangStorage::Create(nullptr, &lock_, printer_.get()));
+  testing::WriteTestArchive(*winapi_internal::MapPath(storage->GetDefaultPackagePath()),
+                            {ArchiveFile("wording/m1/english.json", R"({"k": "extended"})"),
+                             ArchiveFile("wording/m1/info.json", R"({"release_version": "3"})")});
+  EXPECT_TRUE(store_->CheckExtWordingPackage(nullptr));
+  EXPECT_TRUE(store_->RebuildExtWording(u"M1"));
+  EXPECT_EQ(Wording(u"k"), u"common");  // the tables stay until the next load
+  // Without model wording the caches were written with the id check: the new version passes
+  // them by.
+  Load();
+  EXPECT_EQ(Wording(u"k"), u"extended");
+  EXPECT_EQ(Wording(u"common"), u"C");
+  archive_.entries["metadata/wording/common/english.json"] = R"({"common": "C2"})";
+  Load();
+  EXPECT_EQ(Wording(u"common"), u"C");  // from the caches, which carry the version
+  RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
+      .SetString(u"ExtModelWordingID", u"4@m1", kUiScope);
+  Load();
+  EXPECT_EQ(Wording(u"common"), u"C2");
+  EXPECT_EQ(Wording(u"k"), u"extended");
+
+  // Wording from the archive writes them without the check.
+  archive_.entries["metadata/wording/M1/english.json"] = R"({"k": "archive"})";
+  ++archive_.time.second;
+  Load();
+  EXPECT_EQ(Wording(u"k"), u"archive");
+  RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
+      .SetString(u"ExtModelWordingID", u"5@m1", kUiScope);
+  archive_.entries["metadata/wording/common/english.json"] = R"({"common": "C3"})";
+  Load();
+  EXPECT_EQ(Wording(u"common"), u"C2");
+}
+
+}  // namespace
+}  // namespace faxapi
