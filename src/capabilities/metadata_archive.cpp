@@ -27,11 +27,14 @@ std::shared_ptr<LocalStorage::ReadOnly> OpenMetadataArchive(HMODULE configuratio
   try {
     const std::u16string driver = DriverName(printer);
     if (driver.empty()) return nullptr;
-    const std::u16string archive = GetConfiguredFilePath(configuration_module, kMetadataArchive);
-    const std::u16string directory = GetPrinterDirectoryName(printer, lock);
-    return LocalStorage::ReadOnly::Create(archive, {},
-                                          MakeStorageFolderPath(driver, directory, false),
-                                          MakeStorageFolderPath(driver, u"_common", true), u"cfz");
+    const StorageParams params(configuration_module, printer);
+    const std::shared_ptr<LocalStorage> store =
+        LocalStorage::Create(driver, GetPrinterDirectoryName(printer, lock),
+                             GetConfiguredFilePath(configuration_module, kMetadataArchive),
+                             params.GetExtensionNames(), u"cfz");
+    if (!store || !store->GetReadOnly()) return nullptr;
+    // The layer keeps its store alive.
+    return std::shared_ptr<LocalStorage::ReadOnly>(store, store->GetReadOnly());
   } catch (...) {
     return nullptr;
   }

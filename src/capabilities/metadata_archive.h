@@ -16,8 +16,8 @@ struct ModuleLock;
 // The driver's common storage folder (ending in "\"); empty without a printer or driver name.
 std::u16string DriverCommonFolder(PrinterHandle* printer);
 
-// The read-only layer over the archive that the configuration module's ini file names, with
-// the driver's folders and no extensions; empty when it cannot be made. Never throws.
+// The read-only layer of the printer's document store over the archive that the configuration
+// module's ini file names; empty when it cannot be made. Never throws.
 std::shared_ptr<LocalStorage::ReadOnly> OpenMetadataArchive(HMODULE configuration_module,
                                                             ModuleLock* lock,
                                                             PrinterHandle* printer);
