@@ -5,20 +5,18 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "api/exports/sample_records.h"
 #include "support/child_processes.h"
 #include "support/sample_capsdb.h"
 #include "support/sample_driver.h"
@@ -27,7 +25,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using faxapi::testing::Bytes;
+using faxapi::testing::IdBytes;
+using faxapi::testing::SessionId;
 using Settings = std::map<std::string, std::string>;
 using faxapi::testing::ScopedMachine;
 
@@ -35,32 +35,6 @@ constexpr char kPrinter[] = "TOLVA FAX";
 constexpr char kModel[] = "TOLVA FX-3000";
 // A text item whose default needs every escape of the record.
 constexpr char kNoteDefault[] = "say \"hi\" \\ a/b\b\f\n\r\t\x01 \xc3\xa9";
-
-std::int32_t SessionId(IFXHANDLE handle) {
-  std::int32_t id;
-  std::memcpy(&id, reinterpret_cast<const char*>(handle) + 4, sizeof id);
-  return id;
-}
-
-Bytes IdBytes(std::int32_t id) {
-  const auto n = static_cast<std::uint32_t>(id);
-  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-          static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
-}
-
-// The record's text: a 4-byte little-endian length, then a zlib stream of that many bytes.
-std::optional<std::string> Inflate(const Bytes& record) {
-  if (record.size() < 4) return std::nullopt;
-  const uLongf stated = record[0] | record[1] << 8 | record[2] << 16 | uLongf{record[3]} << 24;
-  std::string text(stated, '\0');
-  uLongf size = stated;
-  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, record.data() + 4,
-                 record.size() - 4) != Z_OK ||
-      size != stated) {
-    return std::nullopt;
-  }
-  return text;
-}
 
 // The flat settings text as the driver expects it: sorted keys, escaped values, no blanks.
 std::string FlatText(const Settings& settings) {
@@ -119,18 +93,14 @@ class LockRecords : public ::testing::Test {
     }
   }
 
-  fs::path Folder() const {
-    return machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" / kPrinter;
-  }
+  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(machine_); }
   std::optional<Bytes> Get(const char* name) const {
-    std::ifstream in(Folder() / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return faxapi::testing::SampleRecordBytes(machine_, name);
   }
   bool Has(const char* name) const { return fs::exists(Folder() / name); }
   std::optional<std::string> ForcedSettings() const {
     const auto record = Get("api_forced_setting");
-    return record ? Inflate(*record) : std::nullopt;
+    return record ? faxapi::testing::InflateRecord(*record) : std::nullopt;
   }
 
   // A session whose id differs from every id in taken.
@@ -224,16 +194,8 @@ TEST_F(LockRecords, RacingSessionsHaveOneWinnerAtATimeWithItsOwnSettings) {
   const fs::path marker = machine_.folder() / "winner";
   const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int index) {
     // Distinct session ids: open while the tick count is this process's residue.
-    IFXHANDLE handle = nullptr;
-    while (!handle) {
-      handle = IfxOpenEx(kPrinter);
-      if (!handle) return 1;
-      if (static_cast<std::uint32_t>(SessionId(handle)) % kProcesses !=
-          static_cast<std::uint32_t>(index)) {
-        IfxClose(handle);
-        handle = nullptr;
-      }
-    }
+    IFXHANDLE handle = faxapi::testing::OpenSessionWithResidue(kPrinter, kProcesses, index);
+    if (!handle) return 1;
     const std::string user = "process " + std::to_string(index);
     Settings own = defaults_;
     own["userid"] = user;

@@ -8,21 +8,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gdi.h"
 #include "machine.h"
+#include "api/exports/sample_records.h"
 #include "support/child_processes.h"
 #include "support/scoped_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using faxapi::testing::Bytes;
+using faxapi::testing::IdBytes;
 using faxapi::testing::ScopedMachine;
+using faxapi::testing::SessionId;
 
 constexpr char kPrinter[] = "TOLVA FAX";
 
@@ -32,16 +34,6 @@ struct HandleRecord {
   std::int32_t session_id;
   void* object;
 };
-
-std::int32_t SessionId(IFXHANDLE handle) {
-  return reinterpret_cast<const HandleRecord*>(handle)->session_id;
-}
-
-Bytes IdBytes(std::int32_t id) {
-  const auto n = static_cast<std::uint32_t>(id);
-  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-          static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
-}
 
 // The UTF-16LE units of an ASCII text.
 Bytes Utf16(const std::string& text) {
@@ -61,9 +53,7 @@ class SessionRecords : public ::testing::Test {
   }
 
   // The printer's record folder: the driver's name and the printer's directory name.
-  fs::path Folder() const {
-    return machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" / "TOLVA FAX";
-  }
+  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(machine_); }
   void Put(const char* name, const Bytes& bytes) const {
     fs::create_directories(Folder());
     std::ofstream(Folder() / name, std::ios::binary)
@@ -71,9 +61,7 @@ class SessionRecords : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
   std::optional<Bytes> Get(const char* name) const {
-    std::ifstream in(Folder() / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return faxapi::testing::SampleRecordBytes(machine_, name);
   }
   bool Has(const char* name) const { return fs::exists(Folder() / name); }
 
@@ -278,16 +266,8 @@ TEST_F(SessionRecords, ConcurrentMultiJobsHaveOneOwnerAtATime) {
   const fs::path marker = machine_.folder() / "owner";
   const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int index) {
     // Distinct session ids: open while the tick count is this process's residue.
-    IFXHANDLE handle = nullptr;
-    while (!handle) {
-      handle = IfxOpenEx(kPrinter);
-      if (!handle) return 1;
-      if (static_cast<std::uint32_t>(SessionId(handle)) % kProcesses !=
-          static_cast<std::uint32_t>(index)) {
-        IfxClose(handle);
-        handle = nullptr;
-      }
-    }
+    IFXHANDLE handle = faxapi::testing::OpenSessionWithResidue(kPrinter, kProcesses, index);
+    if (!handle) return 1;
     const Bytes own = IdBytes(SessionId(handle));
     // Bounded, so that an owner that failed cannot keep the others waiting for ever.
     for (int round = 0, attempts = 0; round < kRounds; ++attempts) {

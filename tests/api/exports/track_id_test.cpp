@@ -3,17 +3,15 @@
 #include <faxapi.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "api/exports/sample_records.h"
 #include "support/sample_capsdb.h"
 #include "support/sample_driver.h"
 #include "support/sample_trackid.h"
@@ -46,26 +44,8 @@ class TrackID : public ::testing::Test {
     return IfxGetTrackID(handle, buffer, sizeof buffer) == 0 ? std::string(buffer) : "";
   }
 
-  // The items of "api_forced_setting": a 4-byte length, a zlib stream of a flat JSON object.
   std::optional<Json::Value> ForcedSettings() const {
-    std::ifstream in(machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" /
-                         "TOLVA FAX" / "api_forced_setting",
-                     std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.size() < 4) return std::nullopt;
-    uLongf length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uLongf{bytes[3]} << 24;
-    std::string text(length, '\0');
-    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &length, bytes.data() + 4,
-                   bytes.size() - 4) != Z_OK ||
-        length != text.size()) {
-      return std::nullopt;
-    }
-    Json::Value root;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
-    return root;
+    return faxapi::testing::ForcedSettingItems(machine_);
   }
 
   faxapi::testing::ScopedMachine machine_;
