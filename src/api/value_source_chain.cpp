@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/module_ini.h"
 #include "core/printer_handle.h"
+#include "jobcode/current_value.h"
 #include "jobcode/data_if.h"
 #include "jobcode/job_code_data.h"
 #include "jobcode/job_code_store.h"
@@ -17,17 +18,7 @@ namespace {
 bool CurrentValue(MetaDataIF* metadata, const std::u16string& key, std::u16string& value) {
   if (!metadata) return false;
   CapsDBIF* const caps_db = metadata->GetCapsDB();
-  if (!caps_db) return false;
-  WCHAR* const current = caps_db->GetItemCurrentValue(key.c_str());
-  if (!current) return false;
-  try {
-    value = current;
-  } catch (...) {
-    caps_db->ReleaseStream(current);
-    throw;
-  }
-  caps_db->ReleaseStream(current);
-  return true;
+  return caps_db && CurrentItemValue(*caps_db, key, value);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/callback_buffer.h"
 #include "core/errors.h"
 #include "jobcode/cached_authentication.h"
+#include "jobcode/current_value.h"
 #include "jobcode/job_code_store.h"
 #include "storage/job_code_blob.h"
 
@@ -101,16 +102,7 @@ bool JobCodeData::Get(const std::u16string& key, std::u16string& value) {
       value.clear();
       return true;
     }
-    WCHAR* const current = caps_db_->GetItemCurrentValue(key.c_str());
-    if (!current) return false;
-    try {
-      value = current;
-    } catch (...) {
-      caps_db_->ReleaseStream(current);
-      throw;
-    }
-    caps_db_->ReleaseStream(current);
-    return true;
+    return CurrentItemValue(*caps_db_, key, value);
   } catch (...) {
     return false;
   }

@@ -10,6 +10,7 @@
 #include "core/printer_handle.h"
 #include "core/system_environment.h"
 #include "core/wide_text.h"
+#include "jobcode/current_value.h"
 #include "storage/json_helper.h"
 #include "storage/local_storage.h"
 
@@ -184,16 +185,7 @@ std::u16string LocalData::LinkFolderName() {
 
 bool LocalData::GetDriverValue(const std::u16string& key, std::u16string& value) {
   if (!caps_db_ || !IsListedKey(key)) return false;
-  WCHAR* const current = caps_db_->GetItemCurrentValue(key.c_str());
-  if (!current) return false;
-  try {
-    value = current;
-  } catch (...) {
-    caps_db_->ReleaseStream(current);
-    throw;
-  }
-  caps_db_->ReleaseStream(current);
-  return true;
+  return CurrentItemValue(*caps_db_, key, value);
 }
 
 std::u16string LocalData::Export() {
