@@ -169,6 +169,8 @@ const PaperDB::Data* PaperDB::FindRecord(const char16_t* name) {
 
 PaperSize* PaperDB::FindTable(const char16_t* table) {
   const std::u16string name = table && *table ? table : (default_table_ ? default_table_ : u"");
+  // The name becomes part of the cache file's path: it must stay a plain file name.
+  if (name.find_first_of(u"\\/:") != name.npos || name == u".." || name == u".") return nullptr;
   for (auto& [kept, size] : tables_) {
     if (kept == name) return size.get();
   }

@@ -258,6 +258,10 @@ TEST_F(PaperDBTest, StandardSizesPageSizesAndOffsetsByUnit) {
   EXPECT_EQ(unknown.height, 0);
   EXPECT_FALSE(db->GetPaperSize(nullptr, nullptr, u"a4", 0, 0, 0));
   EXPECT_FALSE(db->GetPaperSize(&out, u"missing", u"a4", 0, 0, 0));
+  // A table name that would lead the cache file out of its folder names no table.
+  for (const char16_t* table : {u"..\\sizes", u"../sizes", u"C:sizes", u".."}) {
+    EXPECT_FALSE(db->GetPaperSize(&out, table, u"a4", 0, 0, 0));
+  }
 }
 
 TEST_F(PaperDBTest, CustomSizesFromTheSettings) {
