@@ -24,6 +24,7 @@ using testing::ArchiveFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::MessageBoxes;
 using testing::ScopedMachine;
 using ::testing::SizeIs;
 using testing::TestArchiveEntry;
@@ -36,17 +37,6 @@ const DateTimeStamp kArchiveTime{2020, 6, 7, 8, 9, 10};
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine) {
-  std::ifstream file(machine.folder() / "message_boxes.log");
-  std::vector<Json::Value> boxes;
-  for (std::string line; std::getline(file, line);) {
-    Json::Value box;
-    std::istringstream(line) >> box;
-    boxes.push_back(box);
-  }
-  return boxes;
-}
 
 // The index cache file's content for the entries (key, position, number), as the layer writes it.
 Bytes IndexCacheContent(

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using testing::ArchiveFile;
+using testing::MessageBoxes;
 using testing::ScopedMachine;
 
 constexpr char16_t kArchivePath[] = u"C:\\Drivers\\tolvfxmd.cfz";
@@ -35,17 +36,6 @@ fs::path HostPath(const std::u16string& windows_path) {
 void WriteHostFile(const fs::path& file, const std::string& content) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
-}
-
-std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine) {
-  std::ifstream file(machine.folder() / "message_boxes.log");
-  std::vector<Json::Value> boxes;
-  for (std::string line; std::getline(file, line);) {
-    Json::Value box;
-    std::istringstream(line) >> box;
-    boxes.push_back(box);
-  }
-  return boxes;
 }
 
 TEST(DocumentNames, RelativePathNormalisesTheFolderAndAddsJsonToNamesWithoutADot) {

@@ -1,8 +1,11 @@
 #include "scoped_machine.h"
 
+#include <json/reader.h>
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "machine.h"
@@ -34,6 +37,17 @@ ScopedMachine::~ScopedMachine() {
 
 void ScopedMachine::SetSettings(const Json::Value& settings) const {
   winapi_internal::WriteJsonFileAtomically(folder_ / "machine.json", settings);
+}
+
+std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine) {
+  std::ifstream file(machine.folder() / "message_boxes.log");
+  std::vector<Json::Value> boxes;
+  for (std::string line; std::getline(file, line);) {
+    Json::Value box;
+    std::istringstream(line) >> box;
+    boxes.push_back(box);
+  }
+  return boxes;
 }
 
 }  // namespace faxapi::testing

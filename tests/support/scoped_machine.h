@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace faxapi::testing {
 
@@ -27,5 +28,9 @@ class ScopedMachine {
   std::string previous_;
   bool had_previous_ = false;
 };
+
+// The message boxes shown on the machine, oldest first, each as the platform logs it (text,
+// caption, type, owner).
+std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine);
 
 }  // namespace faxapi::testing

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <json/reader.h>
+#include <json/value.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "support/scoped_machine.h"
@@ -18,11 +16,7 @@ TEST(MessageBox, IsLoggedAndAnsweredWithoutWaiting) {
                         MB_TOPMOST | MB_ICONWARNING),
             IDOK);
   EXPECT_EQ(MessageBoxW(nullptr, nullptr, nullptr, MB_OK), IDOK);
-  std::ifstream file(machine.folder() / "message_boxes.log");
-  std::vector<Json::Value> boxes;
-  for (std::string line; std::getline(file, line);) {
-    std::istringstream(line) >> boxes.emplace_back();
-  }
+  const std::vector<Json::Value> boxes = faxapi::testing::MessageBoxes(machine);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0]["text"].asString(), "path\n\nLine 1 \xC3\xA9");
   EXPECT_EQ(boxes[0]["caption"].asString(), "JSON Syntax Error");
