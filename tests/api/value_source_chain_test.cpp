@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "api/fake_capsdb.h"
 #include "capabilities/capsdb_if.h"
 #include "capabilities/metadata.h"
 #include "core/registry_helpers.h"
@@ -58,29 +59,11 @@ class ValuesOnly : public CapsDBIF {
   int outstanding = 0;
 };
 
-class OnlyCapsDB : public MetaDataIF {
- public:
-  explicit OnlyCapsDB(CapsDBIF* caps_db) : caps_db_(caps_db) {}
-  CapsDBIF* GetCapsDB() override { return caps_db_; }
-  LangDB* GetLangDB() override { return nullptr; }
-  PaperDB* GetPaperDB() override { return nullptr; }
-  DeviceDB* GetDeviceDB() override { return nullptr; }
-  MediaTypeDB* GetMediaTypeDB() override { return nullptr; }
-  CapsDBEventHook* GetCapsDBEventHook() override { return nullptr; }
-  GuiEventHook* GetGuiEventHook() override { return nullptr; }
-  RenderEventHook* GetRenderEventHook() override { return nullptr; }
-  UiEventHook* GetUiEventHook() override { return nullptr; }
-  MetaDataOptions* GetOptions() override { return nullptr; }
-
- private:
-  CapsDBIF* caps_db_;
-};
-
 TEST(ValueSourceChain, EndsWithTheDatabasesCurrentValue) {
   ValuesOnly caps_db;
   caps_db.values[u"coverletter_path"] = u"C:\\sheets\\default.fcp";
   caps_db.values[u"empty"] = u"";
-  OnlyCapsDB metadata(&caps_db);
+  testing::FakeMetaData metadata(&caps_db, nullptr);
   MetaDataOptions options;
 
   std::u16string value = u"old";
@@ -94,7 +77,7 @@ TEST(ValueSourceChain, EndsWithTheDatabasesCurrentValue) {
   EXPECT_EQ(value, u"old");
   EXPECT_EQ(caps_db.outstanding, 0);
 
-  OnlyCapsDB no_database(nullptr);
+  testing::FakeMetaData no_database(nullptr, nullptr);
   EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &no_database,
                                 u"coverletter_path", value));
   EXPECT_FALSE(
