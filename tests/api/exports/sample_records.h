@@ -3,6 +3,7 @@
 #pragma once
 
 #include <faxapi.h>
+#include <gtest/gtest.h>
 #include <json/json.h>
 #include <zlib.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 
 namespace faxapi::testing {
@@ -92,5 +94,27 @@ inline IFXHANDLE OpenSessionWithResidue(const char* printer, int count, int resi
     IfxClose(handle);
   }
 }
+
+// A fresh machine with the sample driver installed and a session open on its printer, unlocked
+// and closed after the test.
+class SampleSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallSampleDriver();
+    handle_ = IfxOpenEx(kSamplePrinter);
+    ASSERT_NE(handle_, nullptr);
+  }
+  void TearDown() override {
+    if (handle_) {
+      IfxForcedUnlock(handle_);
+      IfxClose(handle_);
+    }
+  }
+
+  std::optional<Json::Value> ForcedSettings() const { return ForcedSettingItems(machine_); }
+
+  ScopedMachine machine_;
+  IFXHANDLE handle_ = nullptr;
+};
 
 }  // namespace faxapi::testing

@@ -56,30 +56,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-class SessionSettings : public ::testing::Test {
+class SessionSettings : public faxapi::testing::SampleSession {
  protected:
-  void SetUp() override {
-    faxapi::testing::InstallSampleDriver();
-    handle_ = IfxOpenEx(kSamplePrinter);
-    ASSERT_NE(handle_, nullptr);
-  }
-  void TearDown() override {
-    if (handle_) {
-      IfxForcedUnlock(handle_);
-      IfxClose(handle_);
-    }
-  }
-
   fs::path Record(const char* name) const {
     return faxapi::testing::SampleRecordFolder(machine_) / name;
   }
-
-  std::optional<Json::Value> ForcedSettings() const {
-    return faxapi::testing::ForcedSettingItems(machine_);
-  }
-
-  faxapi::testing::ScopedMachine machine_;
-  IFXHANDLE handle_ = nullptr;
 };
 
 // The line type named before a list applies to its addresses; a list that fails leaves the one

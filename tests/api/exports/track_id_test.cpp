@@ -24,32 +24,13 @@ using faxapi::testing::kSamplePrinter;
 
 constexpr std::size_t kSampleTrackIDLength = 20;
 
-class TrackID : public ::testing::Test {
+class TrackID : public faxapi::testing::SampleSession {
  protected:
-  void SetUp() override {
-    faxapi::testing::InstallSampleDriver();
-    handle_ = IfxOpenEx(kSamplePrinter);
-    ASSERT_NE(handle_, nullptr);
-  }
-  void TearDown() override {
-    if (handle_) {
-      IfxForcedUnlock(handle_);
-      IfxClose(handle_);
-    }
-  }
-
   // A track ID through a buffer that fits it; empty when the export fails.
   static std::string Get(IFXHANDLE handle) {
     char buffer[64];
     return IfxGetTrackID(handle, buffer, sizeof buffer) == 0 ? std::string(buffer) : "";
   }
-
-  std::optional<Json::Value> ForcedSettings() const {
-    return faxapi::testing::ForcedSettingItems(machine_);
-  }
-
-  faxapi::testing::ScopedMachine machine_;
-  IFXHANDLE handle_ = nullptr;
 };
 
 // The buffer takes the text only with its terminator; the zero fill supplies it.
