@@ -53,11 +53,6 @@ class JobCodeDataTest : public testing::LocalDataFixture {
     EXPECT_TRUE(data);
     return data;
   }
-  std::optional<std::u16string> Get(DataIF& data, const std::u16string& key) {
-    std::u16string value;
-    if (!data.Get(key, value)) return std::nullopt;
-    return value;
-  }
   void SwitchUserAuthentication(bool on) {
     caps_db_.Put(u"qvm", u"on");
     caps_db_.Put(u"userauthentication", on ? u"on" : u"off");

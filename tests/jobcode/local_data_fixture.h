@@ -17,6 +17,7 @@
 #include "capabilities/lang_db.h"
 #include "core/module_ini.h"
 #include "core/printer_handle.h"
+#include "jobcode/data_if.h"
 #include "machine.h"
 #include "storage/storage_folders.h"
 #include "support/sample_driver.h"
@@ -75,6 +76,12 @@ class LocalDataFixture : public ::testing::Test {
     std::ifstream file(DocumentFile(), std::ios::binary);
     if (!file) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  // The source's value for the key, or none when it gives none.
+  static std::optional<std::u16string> Get(DataIF& data, const std::u16string& key) {
+    std::u16string value;
+    if (!data.Get(key, value)) return std::nullopt;
+    return value;
   }
 
   ScopedMachine machine_;

@@ -18,11 +18,6 @@ class LocalDataTest : public testing::LocalDataFixture {
     EXPECT_TRUE(data);
     return data;
   }
-  std::optional<std::u16string> Get(DataIF& data, const std::u16string& key) {
-    std::u16string value;
-    if (!data.Get(key, value)) return std::nullopt;
-    return value;
-  }
   std::u16string CoverSheets(const std::u16string& link_folder) const {
     return SystemEnvironment().GetCommonDocumentsFolder() + u"\\" + link_folder + u"\\CoverSheet";
   }
