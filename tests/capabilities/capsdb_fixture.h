@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api/module_lock.h"
+#include "capabilities/capsdb_dll.h"
 #include "capabilities/metadata.h"
 #include "capsdb-probe/capsdb_probe.h"
 #include "capsdb/sample_capsdb_counts.h"
@@ -87,6 +88,21 @@ class CapsDBFixture : public ::testing::Test {
   ModuleLock lock_;
   MetaDataOptions options_{MetaDataOptions::kSessionFlags};
   std::unique_ptr<PrinterHandle> printer_;
+};
+
+// The shipped sample module installed, and a binder of the test's own over it.
+class SampleCapsDBFixture : public CapsDBFixture {
+ protected:
+  void SetUp() override {
+    Install(kSampleDriver / "tolvfxdb.dll");
+    binder_.reset(CapsDBBinder::Create(config_));
+    ASSERT_TRUE(binder_);
+  }
+  void TearDown() override {
+    binder_.reset();
+    CapsDBFixture::TearDown();
+  }
+  std::unique_ptr<CapsDBDll> binder_;
 };
 
 }  // namespace faxapi::testing

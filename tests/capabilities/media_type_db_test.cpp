@@ -191,19 +191,7 @@ TEST_F(MediaTypeDBTest, WithoutTheDocumentNothingIsFound) {
   EXPECT_EQ(CacheFile(), CacheContent({}, 0));
 }
 
-class MediaTypeDBFromFactory : public testing::CapsDBFixture {
- protected:
-  void SetUp() override {
-    Install(testing::kSampleDriver / "tolvfxdb.dll");
-    binder_.reset(CapsDBBinder::Create(config_));
-    ASSERT_TRUE(binder_);
-  }
-  void TearDown() override {
-    binder_.reset();
-    CapsDBFixture::TearDown();
-  }
-  std::unique_ptr<CapsDBDll> binder_;
-};
+using MediaTypeDBFromFactory = testing::SampleCapsDBFixture;
 
 TEST_F(MediaTypeDBFromFactory, ThePlatformFlagNeedsTheItemToReadTwo) {
   for (const char16_t* value : {u"2", u"3", static_cast<const char16_t*>(nullptr)}) {

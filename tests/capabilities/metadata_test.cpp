@@ -20,19 +20,7 @@ namespace {
 using testing::CapsDBFixture;
 using testing::Text;
 
-class MetaDataOverSample : public CapsDBFixture {
- protected:
-  void SetUp() override {
-    Install(testing::kSampleDriver / "tolvfxdb.dll");
-    binder_.reset(CapsDBBinder::Create(config_));
-    ASSERT_TRUE(binder_);
-  }
-  void TearDown() override {
-    binder_.reset();
-    CapsDBFixture::TearDown();
-  }
-  std::unique_ptr<CapsDBDll> binder_;
-};
+using MetaDataOverSample = testing::SampleCapsDBFixture;
 
 TEST_F(MetaDataOverSample, CreateNeedsThePrinterTheOptionsAndAFactory) {
   EXPECT_FALSE(MetaData::Create(config_, &lock_, nullptr, &options_, binder_.get()));
