@@ -1,7 +1,6 @@
 #include "api/fax_api.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "core/fax_api_error.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"
+#include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 
 namespace faxapi {
@@ -32,12 +32,7 @@ HMODULE SomeModule() { return reinterpret_cast<HMODULE>(&SomeModule); }
 
 class FaxAPITest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string command =
-        "'" FAXAPI_MACHINE_TOOL "' install-sample '" + machine_.folder().string() + "' >/dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  void SetUp() override { ASSERT_NO_THROW(faxapi::testing::InstallSampleDriver()); }
   PrinterHandle* OpenPrinter() { return PrinterHandle::Create(u"TOLVA FAX"); }
 
   testing::ScopedMachine machine_;

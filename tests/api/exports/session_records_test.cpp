@@ -2,7 +2,6 @@
 // records in the printer's folder as the driver sees them, and the notification job.
 #include <faxapi.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "api/exports/sample_records.h"
 #include "gdi.h"
 #include "machine.h"
-#include "api/exports/sample_records.h"
 #include "support/child_processes.h"
+#include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 
 namespace {
@@ -45,12 +45,7 @@ Bytes Utf16(const std::string& text) {
 // A machine with the sample driver and its fax printer.
 class SessionRecords : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::string command =
-        "'" FAXAPI_MACHINE_TOOL "' install-sample '" + machine_.folder().string() + "' >/dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  void SetUp() override { ASSERT_NO_THROW(faxapi::testing::InstallSampleDriver()); }
 
   // The printer's record folder: the driver's name and the printer's directory name.
   fs::path Folder() const { return faxapi::testing::SampleRecordFolder(machine_); }
