@@ -7,13 +7,8 @@
 
 namespace {
 
+using faxapi::testing::CodePage;
 using faxapi::testing::ScopedMachine;
-
-Json::Value CodePage(unsigned number) {
-  Json::Value settings(Json::objectValue);
-  settings["code_page"] = number;
-  return settings;
-}
 
 void AnsiToWideAscii(benchmark::State& state) {
   ScopedMachine machine(CodePage(1252));

@@ -12,13 +12,8 @@
 namespace faxapi::addressbook {
 namespace {
 
+using faxapi::testing::CodePage;
 using faxapi::testing::ScopedMachine;
-
-Json::Value CodePage(int code_page) {
-  Json::Value settings(Json::objectValue);
-  settings["code_page"] = code_page;
-  return settings;
-}
 
 std::string Narrow(const std::u16string& text) {
   std::string result;

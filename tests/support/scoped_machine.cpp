@@ -39,6 +39,12 @@ void ScopedMachine::SetSettings(const Json::Value& settings) const {
   winapi_internal::WriteJsonFileAtomically(folder_ / "machine.json", settings);
 }
 
+Json::Value CodePage(unsigned number) {
+  Json::Value settings(Json::objectValue);
+  settings["code_page"] = number;
+  return settings;
+}
+
 std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine) {
   std::ifstream file(machine.folder() / "message_boxes.log");
   std::vector<Json::Value> boxes;

@@ -29,6 +29,9 @@ class ScopedMachine {
   bool had_previous_ = false;
 };
 
+// Machine settings that name only the code page.
+Json::Value CodePage(unsigned number);
+
 // The message boxes shown on the machine, oldest first, each as the platform logs it (text,
 // caption, type, owner).
 std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine);

@@ -11,13 +11,8 @@
 
 namespace {
 
+using faxapi::testing::CodePage;
 using faxapi::testing::ScopedMachine;
-
-Json::Value CodePage(unsigned number) {
-  Json::Value settings(Json::objectValue);
-  settings["code_page"] = number;
-  return settings;
-}
 
 std::u16string ToWide(UINT code_page, const std::string& text, DWORD flags = 0) {
   const int size =
