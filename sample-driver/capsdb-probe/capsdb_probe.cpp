@@ -2,10 +2,10 @@
 // the ones the test put there. Texts and lists are counted out and back.
 #include "capsdb_probe.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <string_view>
+
+#include "core/platform.h"
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -24,14 +24,14 @@ struct ProbeObject {
   int id;
 };
 
-void CopyText(char16_t* to, std::size_t size, const WCHAR* from) {
-  std::fill(to, to + size, u'\0');
+void CopyText(WCHAR* to, std::size_t size, const WCHAR* from) {
+  std::fill(to, to + size, WT('\0'));
   if (!from) return;
-  const std::u16string_view text(from);
+  const faxapi::WStringView text(from);
   std::copy_n(text.begin(), std::min(text.size(), size - 1), to);
 }
 
-WCHAR* HandOutText(std::u16string_view text) {
+WCHAR* HandOutText(faxapi::WStringView text) {
   WCHAR* copy = new WCHAR[text.size() + 1]();
   std::copy(text.begin(), text.end(), copy);
   ++state.texts_out;
@@ -56,7 +56,8 @@ PROBE_EXPORT CDBHandle CDB_CreateObject(const WCHAR* model, const CDB_DataAccess
                                         const CDB_PrinterInfoAccess_S* printer_info,
                                         const WCHAR* user_name, INT flag, INT reserved,
                                         CapsDBEventHook* event_hook) {
-  const bool refused = state.refuse_create || (model && std::u16string_view(model) == u"refused");
+  const bool refused =
+      state.refuse_create || (model && faxapi::WStringView(model) == WT("refused"));
   CDBHandle object = refused ? nullptr : new ProbeObject{state.create_calls};
   if (state.create_calls < 8) {
     ProbeCreateCall& call = state.creates[state.create_calls];
@@ -81,19 +82,19 @@ PROBE_EXPORT void CDB_ReleaseObject(CDBHandle handle) {
 }
 
 PROBE_EXPORT CDB_NameNode* CDB_GetExtendDLLFileNameList(CDBHandle) {
-  return HandOutList(u"extension.dll");
+  return HandOutList(WT("extension.dll"));
 }
 
 PROBE_EXPORT CDB_NameNode* CDB_GetFeatureNameList(CDBHandle) {
-  return NameList(state.feature_list_calls, u"feature");
+  return NameList(state.feature_list_calls, WT("feature"));
 }
 
 PROBE_EXPORT CDB_NameNode* CDB_GetOptionNameList(CDBHandle) {
-  return NameList(state.option_list_calls, u"option");
+  return NameList(state.option_list_calls, WT("option"));
 }
 
 PROBE_EXPORT CDB_NameNode* CDB_GetAttributeNameList(CDBHandle) {
-  return NameList(state.attribute_list_calls, u"attribute");
+  return NameList(state.attribute_list_calls, WT("attribute"));
 }
 
 // The value is the item's name.
@@ -134,7 +135,7 @@ PROBE_EXPORT DWORD CDB_DoUpdateNow(CDBHandle, BOOL flag) {
 
 PROBE_EXPORT WCHAR* CDB_GetModelName(CDBHandle) {
   ++state.model_name_calls;
-  return HandOutText(u"probe model");
+  return HandOutText(WT("probe model"));
 }
 
 PROBE_EXPORT void CDB_ReleaseList(void* list) {

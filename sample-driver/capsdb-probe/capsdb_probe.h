@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "capabilities/capsdb_module.h"
+#include "core/platform.h"
 
 struct ProbeCreateCall {
   bool model_null;
-  char16_t model[64];
-  char16_t user_name[64];
+  WCHAR model[64];
+  WCHAR user_name[64];
   INT flag;
   INT reserved;
   faxapi::CapsDBEventHook* event_hook;
@@ -36,7 +37,7 @@ struct ProbeState {
   int model_name_calls = 0, set_multi_calls = 0, reset_multi_calls = 0, update_calls = 0;
   BOOL last_update_flag = FALSE;
   INT last_set_flag = 0;
-  char16_t last_driver_name[64] = {};  // of CDB_UpdateExtPSZ
+  WCHAR last_driver_name[64] = {};  // of CDB_UpdateExtPSZ
 
   // What was handed out and given back (texts; lists and item records).
   int texts_out = 0, texts_released = 0, lists_out = 0, lists_released = 0;

@@ -6,7 +6,6 @@
 // Builds of the same source may leave entry points out: SAMPLE_CDB_WITHOUT_UPDATE_EXT_PSZ,
 // SAMPLE_CDB_WITHOUT_MULTI_VALUES (both multi-item calls), SAMPLE_CDB_WITHOUT_RELEASE_STREAM.
 #include <json/reader.h>
-#include <windows.h>
 
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "capabilities/capsdb_module.h"
+#include "core/platform.h"
 #include "model.h"
 #include "sample_capsdb_counts.h"
 
@@ -32,19 +32,19 @@ using faxapi::CDB_NameNode;
 using faxapi::CDB_PrinterInfoAccess_S;
 using faxapi::CDBHandle;
 
-constexpr char16_t kDescriptionName[] = u"tolvfxdb.json";
+constexpr WCHAR kDescriptionName[] = WT("tolvfxdb.json");
 constexpr DWORD kMaxDescriptionSize = 4 * 1024 * 1024;
 constexpr INT kMaxDeviceValueSize = 64 * 1024;
 
-void Trace(const std::u16string& text) {
-  const std::u16string line = u"Sample capabilities module: " + text;
+void Trace(const faxapi::WString& text) {
+  const faxapi::WString line = WT("Sample capabilities module: ") + text;
   OutputDebugStringW(line.c_str());
 }
 
-std::u16string Decimal(std::uint64_t value) {
-  std::u16string text;
+faxapi::WString Decimal(std::uint64_t value) {
+  faxapi::WString text;
   do {
-    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
+    text.insert(text.begin(), static_cast<WCHAR>(WT('0') + value % 10));
     value /= 10;
   } while (value != 0);
   return text;
@@ -52,13 +52,13 @@ std::u16string Decimal(std::uint64_t value) {
 
 // A name list: nodes linked in vector order, each pointing at its own text.
 struct NameList {
-  explicit NameList(std::vector<std::u16string> names)
+  explicit NameList(std::vector<faxapi::WString> names)
       : texts(std::move(names)), nodes(texts.size()) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       nodes[i] = {0, i + 1 < nodes.size() ? &nodes[i + 1] : nullptr, texts[i].c_str()};
     }
   }
-  std::vector<std::u16string> texts;
+  std::vector<faxapi::WString> texts;
   std::vector<CDB_NameNode> nodes;
 };
 
@@ -66,17 +66,17 @@ struct ItemBlock {
   CDB_Item item{};
   faxapi::CDB_RangeData range{};
   faxapi::CDB_StringData string{};
-  std::u16string name, default_value, current_value, label, kind;
+  faxapi::WString name, default_value, current_value, label, kind;
   std::unique_ptr<NameList> allowed;
 };
 
 struct Object {
   ModelSpec model;
   CDB_DataAccess_S data_access{};  // the functions and their context; the record is the host's
-  std::map<std::u16string, std::u16string> current;  // values set since the last reset
-  std::map<std::u16string, std::u16string> device;   // values the printer data holds
+  std::map<faxapi::WString, faxapi::WString> current;  // values set since the last reset
+  std::map<faxapi::WString, faxapi::WString> device;   // values the printer data holds
 
-  const std::u16string* Value(const ItemSpec& item) const {
+  const faxapi::WString* Value(const ItemSpec& item) const {
     if (auto found = current.find(item.name); found != current.end()) return &found->second;
     if (auto found = device.find(item.name); found != device.end()) return &found->second;
     return item.default_value ? &*item.default_value : nullptr;
@@ -105,13 +105,13 @@ struct Object {
                                      static_cast<INT>(buffer.size()), &needed);
       }
       if (!read || needed > buffer.size() || needed % 2 != 0) continue;
-      std::u16string value(needed / 2, u'\0');
+      faxapi::WString value(needed / 2, WT('\0'));
       for (std::size_t i = 0; i < value.size(); ++i) {
-        value[i] = static_cast<char16_t>(buffer[2 * i] | buffer[2 * i + 1] << 8);
+        value[i] = static_cast<WCHAR>(buffer[2 * i] | buffer[2 * i + 1] << 8);
       }
-      while (!value.empty() && value.back() == u'\0') value.pop_back();
+      while (!value.empty() && value.back() == WT('\0')) value.pop_back();
       if (!item.Accepts(value)) {
-        Trace(u"the printer data holds a value that item " + name + u" does not accept");
+        Trace(WT("the printer data holds a value that item ") + name + WT(" does not accept"));
         continue;
       }
       device[name] = value;
@@ -129,12 +129,13 @@ class Ledger {
     const std::uint64_t items = counts_.items_handed_out - counts_.items_released;
     const std::uint64_t objects = counts_.objects_created - counts_.objects_released;
     if (texts || lists || items || objects) {
-      Trace(u"unloaded with " + Decimal(texts) + u" texts, " + Decimal(lists) + u" name lists, " +
-            Decimal(items) + u" item records and " + Decimal(objects) + u" objects not released");
+      Trace(WT("unloaded with ") + Decimal(texts) + WT(" texts, ") + Decimal(lists) +
+            WT(" name lists, ") + Decimal(items) + WT(" item records and ") + Decimal(objects) +
+            WT(" objects not released"));
     }
   }
 
-  WCHAR* HandOutText(const std::u16string& text) {
+  WCHAR* HandOutText(const faxapi::WString& text) {
     auto copy = std::make_unique<WCHAR[]>(text.size() + 1);
     std::copy(text.begin(), text.end(), copy.get());
     WCHAR* result = copy.get();
@@ -144,7 +145,7 @@ class Ledger {
     return result;
   }
 
-  CDB_NameNode* HandOutList(std::vector<std::u16string> names) {
+  CDB_NameNode* HandOutList(std::vector<faxapi::WString> names) {
     if (names.empty()) return nullptr;
     auto list = std::make_unique<NameList>(std::move(names));
     CDB_NameNode* result = list->nodes.data();
@@ -154,7 +155,7 @@ class Ledger {
     return result;
   }
 
-  CDB_Item* HandOutItem(const ItemSpec& spec, const std::u16string* current) {
+  CDB_Item* HandOutItem(const ItemSpec& spec, const faxapi::WString* current) {
     auto block = std::make_unique<ItemBlock>();
     block->name = spec.name;
     block->item.name = block->name.c_str();
@@ -172,16 +173,16 @@ class Ledger {
       block->item.allowed_count = static_cast<std::uint32_t>(spec.allowed.size());
     }
     block->item.flags = spec.device ? faxapi::CDB_ITEM_DEVICE : 0;
-    if (auto label = spec.display.find(u""); label != spec.display.end()) {
+    if (auto label = spec.display.find(WT("")); label != spec.display.end()) {
       block->label = label->second;
       block->item.label = block->label.c_str();
     }
     if (spec.kind == Kind::kRange) {
-      block->kind = u"range";
+      block->kind = WT("range");
       block->range = {sizeof(block->range), spec.minimum, spec.maximum, 0, spec.decimals};
       block->item.kind_data = &block->range;
     } else {
-      block->kind = u"string";
+      block->kind = WT("string");
       block->string = {sizeof(block->string), spec.minimum, spec.maximum};
       block->item.kind_data = &block->string;
     }
@@ -199,7 +200,7 @@ class Ledger {
     if (texts_.erase(text)) {
       ++counts_.texts_released;
     } else {
-      BadRelease(u"a text");
+      BadRelease(WT("a text"));
     }
   }
 
@@ -212,7 +213,7 @@ class Ledger {
     } else if (items_.erase(list)) {
       ++counts_.items_released;
     } else {
-      BadRelease(u"a list");
+      BadRelease(WT("a list"));
     }
   }
 
@@ -230,7 +231,7 @@ class Ledger {
   bool RemoveObject(CDBHandle handle) {
     std::lock_guard lock(mutex_);
     if (!objects_.erase(handle)) {
-      BadRelease(u"an object");
+      BadRelease(WT("an object"));
       return false;
     }
     ++counts_.objects_released;
@@ -243,9 +244,9 @@ class Ledger {
   }
 
  private:
-  void BadRelease(const std::u16string& what) {
+  void BadRelease(const faxapi::WString& what) {
     ++counts_.bad_releases;
-    Trace(what + u" was released that is not handed out (released twice?)");
+    Trace(what + WT(" was released that is not handed out (released twice?)"));
   }
 
   std::mutex mutex_;
@@ -262,32 +263,32 @@ Ledger& TheLedger() {
 }
 
 // The Windows path of the description beside this module.
-std::u16string DescriptionPath() {
+faxapi::WString DescriptionPath() {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           reinterpret_cast<LPCWSTR>(&TheLedger), &self)) {
     return {};
   }
-  std::u16string path(MAX_PATH, u'\0');
+  faxapi::WString path(MAX_PATH, WT('\0'));
   const DWORD length = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
   if (length == 0 || length >= path.size()) return {};
   path.resize(length);
-  const auto slash = path.find_last_of(u"\\/");
-  if (slash == std::u16string::npos) return {};
+  const auto slash = path.find_last_of(WT("\\/"));
+  if (slash == faxapi::WString::npos) return {};
   return path.substr(0, slash + 1) + kDescriptionName;
 }
 
-bool ReadDescription(Json::Value& description, std::u16string& error) {
-  const std::u16string path = DescriptionPath();
+bool ReadDescription(Json::Value& description, faxapi::WString& error) {
+  const faxapi::WString path = DescriptionPath();
   if (path.empty()) {
-    error = u"cannot tell the module's own path";
+    error = WT("cannot tell the module's own path");
     return false;
   }
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = u"cannot open " + path;
+    error = WT("cannot open ") + path;
     return false;
   }
   LARGE_INTEGER size{};
@@ -302,44 +303,44 @@ bool ReadDescription(Json::Value& description, std::u16string& error) {
   }
   CloseHandle(file);
   if (!read) {
-    error = u"cannot read " + path;
+    error = WT("cannot read ") + path;
     return false;
   }
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string messages;
   if (!reader->parse(text.data(), text.data() + text.size(), &description, &messages)) {
-    error = path + u" is not JSON: " + FromUtf8(messages).value_or(u"");
+    error = path + WT(" is not JSON: ") + FromUtf8(messages).value_or(WT(""));
     return false;
   }
   return true;
 }
 
-[[maybe_unused]] std::u16string UnescapeField(std::u16string_view field) {
-  std::u16string out;
+[[maybe_unused]] faxapi::WString UnescapeField(faxapi::WStringView field) {
+  faxapi::WString out;
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != u'\\') {
+    if (field[i] != WT('\\')) {
       out += field[i];
     } else if (i + 1 < field.size()) {
-      const char16_t next = field[++i];
-      if (next == u'\\') out += u'\\';
-      if (next == u'c') out += u':';
-      if (next == u'r') out += u';';
+      const WCHAR next = field[++i];
+      if (next == WT('\\')) out += WT('\\');
+      if (next == WT('c')) out += WT(':');
+      if (next == WT('r')) out += WT(';');
     }
   }
   return out;
 }
 
 // One escaped record: fields separated by ":", closed by ";".
-[[maybe_unused]] std::vector<std::u16string> ParseEscapedRecord(std::u16string_view text) {
-  const auto end = text.rfind(u';');
-  if (end != std::u16string_view::npos) text = text.substr(0, end);
-  std::vector<std::u16string> fields;
+[[maybe_unused]] std::vector<faxapi::WString> ParseEscapedRecord(faxapi::WStringView text) {
+  const auto end = text.rfind(WT(';'));
+  if (end != faxapi::WStringView::npos) text = text.substr(0, end);
+  std::vector<faxapi::WString> fields;
   std::size_t start = 0;
   for (;;) {
-    const auto colon = text.find(u':', start);
+    const auto colon = text.find(WT(':'), start);
     fields.push_back(UnescapeField(text.substr(start, colon - start)));
-    if (colon == std::u16string_view::npos) break;
+    if (colon == faxapi::WStringView::npos) break;
     start = colon + 1;
   }
   return fields;
@@ -357,15 +358,15 @@ SAMPLE_CDB_EXPORT CDBHandle CDB_CreateObject(const WCHAR* model,
                                              INT /*reserved*/, CapsDBEventHook* /*event_hook*/) {
   try {
     Json::Value description;
-    std::u16string error;
+    faxapi::WString error;
     if (!ReadDescription(description, error)) {
       Trace(error);
       return nullptr;
     }
     std::string model_error;
-    auto spec = LoadModel(description, model ? model : u"", model_error);
+    auto spec = LoadModel(description, model ? model : WT(""), model_error);
     if (!spec) {
-      Trace(FromUtf8(model_error).value_or(u"bad description"));
+      Trace(FromUtf8(model_error).value_or(WT("bad description")));
       return nullptr;
     }
     auto object = std::make_unique<Object>();
@@ -392,7 +393,7 @@ SAMPLE_CDB_EXPORT CDB_NameNode* CDB_GetExtendDLLFileNameList(CDBHandle handle) {
 SAMPLE_CDB_EXPORT CDB_NameNode* CDB_GetFeatureNameList(CDBHandle handle) {
   Object* object = TheLedger().FindObject(handle);
   if (!object) return nullptr;
-  std::vector<std::u16string> names;
+  std::vector<faxapi::WString> names;
   for (const auto& [name, item] : object->model.items) names.push_back(name);
   return TheLedger().HandOutList(std::move(names));
 }
@@ -401,7 +402,7 @@ SAMPLE_CDB_EXPORT CDB_NameNode* CDB_GetFeatureNameList(CDBHandle handle) {
 SAMPLE_CDB_EXPORT CDB_NameNode* CDB_GetOptionNameList(CDBHandle handle) {
   Object* object = TheLedger().FindObject(handle);
   if (!object) return nullptr;
-  std::vector<std::u16string> names;
+  std::vector<faxapi::WString> names;
   for (const auto& [name, item] : object->model.items) {
     if (!item.allowed.empty()) names.push_back(name);
   }
@@ -412,7 +413,7 @@ SAMPLE_CDB_EXPORT CDB_NameNode* CDB_GetOptionNameList(CDBHandle handle) {
 SAMPLE_CDB_EXPORT CDB_NameNode* CDB_GetAttributeNameList(CDBHandle handle) {
   Object* object = TheLedger().FindObject(handle);
   if (!object) return nullptr;
-  std::vector<std::u16string> names;
+  std::vector<faxapi::WString> names;
   for (const auto& [name, item] : object->model.items) {
     if (item.device) names.push_back(name);
   }
@@ -422,7 +423,7 @@ SAMPLE_CDB_EXPORT CDB_NameNode* CDB_GetAttributeNameList(CDBHandle handle) {
 SAMPLE_CDB_EXPORT WCHAR* CDB_GetItemCurrentValue(CDBHandle handle, const WCHAR* name) {
   Object* object = TheLedger().FindObject(handle);
   const ItemSpec* item = object ? object->Find(name) : nullptr;
-  const std::u16string* value = item ? object->Value(*item) : nullptr;
+  const faxapi::WString* value = item ? object->Value(*item) : nullptr;
   return value ? TheLedger().HandOutText(*value) : nullptr;
 }
 
@@ -438,7 +439,7 @@ SAMPLE_CDB_EXPORT WCHAR* CDB_GetDisplayString(CDBHandle handle, const WCHAR* fir
   Object* object = TheLedger().FindObject(handle);
   const ItemSpec* item = object ? object->Find(first) : nullptr;
   if (!item) return nullptr;
-  auto found = item->display.find(second ? second : u"");
+  auto found = item->display.find(second ? second : WT(""));
   return found == item->display.end() ? nullptr : TheLedger().HandOutText(found->second);
 }
 

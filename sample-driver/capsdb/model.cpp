@@ -9,26 +9,26 @@ namespace {
 constexpr std::uint32_t kMaxDecimals = 9;
 constexpr int kMaxBaseDepth = 16;
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(WCHAR c) { return c >= WT('0') && c <= WT('9'); }
 
 // A decimal number with at most `decimals` fraction digits, scaled by 10^decimals.
-std::optional<std::int64_t> ParseScaled(std::u16string_view text, std::uint32_t decimals) {
+std::optional<std::int64_t> ParseScaled(faxapi::WStringView text, std::uint32_t decimals) {
   std::size_t at = 0;
-  const bool negative = !text.empty() && text[0] == u'-';
+  const bool negative = !text.empty() && text[0] == WT('-');
   if (negative) ++at;
   std::int64_t value = 0;
   std::size_t digits = 0;
   for (; at < text.size() && IsDigit(text[at]); ++at, ++digits) {
     if (digits >= 12) return std::nullopt;
-    value = value * 10 + (text[at] - u'0');
+    value = value * 10 + (text[at] - WT('0'));
   }
   if (digits == 0) return std::nullopt;
   std::uint32_t fraction_digits = 0;
-  if (at < text.size() && text[at] == u'.') {
+  if (at < text.size() && text[at] == WT('.')) {
     ++at;
     for (; at < text.size() && IsDigit(text[at]); ++at, ++fraction_digits) {
       if (fraction_digits >= decimals) return std::nullopt;
-      value = value * 10 + (text[at] - u'0');
+      value = value * 10 + (text[at] - WT('0'));
     }
     if (fraction_digits == 0) return std::nullopt;
   }
@@ -43,7 +43,7 @@ bool ReadInt32(const Json::Value& value, std::int32_t& out) {
   return true;
 }
 
-std::optional<std::u16string> ReadText(const Json::Value& value) {
+std::optional<faxapi::WString> ReadText(const Json::Value& value) {
   if (!value.isString()) return std::nullopt;
   return FromUtf8(value.asString());
 }
@@ -162,7 +162,7 @@ bool MergeModel(const Json::Value& models, const std::string& name, int depth, M
 
 }  // namespace
 
-bool ItemSpec::Accepts(std::u16string_view value) const {
+bool ItemSpec::Accepts(faxapi::WStringView value) const {
   if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
     return false;
   }
@@ -174,7 +174,7 @@ bool ItemSpec::Accepts(std::u16string_view value) const {
   return scaled && *scaled >= minimum && *scaled <= maximum;
 }
 
-std::optional<ModelSpec> LoadModel(const Json::Value& description, std::u16string_view model,
+std::optional<ModelSpec> LoadModel(const Json::Value& description, faxapi::WStringView model,
                                    std::string& error) {
   if (!description.isObject() || !description["models"].isObject()) {
     error = "the description needs a \"models\" object";
@@ -191,7 +191,7 @@ std::optional<ModelSpec> LoadModel(const Json::Value& description, std::u16strin
   return spec;
 }
 
-std::string ToUtf8(std::u16string_view text) {
+std::string ToUtf8(faxapi::WStringView text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -219,8 +219,8 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::optional<std::u16string> FromUtf8(std::string_view text) {
-  std::u16string out;
+std::optional<faxapi::WString> FromUtf8(std::string_view text) {
+  faxapi::WString out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -246,10 +246,10 @@ std::optional<std::u16string> FromUtf8(std::string_view text) {
     const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
     if (c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
     if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      out += static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
     } else {
-      out += static_cast<char16_t>(c);
+      out += static_cast<WCHAR>(c);
     }
     i += extra + 1;
   }

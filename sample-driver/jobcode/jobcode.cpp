@@ -6,12 +6,11 @@
 //
 // The interface record comes from JCGetInterface (versions 642 to 644); the build with
 // SAMPLE_JC_DDT_EXPORTS offers the DDT_* exports instead.
-#include <windows.h>
-
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "core/platform.h"
 #include "jobcode/jobcode_module.h"
 
 #define SAMPLE_JC_EXPORT extern "C" __attribute__((visibility("default")))

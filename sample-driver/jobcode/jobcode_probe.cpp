@@ -2,12 +2,12 @@
 // JCDisposeInterface; JC_PROBE_TRANSLATE_DATA adds DDT_TranslateData to the other DDT_* exports.
 #include "jobcode_probe.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "core/platform.h"
 
 #define JC_PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -23,7 +23,7 @@ struct Handle {
 };
 
 template <std::size_t N>
-void CopyText(char16_t (&out)[N], const WCHAR* text) {
+void CopyText(WCHAR (&out)[N], const WCHAR* text) {
   if (!text) return;
   const std::size_t length = std::min(std::char_traits<WCHAR>::length(text), N - 1);
   std::copy_n(text, length, out);

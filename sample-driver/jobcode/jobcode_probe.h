@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/platform.h"
 #include "jobcode/jobcode_module.h"
 
 struct JCProbeTranslation {
@@ -14,8 +15,8 @@ struct JCProbeTranslation {
   DWORD block_length;
   unsigned char block[64];  // the first 64 bytes
   // What the block's pointers led to, read during the call.
-  char16_t user_name[160];
-  char16_t key[48];
+  WCHAR user_name[160];
+  WCHAR key[48];
   DWORD raw_user_name_count, raw_key_count;
   unsigned char raw_user_name[160];
   unsigned char raw_key[48];

@@ -1,42 +1,42 @@
 // The sample port-monitor client. It answers the network address of a printer on one of the
 // maker's ports: the port's reply to the transceive command "QSBGetAddress" (UTF-16 text; set with
 // faxapi-machine add-port --monitor-address).
-#include <windows.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "core/platform.h"
 
 namespace {
 
 constexpr INT kSuccess = 0;
 constexpr INT kNoAddress = 1;
 
-std::u16string FromAnsi(LPCSTR text) {
+faxapi::WString FromAnsi(LPCSTR text) {
   const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   if (units <= 0) return {};
-  std::u16string wide(static_cast<std::size_t>(units), u'\0');
+  faxapi::WString wide(static_cast<std::size_t>(units), WT('\0'));
   MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
   wide.resize(static_cast<std::size_t>(units) - 1);
   return wide;
 }
 
 // The text of a UTF-16 block up to its NUL or its end.
-std::u16string TextOf(const std::vector<BYTE>& bytes, DWORD size) {
-  std::u16string text;
+faxapi::WString TextOf(const std::vector<BYTE>& bytes, DWORD size) {
+  faxapi::WString text;
   for (DWORD i = 0; i + 1 < size && i + 1 < bytes.size(); i += 2) {
-    const char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    const WCHAR unit = static_cast<WCHAR>(bytes[i] | bytes[i + 1] << 8);
     if (unit == 0) break;
     text += unit;
   }
   return text;
 }
 
-std::u16string PortOf(const std::u16string& printer_name) {
-  std::u16string name = printer_name;
+faxapi::WString PortOf(const faxapi::WString& printer_name) {
+  faxapi::WString name = printer_name;
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return {};
-  std::u16string port;
+  faxapi::WString port;
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
@@ -49,15 +49,15 @@ std::u16string PortOf(const std::u16string& printer_name) {
   return port;
 }
 
-std::u16string AddressOf(const std::u16string& port) {
-  std::u16string name = u",XcvPort " + port;
+faxapi::WString AddressOf(const faxapi::WString& port) {
+  faxapi::WString name = WT(",XcvPort ") + port;
   HANDLE channel = nullptr;
   if (!OpenPrinterW(name.data(), &channel, nullptr)) return {};
   std::vector<BYTE> reply(512);
   DWORD needed = 0;
   DWORD status = 0;
-  std::u16string address;
-  if (XcvDataW(channel, u"QSBGetAddress", nullptr, 0, reply.data(),
+  faxapi::WString address;
+  if (XcvDataW(channel, WT("QSBGetAddress"), nullptr, 0, reply.data(),
                static_cast<DWORD>(reply.size()), &needed, &status) &&
       status == ERROR_SUCCESS) {
     address = TextOf(reply, needed);
@@ -74,9 +74,9 @@ extern "C" __attribute__((visibility("default"))) INT QSGetWinPrnAddr(LPCSTR pri
                                                                       DWORD size, LPSTR buffer,
                                                                       DWORD) {
   if (!printer_name || !buffer || size == 0) return ERROR_INVALID_PARAMETER;
-  const std::u16string port = PortOf(FromAnsi(printer_name));
+  const faxapi::WString port = PortOf(FromAnsi(printer_name));
   if (port.empty()) return kNoAddress;
-  const std::u16string address = AddressOf(port);
+  const faxapi::WString address = AddressOf(port);
   if (address.empty()) return kNoAddress;
 #ifdef SAMPLE_QSB_UNTERMINATED
   // A careless client: the address repeated over the whole buffer, without a terminator.

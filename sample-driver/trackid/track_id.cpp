@@ -5,8 +5,6 @@
 // request, SAMPLE_TI_EMPTY answers success without writing, SAMPLE_TI_OVERLONG fills the whole
 // area with the byte 0xE9 ("\u00E9" in code page 1252, not UTF-8) without a terminator and writes
 // back a length far beyond it, SAMPLE_TI_WITHOUT_ENTRY lacks the entry point.
-#include <windows.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <random>
 #include <type_traits>
 
+#include "core/platform.h"
 #include "jobcode/track_id_module.h"
 
 namespace {

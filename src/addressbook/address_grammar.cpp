@@ -18,24 +18,23 @@ constexpr std::size_t kMaxIpAddress = 128;
 constexpr std::size_t kMaxEmailAddress = 128;
 constexpr unsigned kMaxMachineNumber = 50000;
 
-constexpr std::u16string_view kOptionLetters = u"/IPSUWipsuw";
-constexpr char16_t kFormatLetters[] = {u'P', u'W', u'S', u'I', u'U', u'/'};
+constexpr WStringView kOptionLetters = WT("/IPSUWipsuw");
+constexpr WCHAR kFormatLetters[] = {WT('P'), WT('W'), WT('S'), WT('I'), WT('U'), WT('/')};
 
 // The line name of each type whose address is a fax number; empty for the other types.
-constexpr std::array<std::u16string_view, 16> kFaxLineNames = {
-    u"g3",   u"g4", u"", u"ext", u"ig3", u"g3_2", u"g3_3", u"g3out",
-    u"g3in", u"",   u"", u"",    u"",    u"",     u"",     u"cloudfax"};
+constexpr std::array<WStringView, 16> kFaxLineNames = {
+    WT("g3"),   WT("g4"), WT(""), WT("ext"), WT("ig3"), WT("g3_2"), WT("g3_3"), WT("g3out"),
+    WT("g3in"), WT(""),   WT(""), WT(""),    WT(""),    WT(""),     WT(""),     WT("cloudfax")};
 
 }  // namespace
 
-int DialOptions::IndexOf(char16_t letter) {
-  const char16_t upper = letter >= u'a' && letter <= u'z' ? letter - u'a' + u'A' : letter;
-  const std::size_t index =
-      std::u16string_view(kFormatLetters, std::size(kFormatLetters)).find(upper);
-  return index != std::u16string_view::npos ? static_cast<int>(index) : kInvalid;
+int DialOptions::IndexOf(WCHAR letter) {
+  const WCHAR upper = letter >= WT('a') && letter <= WT('z') ? letter - WT('a') + WT('A') : letter;
+  const std::size_t index = WStringView(kFormatLetters, std::size(kFormatLetters)).find(upper);
+  return index != WStringView::npos ? static_cast<int>(index) : kInvalid;
 }
 
-bool DialOptions::Parse(const std::u16string& suffix) {
+bool DialOptions::Parse(const WString& suffix) {
   Clear();
   std::size_t position = 0;
   while (position < suffix.size()) {
@@ -43,7 +42,7 @@ bool DialOptions::Parse(const std::u16string& suffix) {
     const std::size_t value_start = position + 1;
     const std::size_t value_end =
         std::min(suffix.find_first_of(kOptionLetters, value_start), suffix.size());
-    std::u16string value = suffix.substr(value_start, value_end - value_start);
+    WString value = suffix.substr(value_start, value_end - value_start);
     SharedRegex* pattern = OptionValueRegex(index);
     if (pattern == nullptr || !pattern->Match(value) || !Add(index, std::move(value))) {
       Clear();
@@ -54,7 +53,7 @@ bool DialOptions::Parse(const std::u16string& suffix) {
   return true;
 }
 
-bool DialOptions::Add(int index, std::u16string value) {
+bool DialOptions::Add(int index, WString value) {
   if (!values_.emplace(index, std::move(value)).second) return false;
   order_.push_back(index);
   return true;
@@ -82,8 +81,8 @@ bool DialOptions::CheckOrder() const {
   return true;
 }
 
-std::u16string DialOptions::Format() const {
-  std::u16string text;
+WString DialOptions::Format() const {
+  WString text;
   for (const int index : order_) {
     text += kFormatLetters[index];
     text += values_.at(index);
@@ -95,7 +94,7 @@ namespace {
 
 // The rules of a fax number's options beyond their own order.
 bool FaxOptionsAllowed(const DialOptions& options, std::size_t number_length,
-                       const std::u16string& line_name) {
+                       const WString& line_name) {
   if (!options.CheckOrder()) return false;
   if (options.Has(DialOptions::kU) && options.Has(DialOptions::kSlash) &&
       options.Before(DialOptions::kSlash, DialOptions::kU)) {
@@ -103,28 +102,28 @@ bool FaxOptionsAllowed(const DialOptions& options, std::size_t number_length,
   }
   const bool dial_control = options.Has(DialOptions::kP) || options.Has(DialOptions::kW) ||
                             options.Has(DialOptions::kS) || options.Has(DialOptions::kI);
-  if (dial_control && (line_name == u"g4" || number_length > kMaxFaxNumberWithDialOptions)) {
+  if (dial_control && (line_name == WT("g4") || number_length > kMaxFaxNumberWithDialOptions)) {
     return false;
   }
   const bool isdn_address = options.Has(DialOptions::kU) || options.Has(DialOptions::kSlash);
-  return !isdn_address || line_name == u"ig3" || line_name == u"g4";
+  return !isdn_address || line_name == WT("ig3") || line_name == WT("g4");
 }
 
 }  // namespace
 
-bool CheckFaxNumber(const std::u16string& number, const std::u16string& line_name,
-                    std::u16string& dial, DialOptions& options) {
+bool CheckFaxNumber(const WString& number, const WString& line_name, WString& dial,
+                    DialOptions& options) {
   dial.clear();
   options.Clear();
-  if (line_name == u"cloudfax") {
+  if (line_name == WT("cloudfax")) {
     if (!IsValidCloudFaxNumber(number)) return false;
     dial = number;
     return true;
   }
   if (number.size() > kMaxFaxNumber) return false;
-  std::vector<std::u16string> parts;
+  std::vector<WString> parts;
   if (!DialSplitRegex().MatchCaptures(number, parts) || parts.size() != 3) return false;
-  const std::u16string& suffix = parts[2];
+  const WString& suffix = parts[2];
   if (!suffix.empty() &&
       !(options.Parse(suffix) && FaxOptionsAllowed(options, number.size(), line_name))) {
     options.Clear();
@@ -134,9 +133,8 @@ bool CheckFaxNumber(const std::u16string& number, const std::u16string& line_nam
   return true;
 }
 
-int NormalizeFaxAddress(const std::u16string& number, const std::u16string& line_name,
-                        std::u16string& normalized) {
-  std::u16string dial;
+int NormalizeFaxAddress(const WString& number, const WString& line_name, WString& normalized) {
+  WString dial;
   DialOptions options;
   if (!CheckFaxNumber(number, line_name, dial, options)) return kAddressInvalid;
   const bool pause = options.Has(DialOptions::kP);
@@ -146,25 +144,25 @@ int NormalizeFaxAddress(const std::u16string& number, const std::u16string& line
   return pause ? kAddressValidWithPause : kAddressValid;
 }
 
-bool IsFaxNumberValidForLine(const std::u16string& number, const std::u16string& line_name) {
-  std::u16string dial;
+bool IsFaxNumberValidForLine(const WString& number, const WString& line_name) {
+  WString dial;
   DialOptions options;
   return CheckFaxNumber(number, line_name, dial, options);
 }
 
-bool CheckIpAddress(const std::u16string& address, std::u16string& part, DialOptions& options) {
+bool CheckIpAddress(const WString& address, WString& part, DialOptions& options) {
   part.clear();
   options.Clear();
   if (address.size() > kMaxIpAddress) return false;
-  std::vector<std::u16string> groups;
+  std::vector<WString> groups;
   if (!IpFaxAddressRegex().MatchCaptures(address, groups) || groups.size() != 3) return false;
-  std::vector<std::u16string> bracketed;
-  const std::u16string& host =
+  std::vector<WString> bracketed;
+  const WString& host =
       BracketedPartRegex().MatchCaptures(groups[1], bracketed) && bracketed.size() == 2
           ? bracketed[1]
           : groups[1];
   if (MappedIpv6Regex().Match(host)) return false;
-  const std::u16string& option_text = groups[2];
+  const WString& option_text = groups[2];
   if (!option_text.empty()) {
     const bool allowed = options.Parse(option_text) && options.CheckOrder() &&
                          !options.Has(DialOptions::kU) && !options.Has(DialOptions::kSlash);
@@ -177,51 +175,51 @@ bool CheckIpAddress(const std::u16string& address, std::u16string& part, DialOpt
   return true;
 }
 
-int NormalizeIpAddress(const std::u16string& address, std::u16string& normalized) {
-  std::u16string part;
+int NormalizeIpAddress(const WString& address, WString& normalized) {
+  WString part;
   DialOptions options;
   if (!CheckIpAddress(address, part, options)) return kAddressInvalid;
   const bool pause = options.Has(DialOptions::kP);
   options.Remove(DialOptions::kP);
   options.Remove(DialOptions::kW);
-  normalized = options.Empty() ? part : part + u'^' + options.Format();
+  normalized = options.Empty() ? part : part + WT('^') + options.Format();
   return pause ? kAddressValidWithPause : kAddressValid;
 }
 
-bool IsValidEmailAddress(const std::u16string& text) {
+bool IsValidEmailAddress(const WString& text) {
   if (text.empty() || text.size() > kMaxEmailAddress) return false;
-  const std::size_t at = text.find(u'@');
-  if (at == std::u16string::npos) return EmailDotAtomRegex().Match(text);
-  const std::u16string local = text.substr(0, at);
-  const std::u16string domain = text.substr(at + 1);
+  const std::size_t at = text.find(WT('@'));
+  if (at == WString::npos) return EmailDotAtomRegex().Match(text);
+  const WString local = text.substr(0, at);
+  const WString domain = text.substr(at + 1);
   return EmailDotAtomRegex().Match(local) &&
          (EmailDotAtomRegex().Match(domain) || EmailDomainLiteralRegex().Match(domain));
 }
 
-int NormalizeEmailAddress(const std::u16string& text, std::u16string& normalized) {
+int NormalizeEmailAddress(const WString& text, WString& normalized) {
   if (!IsValidEmailAddress(text)) return kAddressInvalid;
   normalized = text;
   return kAddressValid;
 }
 
-bool IsValidCloudFaxNumber(const std::u16string& text) {
+bool IsValidCloudFaxNumber(const WString& text) {
   return text.size() <= kMaxCloudFaxNumber && CloudFaxNumberRegex().Match(text);
 }
 
-bool IsValidMachineNumber(const std::u16string& text) {
+bool IsValidMachineNumber(const WString& text) {
   if (!MachineNumberRegex().Match(text)) return false;
   unsigned value = 0;
-  for (const char16_t digit : text) value = value * 10 + (digit - u'0');
+  for (const WCHAR digit : text) value = value * 10 + (digit - WT('0'));
   return value >= 1 && value <= kMaxMachineNumber;
 }
 
-int NormalizeMachineNumber(const std::u16string& text, std::u16string& normalized) {
+int NormalizeMachineNumber(const WString& text, WString& normalized) {
   if (!IsValidMachineNumber(text)) return kAddressInvalid;
   normalized = text;
   return kAddressValid;
 }
 
-int ValidateAddress(const std::u16string& address, int type, std::u16string& normalized) {
+int ValidateAddress(const WString& address, int type, WString& normalized) {
   normalized.clear();
   switch (type) {
     case Destination::kMail:
@@ -236,9 +234,9 @@ int ValidateAddress(const std::u16string& address, int type, std::u16string& nor
       return NormalizeMachineNumber(address, normalized);
     default: {
       if (type < 0 || type >= static_cast<int>(kFaxLineNames.size())) return kAddressInvalid;
-      const std::u16string_view line_name = kFaxLineNames[type];
+      const WStringView line_name = kFaxLineNames[type];
       if (line_name.empty()) return kAddressInvalid;
-      return NormalizeFaxAddress(address, std::u16string(line_name), normalized);
+      return NormalizeFaxAddress(address, WString(line_name), normalized);
     }
   }
 }

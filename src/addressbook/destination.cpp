@@ -9,34 +9,32 @@ namespace faxapi::addressbook {
 
 class DestinationImpl final : public Destination {
  public:
-  DestinationImpl(int type, std::u16string address, std::shared_ptr<RuleChecker> checker)
+  DestinationImpl(int type, WString address, std::shared_ptr<RuleChecker> checker)
       : type_(type), address_(std::move(address)), checker_(std::move(checker)) {}
 
   int GetType() const override { return type_; }
-  std::u16string Address() const override { return address_; }
-  std::u16string Field(FieldId id) const override {
-    return checker_ ? checker_->Get(id) : std::u16string();
-  }
-  ValidationResult Check(FieldId id, const std::u16string& value) override {
+  WString Address() const override { return address_; }
+  WString Field(FieldId id) const override { return checker_ ? checker_->Get(id) : WString(); }
+  ValidationResult Check(FieldId id, const WString& value) override {
     return checker_ ? checker_->ValidateAndSet(id, value) : kNoRule;
   }
 
  private:
   const int type_;
-  const std::u16string address_;
+  const WString address_;
   const std::shared_ptr<RuleChecker> checker_;
 };
 
-std::shared_ptr<Destination> Destination::Create(int type, const std::u16string& address,
+std::shared_ptr<Destination> Destination::Create(int type, const WString& address,
                                                  std::shared_ptr<RuleChecker> checker) {
-  std::u16string normalized;
+  WString normalized;
   if (ValidateAddress(address, type, normalized) != kAddressValid) return nullptr;
   return MakeSharedOrThrow<Destination>(
       new (std::nothrow) DestinationImpl(type, std::move(normalized), std::move(checker)));
 }
 
 std::shared_ptr<Destination> CreateDestination(const std::shared_ptr<RuleSet>& rules, int type,
-                                               const std::u16string& address) {
+                                               const WString& address) {
   return Destination::Create(type, address, RuleChecker::Create(rules));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addressbook/field_rules.h"
+#include "core/platform.h"
 
 namespace faxapi::addressbook {
 
@@ -16,9 +17,9 @@ class DestinationInfo {
   // enumeration.)
   virtual int GetType() const = 0;
   // The normalised address.
-  virtual std::u16string Address() const = 0;
+  virtual WString Address() const = 0;
   // The current value of a name field; empty when there is none.
-  virtual std::u16string Field(FieldId id) const = 0;
+  virtual WString Field(FieldId id) const = 0;
 };
 
 class Destination : public DestinationInfo {
@@ -46,16 +47,16 @@ class Destination : public DestinationInfo {
   // A destination holding the normalised address; empty when ValidateAddress does not answer
   // kAddressValid for the address and type. Raises "Bad Allocation" when the object cannot be
   // made. The checker may be empty.
-  static std::shared_ptr<Destination> Create(int type, const std::u16string& address,
+  static std::shared_ptr<Destination> Create(int type, const WString& address,
                                              std::shared_ptr<RuleChecker> checker);
 
   // Validates and stores a name field (RuleChecker::ValidateAndSet); kNoRule without a checker.
-  virtual ValidationResult Check(FieldId id, const std::u16string& value) = 0;
+  virtual ValidationResult Check(FieldId id, const WString& value) = 0;
 };
 
 // A destination checked by a new checker of the rule set. Raises std::invalid_argument for an
 // empty rule set.
 std::shared_ptr<Destination> CreateDestination(const std::shared_ptr<RuleSet>& rules, int type,
-                                               const std::u16string& address);
+                                               const WString& address);
 
 }  // namespace faxapi::addressbook

@@ -9,16 +9,16 @@ namespace faxapi::addressbook {
 namespace {
 
 // The option holders are built at start-up; indexes 0 to 3 share one.
-SharedRegex dial_option_value(u"^[0-9*# ]{1,20}$");
-SharedRegex sub_address_value(u"^[0-9*#\\-]{1,110}$");
-SharedRegex password_value(u"^[0-9*#]{1,19}$");
+SharedRegex dial_option_value(WT("^[0-9*# ]{1,20}$"));
+SharedRegex sub_address_value(WT("^[0-9*#\\-]{1,110}$"));
+SharedRegex password_value(WT("^[0-9*#]{1,19}$"));
 
 const std::array<SharedRegex*, 6> kOptionValues = {&dial_option_value, &dial_option_value,
                                                    &dial_option_value, &dial_option_value,
                                                    &sub_address_value, &password_value};
 
 // RFC 5322 atext.
-constexpr char16_t kAtom[] = u"[0-9a-zA-Z!#$%&'*+\\-/=?^_`{|}~]";
+constexpr WCHAR kAtom[] = WT("[0-9a-zA-Z!#$%&'*+\\-/=?^_`{|}~]");
 
 }  // namespace
 
@@ -28,53 +28,53 @@ SharedRegex* OptionValueRegex(int index) {
 }
 
 SharedRegex& DialSplitRegex() {
-  static SharedRegex regex(u"^([0-9Tt*#][0-9Tt*#-]*)(.*)$");
+  static SharedRegex regex(WT("^([0-9Tt*#][0-9Tt*#-]*)(.*)$"));
   return regex;
 }
 
 SharedRegex& IpFaxAddressRegex() {
-  static SharedRegex regex(u"^([0-9A-Za-z;?:&=+$,\\-_.!~*#'()%/@[\\]]+)(?:\\^([^\\^]+))?$");
+  static SharedRegex regex(WT("^([0-9A-Za-z;?:&=+$,\\-_.!~*#'()%/@[\\]]+)(?:\\^([^\\^]+))?$"));
   return regex;
 }
 
 SharedRegex& BracketedPartRegex() {
-  static SharedRegex regex(u"^[^\\[]*\\[(.*)\\][^\\]]*$");
+  static SharedRegex regex(WT("^[^\\[]*\\[(.*)\\][^\\]]*$"));
   return regex;
 }
 
 SharedRegex& MappedIpv6Regex() {
   static SharedRegex regex(
-      u"^(?:(?:0{1,4}:){4}(?:(?:0{1,4}:)|:)|(?:0{1,4}:){3}(?::(?:0{1,4}:)|:)|"
-      u"(?:0{1,4}:){2}(?::(?:0{1,4}:){1,2}|:)|(?:0{1,4}:)(?::(?:0{1,4}:){1,3}|:)|"
-      u":(:(?:0{1,4}:){1,4}|:))[fF]{4}:"
-      u"(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])"
-      u"(?:\\.(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$");
+      WT("^(?:(?:0{1,4}:){4}(?:(?:0{1,4}:)|:)|(?:0{1,4}:){3}(?::(?:0{1,4}:)|:)|")
+          WT("(?:0{1,4}:){2}(?::(?:0{1,4}:){1,2}|:)|(?:0{1,4}:)(?::(?:0{1,4}:){1,3}|:)|")
+              WT(":(:(?:0{1,4}:){1,4}|:))[fF]{4}:")
+                  WT("(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])")
+                      WT("(?:\\.(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$"));
   return regex;
 }
 
 SharedRegex& EmailDotAtomRegex() {
-  static SharedRegex regex(std::u16string(u"^(?:") + kAtom + u"+)(?:\\.(?:" + kAtom + u"+))*$");
+  static SharedRegex regex(WString(WT("^(?:")) + kAtom + WT("+)(?:\\.(?:") + kAtom + WT("+))*$"));
   return regex;
 }
 
 SharedRegex& EmailDomainLiteralRegex() {
   // Printable ASCII except the space, "," "\" "[" and "]".
-  static SharedRegex regex(u"^\\[[!-+\\-./0-Z^-~]*\\]$");
+  static SharedRegex regex(WT("^\\[[!-+\\-./0-Z^-~]*\\]$"));
   return regex;
 }
 
 SharedRegex& CloudFaxNumberRegex() {
-  static SharedRegex regex(u"^[0-9]{1,30}$");
+  static SharedRegex regex(WT("^[0-9]{1,30}$"));
   return regex;
 }
 
 SharedRegex& MachineNumberRegex() {
-  static SharedRegex regex(u"^[0-9]{1,5}$");
+  static SharedRegex regex(WT("^[0-9]{1,5}$"));
   return regex;
 }
 
 SharedRegex& KanaReadingRegex() {
-  static SharedRegex regex(u"^[\u3041-\u309E\u30FC!-~\t\n\v\f\r \u3000]*$");
+  static SharedRegex regex(WT("^[\u3041-\u309E\u30FC!-~\t\n\v\f\r \u3000]*$"));
   return regex;
 }
 

@@ -1,7 +1,5 @@
 #include "addressbook/field_rules.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <array>
 #include <new>
@@ -11,6 +9,7 @@
 #include "addressbook/address_grammar.h"
 #include "addressbook/expressions.h"
 #include "api/make_shared_or_throw.h"
+#include "core/platform.h"
 
 namespace faxapi::addressbook {
 namespace {
@@ -18,36 +17,36 @@ namespace {
 constexpr std::size_t kMaxAnsiBytes = 64;
 
 template <std::size_t N>
-bool IsOneOf(const std::u16string& value, const std::array<std::u16string_view, N>& list) {
+bool IsOneOf(const WString& value, const std::array<WStringView, N>& list) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // U+0007 separates the parts of the destination list text, so no name may hold a control
 // character of C0.
-bool HasControlCharacter(const std::u16string& text) {
-  return std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x20; });
+bool HasControlCharacter(const WString& text) {
+  return std::any_of(text.begin(), text.end(), [](WCHAR unit) { return unit < 0x20; });
 }
 
 ValidationResult Check(bool passed) { return passed ? kValid : kInvalid; }
 
 // Field 0: a required name.
-ValidationResult ValidateRequiredName(const std::u16string& value, const RuleChecker*) {
+ValidationResult ValidateRequiredName(const WString& value, const RuleChecker*) {
   if (value.empty()) return kRequiredEmpty;
   return Check(!HasControlCharacter(value) && IsAnsiText(value));
 }
 
 // Fields 2 and 4: optional names.
-ValidationResult ValidateName(const std::u16string& value, const RuleChecker*) {
+ValidationResult ValidateName(const WString& value, const RuleChecker*) {
   return Check(!HasControlCharacter(value) && IsAnsiText(value));
 }
 
 // Field 1: the reading of a name.
-ValidationResult ValidateReading(const std::u16string& value, const RuleChecker*) {
+ValidationResult ValidateReading(const WString& value, const RuleChecker*) {
   return Check(!HasControlCharacter(value) && IsAnsiText(value) && IsKanaReading(value));
 }
 
 // Field 3: the reading of field 2, which it needs.
-ValidationResult ValidateDependentReading(const std::u16string& value, const RuleChecker* checker) {
+ValidationResult ValidateDependentReading(const WString& value, const RuleChecker* checker) {
   if (checker == nullptr || (!value.empty() && checker->Get(2).empty())) {
     return kDependencyMissing;
   }
@@ -55,69 +54,68 @@ ValidationResult ValidateDependentReading(const std::u16string& value, const Rul
 }
 
 // Field 5: the honorific.
-ValidationResult ValidateHonorific(const std::u16string& value, const RuleChecker*) {
-  static constexpr std::array<std::u16string_view, 4> kHonorifics = {u"", u"\u69D8", u"\u6BBF",
-                                                                     u"\u5FA1\u4E2D"};
+ValidationResult ValidateHonorific(const WString& value, const RuleChecker*) {
+  static constexpr std::array<WStringView, 4> kHonorifics = {WT(""), WT("\u69D8"), WT("\u6BBF"),
+                                                             WT("\u5FA1\u4E2D")};
   return Check(IsOneOf(value, kHonorifics));
 }
 
-ValidationResult ValidateWithoutHonorific(const std::u16string& value, const RuleChecker*) {
+ValidationResult ValidateWithoutHonorific(const WString& value, const RuleChecker*) {
   return Check(!HasControlCharacter(value));
 }
 
 // Field 100: a fax number, checked for the line type of field 101.
-ValidationResult ValidateFaxNumber(const std::u16string& value, const RuleChecker* checker) {
+ValidationResult ValidateFaxNumber(const WString& value, const RuleChecker* checker) {
   if (value.empty()) return kValid;
-  const std::u16string line_name = checker != nullptr ? checker->Get(101) : std::u16string();
+  const WString line_name = checker != nullptr ? checker->Get(101) : WString();
   if (line_name.empty()) return kFaxNumberWithoutLineType;
   return Check(IsFaxNumberValidForLine(value, line_name));
 }
 
 // Field 101: a line type.
-ValidationResult ValidateDomesticLineType(const std::u16string& value, const RuleChecker*) {
-  static constexpr std::array<std::u16string_view, 6> kLines = {u"g3",    u"g3_2", u"g3_3",
-                                                                u"g3out", u"g3in", u"cloudfax"};
+ValidationResult ValidateDomesticLineType(const WString& value, const RuleChecker*) {
+  static constexpr std::array<WStringView, 6> kLines = {WT("g3"),    WT("g3_2"), WT("g3_3"),
+                                                        WT("g3out"), WT("g3in"), WT("cloudfax")};
   return Check(IsOneOf(value, kLines));
 }
 
-ValidationResult ValidateLineType(const std::u16string& value, const RuleChecker*) {
-  static constexpr std::array<std::u16string_view, 8> kLines = {
-      u"g3", u"g3_2", u"g3_3", u"g4", u"g3out", u"g3in", u"ig3", u"cloudfax"};
+ValidationResult ValidateLineType(const WString& value, const RuleChecker*) {
+  static constexpr std::array<WStringView, 8> kLines = {WT("g3"),  WT("g3_2"),    WT("g3_3"),
+                                                        WT("g4"),  WT("g3out"),   WT("g3in"),
+                                                        WT("ig3"), WT("cloudfax")};
   return Check(IsOneOf(value, kLines));
 }
 
 // Field 200: an e-mail address.
-ValidationResult ValidateEmail(const std::u16string& value, const RuleChecker*) {
+ValidationResult ValidateEmail(const WString& value, const RuleChecker*) {
   return Check(value.empty() || IsValidEmailAddress(value));
 }
 
 // Fields 201 and 401: a switch.
-ValidationResult ValidateSwitch(const std::u16string& value, const RuleChecker*) {
-  return Check(value == u"off" || value == u"on");
+ValidationResult ValidateSwitch(const WString& value, const RuleChecker*) {
+  return Check(value == WT("off") || value == WT("on"));
 }
 
 // Field 301: an IP-fax protocol.
-ValidationResult ValidateProtocol(const std::u16string& value, const RuleChecker*) {
-  return Check(value == u"h323" || value == u"sip");
+ValidationResult ValidateProtocol(const WString& value, const RuleChecker*) {
+  return Check(value == WT("h323") || value == WT("sip"));
 }
 
 // Field 400: a machine address-book number.
-ValidationResult ValidateMachineNumber(const std::u16string& value, const RuleChecker*) {
+ValidationResult ValidateMachineNumber(const WString& value, const RuleChecker*) {
   return Check(value.empty() || IsValidMachineNumber(value));
 }
 
-ValidationResult AcceptAll(const std::u16string&, const RuleChecker*) { return kValid; }
+ValidationResult AcceptAll(const WString&, const RuleChecker*) { return kValid; }
 
-ValidationResult NoValidator(const std::u16string&, const RuleChecker*) {
-  return kDependencyMissing;
-}
+ValidationResult NoValidator(const WString&, const RuleChecker*) { return kDependencyMissing; }
 
 }  // namespace
 
 std::shared_ptr<RuleSet> RuleSet::Create() { return MakeSharedOrThrow(new (std::nothrow) RuleSet); }
 
 std::shared_ptr<RuleSet> RuleSet::AddRule(FieldId id, FieldValidator validator,
-                                          const std::u16string& default_value) {
+                                          const WString& default_value) {
   rules_.emplace(id, validator ? std::move(validator) : FieldValidator(AcceptAll));
   if (!default_value.empty()) defaults_.emplace(id, default_value);
   return shared_from_this();
@@ -135,17 +133,17 @@ std::shared_ptr<RuleChecker> RuleChecker::Create(std::shared_ptr<RuleSet> rules)
   return result;
 }
 
-std::u16string RuleChecker::Get(FieldId id) const {
+WString RuleChecker::Get(FieldId id) const {
   const auto found = values_.find(id);
-  return found != values_.end() ? found->second : std::u16string();
+  return found != values_.end() ? found->second : WString();
 }
 
-ValidationResult RuleChecker::Validate(FieldId id, const std::u16string& value) const {
+ValidationResult RuleChecker::Validate(FieldId id, const WString& value) const {
   const FieldValidator* validator = rules_->Rule(id);
   return validator != nullptr ? (*validator)(value, this) : kNoRule;
 }
 
-ValidationResult RuleChecker::ValidateAndSet(FieldId id, const std::u16string& value) {
+ValidationResult RuleChecker::ValidateAndSet(FieldId id, const WString& value) {
   const auto current = values_.find(id);
   if (current != values_.end() && !current->second.empty() && current->second == value) {
     return kValid;
@@ -155,12 +153,12 @@ ValidationResult RuleChecker::ValidateAndSet(FieldId id, const std::u16string& v
   return Set(id, value);
 }
 
-ValidationResult RuleChecker::Set(FieldId id, const std::u16string& value) {
+ValidationResult RuleChecker::Set(FieldId id, const WString& value) {
   values_[id] = value;
   return kValid;
 }
 
-bool IsAnsiText(const std::u16string& text) {
+bool IsAnsiText(const WString& text) {
   if (text.empty()) return true;
   // Every unit of a text that converts without substitution takes at least one byte.
   if (text.size() > kMaxAnsiBytes) return false;
@@ -173,9 +171,7 @@ bool IsAnsiText(const std::u16string& text) {
   return written > 0 && written <= static_cast<int>(kMaxAnsiBytes) && !substituted;
 }
 
-bool IsKanaReading(const std::u16string& text) {
-  return text.empty() || KanaReadingRegex().Match(text);
-}
+bool IsKanaReading(const WString& text) { return text.empty() || KanaReadingRegex().Match(text); }
 
 FieldValidator GetFieldValidator(FieldId id, bool honorifics_off, bool isdn_lines_off) {
   switch (id) {

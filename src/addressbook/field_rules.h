@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/platform.h"
+
 namespace faxapi::addressbook {
 
 using FieldId = std::uint16_t;
@@ -25,7 +27,7 @@ class RuleChecker;
 // Checks one value; validators that look at another field read it through the checker, which
 // may be null.
 using FieldValidator =
-    std::function<ValidationResult(const std::u16string& value, const RuleChecker* checker)>;
+    std::function<ValidationResult(const WString& value, const RuleChecker* checker)>;
 
 class RuleSet : public std::enable_shared_from_this<RuleSet> {
  public:
@@ -35,17 +37,17 @@ class RuleSet : public std::enable_shared_from_this<RuleSet> {
   // Adds a rule (a null validator accepts everything) and a non-empty default. An id keeps its
   // first rule and its first default. Returns the rule set, for chaining.
   std::shared_ptr<RuleSet> AddRule(FieldId id, FieldValidator validator,
-                                   const std::u16string& default_value = u"");
+                                   const WString& default_value = WT(""));
 
   // Null when the id has no rule.
   const FieldValidator* Rule(FieldId id) const;
-  const std::map<FieldId, std::u16string>& defaults() const { return defaults_; }
+  const std::map<FieldId, WString>& defaults() const { return defaults_; }
 
  private:
   RuleSet() = default;
 
   std::map<FieldId, FieldValidator> rules_;
-  std::map<FieldId, std::u16string> defaults_;
+  std::map<FieldId, WString> defaults_;
 };
 
 // The current values of one entry, checked against a rule set.
@@ -58,26 +60,26 @@ class RuleChecker {
   RuleChecker& operator=(const RuleChecker&) = delete;
 
   // The current value; empty when the id has none.
-  std::u16string Get(FieldId id) const;
+  WString Get(FieldId id) const;
   // kNoRule when the set has no rule for the id, else the validator's answer.
-  ValidationResult Validate(FieldId id, const std::u16string& value) const;
+  ValidationResult Validate(FieldId id, const WString& value) const;
   // Validates and stores the value; a refused value leaves the old one. The current non-empty
   // value given again answers kValid without validating.
-  ValidationResult ValidateAndSet(FieldId id, const std::u16string& value);
+  ValidationResult ValidateAndSet(FieldId id, const WString& value);
   // Stores the value without validating it.
-  ValidationResult Set(FieldId id, const std::u16string& value);
+  ValidationResult Set(FieldId id, const WString& value);
 
  private:
   explicit RuleChecker(std::shared_ptr<RuleSet> rules) : rules_(std::move(rules)) {}
 
   std::shared_ptr<RuleSet> rules_;
-  std::map<FieldId, std::u16string> values_;
+  std::map<FieldId, WString> values_;
 };
 
 // Whether the text converts to the system code page without substitution, in at most 64 bytes.
-bool IsAnsiText(const std::u16string& text);
+bool IsAnsiText(const WString& text);
 // Whether the text holds only hiragana, the prolonged-sound mark, printable ASCII and blanks.
-bool IsKanaReading(const std::u16string& text);
+bool IsKanaReading(const WString& text);
 
 // The validator of a field id. honorifics_off: the wording language is not Japanese;
 // isdn_lines_off: the printer's "destination" is not "dom".

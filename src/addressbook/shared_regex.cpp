@@ -1,10 +1,9 @@
 #include "addressbook/shared_regex.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <boost/xpressive/xpressive_dynamic.hpp>
 
+#include "core/platform.h"
 #include "core/wide_text.h"
 
 namespace faxapi::addressbook {
@@ -14,12 +13,12 @@ namespace xp = boost::xpressive;
 
 // The engine has no traits for 16-bit units here: each UTF-16 unit becomes one wchar_t (a
 // surrogate stays one unit), which matches what the engine sees where wchar_t has 16 bits.
-std::wstring Widen(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+std::wstring Widen(WStringView text) { return std::wstring(text.begin(), text.end()); }
 
-std::u16string Narrow(const std::wstring& text) {
-  std::u16string result(text.size(), u'\0');
+WString Narrow(const std::wstring& text) {
+  WString result(text.size(), WT('\0'));
   std::transform(text.begin(), text.end(), result.begin(),
-                 [](wchar_t unit) { return static_cast<char16_t>(unit); });
+                 [](wchar_t unit) { return static_cast<WCHAR>(unit); });
   return result;
 }
 
@@ -27,8 +26,7 @@ std::u16string Narrow(const std::wstring& text) {
 class CompileLock {
  public:
   CompileLock() {
-    const std::u16string name =
-        MakeMutexName(u"TolFaxAddressBookManager::Regex::" + ProcessIdText());
+    const WString name = MakeMutexName(WT("TolFaxAddressBookManager::Regex::") + ProcessIdText());
     mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
     if (mutex_ == nullptr) return;
     const DWORD wait = WaitForSingleObject(mutex_, INFINITE);
@@ -45,9 +43,9 @@ class CompileLock {
   bool owned() const { return owned_; }
 
  private:
-  static std::u16string ProcessIdText() {
+  static WString ProcessIdText() {
     const std::string digits = std::to_string(GetCurrentProcessId());
-    return std::u16string(digits.begin(), digits.end());
+    return WString(digits.begin(), digits.end());
   }
 
   HANDLE mutex_ = nullptr;
@@ -60,7 +58,7 @@ struct SharedRegex::Compiled {
   xp::wsregex regex;
 };
 
-SharedRegex::SharedRegex(std::u16string pattern) : pattern_(std::move(pattern)) {}
+SharedRegex::SharedRegex(WString pattern) : pattern_(std::move(pattern)) {}
 
 SharedRegex::~SharedRegex() = default;
 
@@ -81,7 +79,7 @@ bool SharedRegex::EnsureCompiled() {
   return ready_.load(std::memory_order_acquire);
 }
 
-bool SharedRegex::Match(std::u16string_view text) {
+bool SharedRegex::Match(WStringView text) {
   if (!EnsureCompiled()) return false;
   try {
     return xp::regex_match(Widen(text), compiled_->regex);
@@ -90,16 +88,16 @@ bool SharedRegex::Match(std::u16string_view text) {
   }
 }
 
-bool SharedRegex::MatchCaptures(std::u16string_view text, std::vector<std::u16string>& captures) {
+bool SharedRegex::MatchCaptures(WStringView text, std::vector<WString>& captures) {
   captures.clear();
   if (!EnsureCompiled()) return false;
   try {
     const std::wstring wide = Widen(text);
     xp::wsmatch match;
     if (!xp::regex_match(wide, match, compiled_->regex)) return false;
-    std::vector<std::u16string> found;
+    std::vector<WString> found;
     found.reserve(match.size());
-    for (const auto& sub : match) found.push_back(sub.matched ? Narrow(sub.str()) : u"");
+    for (const auto& sub : match) found.push_back(sub.matched ? Narrow(sub.str()) : WT(""));
     captures = std::move(found);
     return true;
   } catch (...) {
@@ -108,6 +106,6 @@ bool SharedRegex::MatchCaptures(std::u16string_view text, std::vector<std::u16st
   }
 }
 
-std::u16string MakeMutexName(std::u16string_view name) { return ToForwardSlashes(name); }
+WString MakeMutexName(WStringView name) { return ToForwardSlashes(name); }
 
 }  // namespace faxapi::addressbook

@@ -23,7 +23,7 @@ CoverLetterGroup::CoverLetterGroup(std::shared_ptr<DriverSettings> settings)
 
 CoverLetterGroup::~CoverLetterGroup() = default;
 
-bool CoverLetterGroup::Set(const std::u16string& key, const std::u16string& value) {
+bool CoverLetterGroup::Set(const WString& key, const WString& value) {
   return RunSessionOperation([&] {
     if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
     values_.insert_or_assign(key, value);
@@ -31,25 +31,25 @@ bool CoverLetterGroup::Set(const std::u16string& key, const std::u16string& valu
   });
 }
 
-void CoverLetterGroup::Write(const std::u16string& key, const std::u16string& value, int source) {
+void CoverLetterGroup::Write(const WString& key, const WString& value, int source) {
   if (!settings_->SetValue(key, value, source)) throw FaxAPIError(FaxAPIError::kSet);
 }
 
 bool CoverLetterGroup::Apply() {
   return RunSessionOperation([&] {
     if (!print_) throw FaxAPIError(FaxAPIError::kSet);
-    Write(u"coverletterprint", u"on", kGivenValue);
+    Write(WT("coverletterprint"), WT("on"), kGivenValue);
     if (recipient_kind_ == kEdit) {
-      Write(u"coverletter_to_type", u"edit", kGivenValue);
+      Write(WT("coverletter_to_type"), WT("edit"), kGivenValue);
     } else {
       // Recipient texts go only with a recipient typed in; the honorific word stays.
-      for (const char16_t* key : {u"coverletter_to_company", u"coverletter_to_department",
-                                  u"coverletter_to_contact", u"coverletter_to_honorific_text"}) {
+      for (const WCHAR* key : {WT("coverletter_to_company"), WT("coverletter_to_department"),
+                               WT("coverletter_to_contact"), WT("coverletter_to_honorific_text")}) {
         values_.erase(key);
       }
     }
-    if (message_) Write(u"coverletter_message", u"on", kGivenValue);
-    if (!path_given_) Write(u"coverletter_path", u"", kValueFromSources);
+    if (message_) Write(WT("coverletter_message"), WT("on"), kGivenValue);
+    if (!path_given_) Write(WT("coverletter_path"), WT(""), kValueFromSources);
     for (const auto& [key, value] : values_) Write(key, value, kGivenValue);
     return true;
   });

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 class DriverSettings;
@@ -25,7 +27,7 @@ class CoverLetterGroup {
   CoverLetterGroup& operator=(const CoverLetterGroup&) = delete;
 
   // Puts the pair into the map, replacing an old value; FaxAPIError 0 for an empty key.
-  virtual bool Set(const std::u16string& key, const std::u16string& value);
+  virtual bool Set(const WString& key, const WString& value);
   // Writes "coverletterprint" and what the switches call for, then the map in key order.
   // FaxAPIError 0 without EnablePrint or when a write is refused; items written before a
   // failure stay written.
@@ -42,10 +44,10 @@ class CoverLetterGroup {
   explicit CoverLetterGroup(std::shared_ptr<DriverSettings> settings);
 
   // SetValue, FaxAPIError 0 when refused.
-  void Write(const std::u16string& key, const std::u16string& value, int source);
+  void Write(const WString& key, const WString& value, int source);
 
   std::shared_ptr<DriverSettings> settings_;
-  std::map<std::u16string, std::u16string> values_;
+  std::map<WString, WString> values_;
   bool print_ = false;
   std::int32_t recipient_kind_ = kAddressBook;
   bool message_ = false;

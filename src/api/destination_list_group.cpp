@@ -16,27 +16,27 @@ namespace {
 using addressbook::Destination;
 
 struct LineTypeKind {
-  std::u16string_view name;
+  WStringView name;
   int kind;
 };
 
 constexpr LineTypeKind kLineTypeKinds[] = {
-    {u"g3", Destination::kG3},
-    {u"g4", Destination::kG4},
-    {u"mail", Destination::kMail},
-    {u"internal", Destination::kInternal},
-    {u"isdn_g3", Destination::kIsdnG3},
-    {u"g3_2", Destination::kG3Line2},
-    {u"g3_3", Destination::kG3Line3},
-    {u"g3out", Destination::kG3Out},
-    {u"g3in", Destination::kG3In},
-    {u"h323", Destination::kH323},
-    {u"sip", Destination::kSip},
-    {u"machine_fax", Destination::kMachineFax},
-    {u"machine_mail", Destination::kMachineMail},
-    {u"machine_ipfax", Destination::kMachineIpFax},
-    {u"smtp_direct", Destination::kSmtpDirect},
-    {u"cloudfax", Destination::kCloudFax},
+    {WT("g3"), Destination::kG3},
+    {WT("g4"), Destination::kG4},
+    {WT("mail"), Destination::kMail},
+    {WT("internal"), Destination::kInternal},
+    {WT("isdn_g3"), Destination::kIsdnG3},
+    {WT("g3_2"), Destination::kG3Line2},
+    {WT("g3_3"), Destination::kG3Line3},
+    {WT("g3out"), Destination::kG3Out},
+    {WT("g3in"), Destination::kG3In},
+    {WT("h323"), Destination::kH323},
+    {WT("sip"), Destination::kSip},
+    {WT("machine_fax"), Destination::kMachineFax},
+    {WT("machine_mail"), Destination::kMachineMail},
+    {WT("machine_ipfax"), Destination::kMachineIpFax},
+    {WT("smtp_direct"), Destination::kSmtpDirect},
+    {WT("cloudfax"), Destination::kCloudFax},
 };
 
 // The field ids of the four name texts of a record, in record order.
@@ -47,25 +47,25 @@ constexpr addressbook::FieldId kHonorificField = 5;
 
 }  // namespace
 
-std::u16string WordingLanguage(DriverSettings& settings) {
-  std::u16string language;
+WString WordingLanguage(DriverSettings& settings) {
+  WString language;
   if (!settings.GetLanguage(language)) language.clear();
   return language;
 }
 
-int DestinationKindOf(std::u16string_view line_type) {
+int DestinationKindOf(WStringView line_type) {
   for (const auto& entry : kLineTypeKinds) {
     if (entry.name == line_type) return entry.kind;
   }
   return Destination::kG3;
 }
 
-std::optional<std::uint32_t> ParseUnsignedDecimal(std::u16string_view text) {
+std::optional<std::uint32_t> ParseUnsignedDecimal(WStringView text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
-  for (const char16_t unit : text) {
-    if (unit < u'0' || unit > u'9') return std::nullopt;
-    value = value * 10 + (unit - u'0');
+  for (const WCHAR unit : text) {
+    if (unit < WT('0') || unit > WT('9')) return std::nullopt;
+    value = value * 10 + (unit - WT('0'));
     if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
@@ -77,8 +77,8 @@ DestinationListGroup* DestinationListGroup::Create(std::shared_ptr<DriverSetting
   auto* group = new (std::nothrow) DestinationListGroup(std::move(settings), std::move(job_type));
   if (!group) throw FaxAPIError(FaxAPIError::kBadAlloc);
   try {
-    std::u16string text;
-    const bool read = group->settings_->GetValue(u"maxaddress", text);
+    WString text;
+    const bool read = group->settings_->GetValue(WT("maxaddress"), text);
     const auto max_address = read ? ParseUnsignedDecimal(text) : std::nullopt;
     if (!max_address) throw FaxAPIError(FaxAPIError::kGet);
     group->max_address_ = *max_address;
@@ -96,10 +96,10 @@ DestinationListGroup::DestinationListGroup(std::shared_ptr<DriverSettings> setti
 DestinationListGroup::~DestinationListGroup() = default;
 
 void DestinationListGroup::PrepareRuleSet() {
-  honorifics_off_ = WordingLanguage(*settings_) != u"japanese";
-  std::u16string destination;
-  if (settings_->GetValue(u"destination", destination)) {
-    isdn_lines_off_ = destination != u"dom";
+  honorifics_off_ = WordingLanguage(*settings_) != WT("japanese");
+  WString destination;
+  if (settings_->GetValue(WT("destination"), destination)) {
+    isdn_lines_off_ = destination != WT("dom");
     rule_set_ = addressbook::CreateDestinationRuleSet(honorifics_off_, isdn_lines_off_);
   }
   if (!rule_set_) throw FaxAPIError(FaxAPIError::kBadAlloc);
@@ -113,7 +113,7 @@ void DestinationListGroup::AddTo(DestinationList& list, SenderRecord& record) {
         rule_set_, DestinationKindOf(record.line_type), record.address);
     if (!destination) throw FaxAPIError(FaxAPIError::kDestinationList);
     // A name that its validator refuses is dropped; the destination stays.
-    const std::pair<addressbook::FieldId, const std::u16string*> names[] = {
+    const std::pair<addressbook::FieldId, const WString*> names[] = {
         {kCompanyField, &record.company},
         {kDepartmentField, &record.department},
         {kContactField, &record.contact},
@@ -139,7 +139,7 @@ bool DestinationListGroup::AddAll(std::vector<SenderRecord>& records, bool fresh
   return RunSessionOperation([&] {
     DestinationList list;
     if (!fresh) list = destinations_;
-    const std::u16string line_type = current_line_type_;
+    const WString line_type = current_line_type_;
     try {
       for (SenderRecord& record : records) AddTo(list, record);
     } catch (...) {
@@ -163,10 +163,10 @@ bool DestinationListGroup::Apply() {
     for (const auto& destination : destinations_) {
       if (destination && !text->Add(destination)) throw FaxAPIError(FaxAPIError::kSet);
     }
-    const std::u16string list = text->GetText();
+    const WString list = text->GetText();
     if (list.empty()) return true;
-    if (!settings_->SetValue(u"destination_list", list, DriverSettings::kGivenValue) ||
-        !job_type_->Set(u"sender")) {
+    if (!settings_->SetValue(WT("destination_list"), list, DriverSettings::kGivenValue) ||
+        !job_type_->Set(WT("sender"))) {
       throw FaxAPIError(FaxAPIError::kSet);
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include "addressbook/destination.h"
 #include "api/fax_api.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -61,7 +62,7 @@ class DestinationListGroup {
   std::shared_ptr<addressbook::RuleSet> rule_set_;
   std::shared_ptr<JobTypeGroup> job_type_;
   DestinationList destinations_;
-  std::u16string current_line_type_ = u"g3";
+  WString current_line_type_ = WT("g3");
   bool honorifics_off_ = false;
   bool isdn_lines_off_ = false;
   std::uint32_t max_address_ = 0;
@@ -69,12 +70,12 @@ class DestinationListGroup {
 
 // The current wording language; empty when there is none. Errors pass, among them the driver
 // settings' "Get_E" when there is no wording store.
-std::u16string WordingLanguage(DriverSettings& settings);
+WString WordingLanguage(DriverSettings& settings);
 
 // The destination kind of a line-type name; kG3 for an empty or unknown name.
-int DestinationKindOf(std::u16string_view line_type);
+int DestinationKindOf(WStringView line_type);
 
 // The value of a text that is an unsigned decimal number as a whole, within 32 bits.
-std::optional<std::uint32_t> ParseUnsignedDecimal(std::u16string_view text);
+std::optional<std::uint32_t> ParseUnsignedDecimal(WStringView text);
 
 }  // namespace faxapi

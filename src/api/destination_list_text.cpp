@@ -4,12 +4,12 @@
 
 namespace faxapi {
 namespace {
-constexpr char16_t kPartSeparator = u'\u0007';
+constexpr WCHAR kPartSeparator = WT('\u0007');
 constexpr addressbook::FieldId kFieldCodes[] = {0,   1,   2,   3,   4,   5,   100,  101,
                                                 200, 201, 300, 301, 400, 401, 1000, 1001};
 }  // namespace
 
-std::u16string SettingsText::GetText() { return text_; }
+WString SettingsText::GetText() { return text_; }
 
 std::shared_ptr<DestinationListText> DestinationListText::Create(
     std::vector<std::shared_ptr<addressbook::DestinationInfo>> destinations) {
@@ -45,7 +45,7 @@ void DestinationListText::Rebuild() {
     parts_.emplace_back(type.begin(), type.end());
     parts_.push_back(destination->Address());
   }
-  std::u16string text;
+  WString text;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     if (i > 0) text += kPartSeparator;
     text += parts_[i];
@@ -53,7 +53,7 @@ void DestinationListText::Rebuild() {
   text_ = std::move(text);
 }
 
-std::u16string DestinationListText::GetText() {
+WString DestinationListText::GetText() {
   try {
     if (rebuild_ && !field_codes_.empty()) {
       Rebuild();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "addressbook/destination.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -13,10 +14,10 @@ namespace faxapi {
 class SettingsText {
  public:
   virtual ~SettingsText() = default;
-  virtual std::u16string GetText();
+  virtual WString GetText();
 
  protected:
-  std::u16string text_;
+  WString text_;
 };
 
 // For each destination 18 parts: its 16 name fields in field-code order, its kind in decimal and
@@ -34,13 +35,13 @@ class DestinationListText : public SettingsText {
   // False for an empty destination.
   bool Add(std::shared_ptr<addressbook::DestinationInfo> destination);
   // Rebuilds the text after a change; a failed rebuild leaves the old text.
-  std::u16string GetText() override;
+  WString GetText() override;
 
  private:
   void Rebuild();
 
   std::vector<addressbook::FieldId> field_codes_;
-  std::vector<std::u16string> parts_;
+  std::vector<WString> parts_;
   std::vector<std::shared_ptr<addressbook::DestinationInfo>> destinations_;
   bool rebuild_ = true;
 };

@@ -1,9 +1,8 @@
 // What the library's entry point sets up at process attach, for the exports.
 #pragma once
 
-#include <windows.h>
-
 #include "api/module_lock.h"
+#include "core/platform.h"
 
 namespace faxapi {
 

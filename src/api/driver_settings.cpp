@@ -31,8 +31,8 @@ namespace faxapi {
 namespace {
 
 // The names of every settings item; empty without a database.
-std::vector<std::u16string> FeatureNames(CapsDBIF* database) {
-  std::vector<std::u16string> names;
+std::vector<WString> FeatureNames(CapsDBIF* database) {
+  std::vector<WString> names;
   if (database) NameListToVector(database->GetFeatureNameList(), names);
   return names;
 }
@@ -55,18 +55,18 @@ class HandedOutText {
 
 }  // namespace
 
-std::u16string WriteSettingsText(const std::map<std::u16string, std::u16string>& settings) {
+WString WriteSettingsText(const std::map<WString, WString>& settings) {
   if (settings.empty()) return {};
-  std::u16string text = u"{";
+  WString text = WT("{");
   for (const auto& [key, value] : settings) {
-    if (text.size() > 1) text += u',';
-    text += u'"';
+    if (text.size() > 1) text += WT(',');
+    text += WT('"');
     text += key;
-    text += u"\":\"";
+    text += WT("\":\"");
     text += JsonEscapeString(value);
-    text += u'"';
+    text += WT('"');
   }
-  text += u'}';
+  text += WT('}');
   return text;
 }
 
@@ -133,11 +133,11 @@ bool DriverSettings::EnsureMetaData() {
   });
 }
 
-bool DriverSettings::SetValue(const std::u16string& key, const std::u16string& value, int source) {
+bool DriverSettings::SetValue(const WString& key, const WString& value, int source) {
   return RunSessionOperation([&] {
     if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
     EnsureMetaData();
-    std::u16string chosen = value;
+    WString chosen = value;
     if (source == kValueFromSources) {
       chosen.clear();
       if (!ValueSourceChain(ConfigModule(), module_lock_, printer_, options_.get(), metadata_.get(),
@@ -158,10 +158,10 @@ bool DriverSettings::Export(std::string& text) {
   return RunSessionOperation([&] {
     EnsureMetaData();
     CapsDBIF* database = Database();
-    const std::vector<std::u16string> names = FeatureNames(database);
+    const std::vector<WString> names = FeatureNames(database);
     if (names.empty()) throw FaxAPIError(FaxAPIError::kGetFaxUIItem);
-    std::map<std::u16string, std::u16string> settings;
-    for (const std::u16string& name : names) {
+    std::map<WString, WString> settings;
+    for (const WString& name : names) {
       const HandedOutText value(database, database->GetItemCurrentValue(name.c_str()));
       if (value.get()) settings.emplace(name, value.get());
     }
@@ -178,12 +178,12 @@ bool DriverSettings::ShowUI(bool& confirmed) {
     if (!ui_events) throw FaxAPIError(FaxAPIError::kCallFaxUI);
     const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(ConfigModule()));
     if (!translator) throw FaxAPIError(FaxAPIError::kBadAlloc);
-    const char16_t* driver_name = printer_->GetDriverName();
-    const char16_t* printer_name = printer_->GetPrinterName();
+    const WCHAR* driver_name = printer_->GetDriverName();
+    const WCHAR* printer_name = printer_->GetPrinterName();
     const std::unique_ptr<PersonalData> personal_data = PersonalData::Create(
         ConfigModule(), module_lock_, translator.get(), options_.get(),
-        driver_name ? driver_name : u"", GetPrinterDirectoryName(printer_, module_lock_),
-        printer_name ? printer_name : u"");
+        driver_name ? driver_name : WT(""), GetPrinterDirectoryName(printer_, module_lock_),
+        printer_name ? printer_name : WT(""));
     if (!personal_data) throw FaxAPIError(FaxAPIError::kBadAlloc);
     // The user's current job-code record; without one, or when it cannot be imported, the
     // dialog is shown over the current items.
@@ -204,8 +204,8 @@ bool DriverSettings::ResetAll() {
   return RunSessionOperation([&] {
     EnsureMetaData();
     CapsDBIF* database = Database();
-    const std::vector<std::u16string> names = FeatureNames(database);
-    const std::u16string joined = names.empty() ? std::u16string() : JoinEscapedFields(names);
+    const std::vector<WString> names = FeatureNames(database);
+    const WString joined = names.empty() ? WString() : JoinEscapedFields(names);
     if (joined.empty()) throw FaxAPIError(FaxAPIError::kGetFaxUIItem);
     database->ResetMultiItemCurrentValue(joined.c_str());
     return true;
@@ -217,14 +217,14 @@ bool DriverSettings::LoadDeviceSettings() {
     EnsureMetaData();
     std::vector<std::uint8_t> stored;
     RegistryAccess(printer_, module_lock_, kPrinterDriverDataKey)
-        .GetBinary(u"Device_Settings", stored, kUiScope);
+        .GetBinary(WT("Device_Settings"), stored, kUiScope);
     const CallbackBuffer decoded =
         DecodeStoredDeviceSettings(ConfigModule(), CallbackBuffer(stored));
     return ImportCompressedSettings(Database(), decoded.data, decoded.size);
   });
 }
 
-bool DriverSettings::GetValue(const std::u16string& key, std::u16string& value) {
+bool DriverSettings::GetValue(const WString& key, WString& value) {
   return RunSessionOperation([&] {
     if (key.empty()) return false;
     EnsureMetaData();
@@ -237,18 +237,18 @@ bool DriverSettings::GetValue(const std::u16string& key, std::u16string& value) 
   });
 }
 
-bool DriverSettings::GetLanguage(std::u16string& language) {
+bool DriverSettings::GetLanguage(WString& language) {
   return RunSessionOperation([&] {
     EnsureMetaData();
     LangDB* wording = metadata_->GetLangDB();
     if (!wording) throw FaxAPIError(FaxAPIError::kGet);
     const WCHAR* chosen = wording->GetLanguage();
-    language = chosen ? chosen : u"";
+    language = chosen ? chosen : WT("");
     return true;
   });
 }
 
-bool DriverSettings::Exists(const std::u16string& key) {
+bool DriverSettings::Exists(const WString& key) {
   return RunSessionOperation([&] {
     if (key.empty()) return false;
     EnsureMetaData();

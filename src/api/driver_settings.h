@@ -1,8 +1,6 @@
 // The session's door to the printer driver's settings items.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -10,6 +8,7 @@
 
 #include "api/module_lock.h"
 #include "core/callback_buffer.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -23,7 +22,7 @@ struct MetaDataOptions;
 // "{", then "key":"value" per entry in ascending key order (unsigned code units), separated by
 // ",", then "}"; keys are written as they are, values escaped by JsonEscapeString. No blanks. An
 // empty map gives the empty text.
-std::u16string WriteSettingsText(const std::map<std::u16string, std::u16string>& settings);
+WString WriteSettingsText(const std::map<WString, WString>& settings);
 
 // Loads a compressed settings text (4-byte length and zlib stream, UTF-8 up to its first zero
 // byte) into the database's items. False when it does not decompress; a text that inflates to
@@ -58,7 +57,7 @@ class DriverSettings {
 
   // Sets the item; false, setting nothing, without a database. FaxAPIError 0 for an empty key or
   // a refused value, 1 when no source knows the key.
-  virtual bool SetValue(const std::u16string& key, const std::u16string& value, int source);
+  virtual bool SetValue(const WString& key, const WString& value, int source);
   // The flat settings text of every item with a current value, in UTF-8; FaxAPIError 18 when
   // there are no items.
   virtual bool Export(std::string& text);
@@ -70,11 +69,11 @@ class DriverSettings {
   // when there is nothing that decodes and decompresses.
   virtual bool LoadDeviceSettings();
   // The item's current value; false for an empty key, no database or no value.
-  virtual bool GetValue(const std::u16string& key, std::u16string& value);
+  virtual bool GetValue(const WString& key, WString& value);
   // The current wording language; FaxAPIError 1 without a wording store.
-  virtual bool GetLanguage(std::u16string& language);
+  virtual bool GetLanguage(WString& language);
   // Whether the database knows the item; false for an empty key or no database.
-  virtual bool Exists(const std::u16string& key);
+  virtual bool Exists(const WString& key);
 
   // Makes the options, the binding and the metadata accessor where they are missing; true, or
   // FaxAPIError 11.

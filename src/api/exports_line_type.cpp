@@ -16,7 +16,7 @@
 namespace {
 
 std::unique_ptr<faxapi::PrinterHandle> OpenPrinter(const char* printer_name) {
-  const std::u16string name = faxapi::AnsiToWide(printer_name);
+  const faxapi::WString name = faxapi::AnsiToWide(printer_name);
   return std::unique_ptr<faxapi::PrinterHandle>(faxapi::PrinterHandle::Create(name.c_str()));
 }
 
@@ -34,8 +34,8 @@ int32_t IfxGetLineType(const char* printer_name, int32_t* mask) {
     if (!printer) return kNotAvailable;
     // Added to the caller's value, never cleared.
     *mask |= kAlwaysOffered;
-    std::map<std::u16string, std::u16string> items;
-    for (const char16_t* key : faxapi::kLineTypeItems) items.emplace(key, u"");
+    std::map<faxapi::WString, faxapi::WString> items;
+    for (const WCHAR* key : faxapi::kLineTypeItems) items.emplace(key, WT(""));
     faxapi::ReadPrinterSettings(faxapi::LibraryModule(), faxapi::LibraryModuleLock(), printer.get(),
                                 items);
     *mask |= faxapi::EnabledLineTypeBits(items);
@@ -52,10 +52,10 @@ int32_t IfxCheckDirectAddress(const char* printer_name) {
     if (!IfxCheckPrinterDriver(printer_name)) return 0;
     const auto printer = OpenPrinter(printer_name);
     if (!printer) return 0;
-    std::u16string value;
+    faxapi::WString value;
     faxapi::ReadPrinterSetting(faxapi::LibraryModule(), faxapi::LibraryModuleLock(), printer.get(),
-                               u"disabledirectaddress", value);
-    return value == u"on" ? 1 : 0;
+                               WT("disabledirectaddress"), value);
+    return value == WT("on") ? 1 : 0;
   } catch (...) {
     return 0;
   }

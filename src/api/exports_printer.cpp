@@ -16,7 +16,7 @@ extern "C" {
 int32_t IfxCheckPrinterDriver(const char* printer_name) {
   try {
     if (!printer_name) return 0;
-    const std::u16string name = faxapi::AnsiToWide(printer_name);
+    const faxapi::WString name = faxapi::AnsiToWide(printer_name);
     const std::unique_ptr<faxapi::PrinterHandle> printer(
         faxapi::PrinterHandle::Create(name.c_str()));
     if (!printer) return 0;
@@ -24,9 +24,9 @@ int32_t IfxCheckPrinterDriver(const char* printer_name) {
         faxapi::NewOrThrow<faxapi::RegistryAccess>("Bad Allocation : RegistryAccess.",
                                                    printer.get(), faxapi::LibraryModuleLock(),
                                                    faxapi::kPrinterDriverDataKey));
-    std::u16string pdl;
-    registry->GetString(u"PDL", pdl, faxapi::kCommonScope);
-    return pdl == u"TELDOC" ? 1 : 0;
+    faxapi::WString pdl;
+    registry->GetString(WT("PDL"), pdl, faxapi::kCommonScope);
+    return pdl == WT("TELDOC") ? 1 : 0;
   } catch (...) {
     return 0;
   }

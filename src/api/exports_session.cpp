@@ -51,7 +51,7 @@ extern "C" {
 IFXHANDLE IfxOpenEx(const char* printer_name) {
   try {
     if (!IfxCheckPrinterDriver(printer_name)) return nullptr;  // also for a null name
-    const std::u16string name = faxapi::AnsiToWide(printer_name);
+    const faxapi::WString name = faxapi::AnsiToWide(printer_name);
     PrinterHandle* printer = PrinterHandle::Create(name.c_str());
     if (!printer) return nullptr;
     const auto session_id = static_cast<std::int32_t>(GetTickCount());

@@ -21,7 +21,7 @@ constexpr std::size_t kMaxPathLength = 259;
 
 // A record field: its text ends at its terminator, or at the end of its slot.
 template <std::size_t N>
-std::u16string Field(const char (&slot)[N]) {
+faxapi::WString Field(const char (&slot)[N]) {
   const void* end = std::memchr(slot, '\0', N);
   return AnsiToWide(std::string_view(slot, end ? static_cast<const char*>(end) - slot : N));
 }
@@ -34,9 +34,9 @@ bool Fits(const char (&slot)[N]) {
 
 bool PathFits(const char* path) { return std::strlen(path) <= kMaxPathLength; }
 
-std::u16string Decimal(std::uint32_t value) {
+faxapi::WString Decimal(std::uint32_t value) {
   const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  return faxapi::WString(digits.begin(), digits.end());
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ extern "C" {
 
 int32_t IfxCoverPage(IFXHANDLE handle, int32_t type, int32_t date) {
   return RunSessionExport(handle, ApiNumber::kCoverPage, 1, [=](FaxAPI& session) {
-    static constexpr const char16_t* kRecipients[] = {u"addressbook", u"all", u"edit", u"none"};
+    static constexpr const WCHAR* kRecipients[] = {WT("addressbook"), WT("all"), WT("edit"),
+                                                   WT("none")};
     if (type < 0 || type > 3) return kBadArgument;
     return ResultCode(session.CoverPage(kRecipients[type], date != 0), 0, 1);
   });
@@ -125,7 +126,7 @@ int32_t IfxMailNotification(IFXHANDLE handle, uint32_t flags, const char* addres
 
 int32_t IfxLineType(IFXHANDLE handle, uint32_t line_type) {
   return RunSessionExport(handle, ApiNumber::kLineType, 2, [=](FaxAPI& session) {
-    std::u16string name;
+    faxapi::WString name;
     if (!faxapi::LineTypeName(static_cast<std::int32_t>(line_type), name)) return kBadArgument;
     return ResultCode(session.LineType(name), 0, 2);
   });

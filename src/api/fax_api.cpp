@@ -23,8 +23,8 @@ namespace faxapi {
 
 namespace {
 
-constexpr char16_t kFinishNotification[] = u"MultiJob finish notification";
-constexpr char16_t kCancelNotification[] = u"MultiJob cancel notification";
+constexpr WCHAR kFinishNotification[] = WT("MultiJob finish notification");
+constexpr WCHAR kCancelNotification[] = WT("MultiJob cancel notification");
 
 // A printer device context, deleted at the end of the scope.
 class DeviceContext {
@@ -159,12 +159,12 @@ std::int32_t FaxAPI::EndMultiJob(bool cancel) {
 void FaxAPI::PrintMultiJobNotification(bool cancel) {
   const DeviceContext dc(CreateDCW(nullptr, printer_->GetPrinterName(), nullptr, nullptr));
   if (!dc.get()) throw FaxAPIError(FaxAPIError::kUnknown);
-  const std::u16string name = cancel ? kCancelNotification : kFinishNotification;
+  const WString name = cancel ? kCancelNotification : kFinishNotification;
   const DOCINFOW info{sizeof(DOCINFOW), name.c_str(), nullptr, nullptr, 0};
   if (StartDocW(dc.get(), &info) <= 0) throw FaxAPIError(FaxAPIError::kUnknown);
   // The driver reads the document's name as UTF-16LE units, without count or terminator.
   std::vector<char> units;
-  for (const char16_t unit : name) {
+  for (const WCHAR unit : name) {
     units.push_back(static_cast<char>(unit & 0xFF));
     units.push_back(static_cast<char>(unit >> 8));
   }
@@ -242,7 +242,7 @@ bool FaxAPI::GetTrackID(std::string& track_id) {
     if (!provider) throw FaxAPIError(FaxAPIError::kBadAlloc);
     const char* made = provider->GetTrackID();
     if (!made) throw FaxAPIError(FaxAPIError::kGet);
-    SetItem(u"trackid", AnsiToWide(made));
+    SetItem(WT("trackid"), AnsiToWide(made));
     track_id = made;
     return true;
   });

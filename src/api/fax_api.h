@@ -1,13 +1,12 @@
 // The session object behind a client's handle.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "api/module_lock.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -23,12 +22,12 @@ class SessionLock;
 
 // One destination as the sender exports hand it over; an empty line type means the current one.
 struct SenderRecord {
-  std::u16string address;    // for IfxSender: addresses separated by blanks
-  std::u16string line_type;  // a line-type name
-  std::u16string company;
-  std::u16string department;
-  std::u16string contact;
-  std::u16string honorific;
+  WString address;    // for IfxSender: addresses separated by blanks
+  WString line_type;  // a line-type name
+  WString company;
+  WString department;
+  WString contact;
+  WString honorific;
 };
 
 // A client's session on one printer: it owns the printer and makes its components on first
@@ -68,28 +67,26 @@ class FaxAPI {
   virtual bool GetTrackID(std::string& track_id);
 
   // Settings of the next job.
-  virtual bool CoverPage(const std::u16string& recipients, bool date);
-  virtual bool CoverPageFrom(const std::u16string& company, const std::u16string& department,
-                             const std::u16string& contact, const std::u16string& telephone_number,
-                             const std::u16string& fax_number);
-  virtual bool CoverPageMessage(const std::u16string& message);
-  virtual bool CoverPageTo(const std::u16string& company, const std::u16string& department,
-                           const std::u16string& contact, const std::u16string& honorific);
-  virtual bool DocumentBox(const std::u16string& user_name, const std::u16string& file_name,
-                           const std::u16string& password);
-  virtual bool LineType(const std::u16string& line_type);
-  virtual bool MailNotification(bool error_only, bool to_device_address,
-                                const std::u16string& address);
+  virtual bool CoverPage(const WString& recipients, bool date);
+  virtual bool CoverPageFrom(const WString& company, const WString& department,
+                             const WString& contact, const WString& telephone_number,
+                             const WString& fax_number);
+  virtual bool CoverPageMessage(const WString& message);
+  virtual bool CoverPageTo(const WString& company, const WString& department,
+                           const WString& contact, const WString& honorific);
+  virtual bool DocumentBox(const WString& user_name, const WString& file_name,
+                           const WString& password);
+  virtual bool LineType(const WString& line_type);
+  virtual bool MailNotification(bool error_only, bool to_device_address, const WString& address);
   virtual bool Duplicate(bool print);
-  virtual bool SaveAsFile(const std::u16string& path, bool full_path);
+  virtual bool SaveAsFile(const WString& path, bool full_path);
   virtual bool Sender(std::uint32_t count, const SenderRecord& record, bool individual);
-  virtual bool SetSenderInfo(const std::u16string& sender_number,
-                             const std::u16string& protection_code);
-  virtual bool SpecifyCoverPage(const std::u16string& path);
-  virtual bool StartTime(bool enable, const std::u16string& hour, const std::u16string& minute);
+  virtual bool SetSenderInfo(const WString& sender_number, const WString& protection_code);
+  virtual bool SpecifyCoverPage(const WString& path);
+  virtual bool StartTime(bool enable, const WString& hour, const WString& minute);
   virtual bool TTI(bool on);
-  virtual bool UserCode(const std::u16string& user_code);
-  virtual bool UserID(const std::u16string& user_id);
+  virtual bool UserCode(const WString& user_code);
+  virtual bool UserID(const WString& user_id);
 
  protected:
   FaxAPI(ModuleLock* module_lock, PrinterHandle* printer, std::int32_t session_id);
@@ -117,15 +114,15 @@ class FaxAPI {
   // The lock test of the setters: FaxAPIError 7 once the session sees "api_lock".
   void RefuseWhileLocked();
   // The lock test, then one item through the forced-setting layer.
-  bool SetOneItem(const std::u16string& key, const std::u16string& value);
+  bool SetOneItem(const WString& key, const WString& value);
   // One item through the forced-setting layer; FaxAPIError 0 when it is not set.
-  void SetItem(const std::u16string& key, const std::u16string& value);
+  void SetItem(const WString& key, const WString& value);
   // The item's current value; empty when it has none.
-  std::u16string ReadItem(const std::u16string& key);
+  WString ReadItem(const WString& key);
   // Whether the printer's settings offer the line type.
-  bool LineTypeOffered(const std::u16string& line_type);
+  bool LineTypeOffered(const WString& line_type);
   // Whether the sender number passes the check of the printer's region and language.
-  bool SenderNumberAccepted(const std::u16string& sender_number);
+  bool SenderNumberAccepted(const WString& sender_number);
 
   ModuleLock* module_lock_;
   PrinterHandle* printer_;

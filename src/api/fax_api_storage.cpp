@@ -1,12 +1,11 @@
 #include "api/fax_api_storage.h"
 
-#include <windows.h>
-
 #include <new>
 
 #include "core/errors.h"
 #include "core/locked_file.h"
 #include "core/module_ini.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "core/security_descriptor.h"
 #include "core/system_environment.h"
@@ -20,7 +19,7 @@ constexpr DWORD kPieceSize = 1024;
 
 // One file step: the folder's mutex held around the action. False when it cannot be had.
 template <typename Action>
-bool FolderStep(const std::u16string& folder, Action&& action) {
+bool FolderStep(const WString& folder, Action&& action) {
   if (folder.empty()) return false;
   try {
     const PathMutexHold hold(folder);
@@ -42,11 +41,11 @@ struct FileCloser {
 // Full access for administrators, the local system account and the user the thread runs as, and
 // for nobody else; null when the user's account cannot be looked up.
 std::unique_ptr<void, void (*)(PSECURITY_DESCRIPTOR)> PrivateDescriptor() {
-  const std::u16string user = SystemEnvironment().GetUserName(false);
+  const WString user = SystemEnvironment().GetUserName(false);
   PSECURITY_DESCRIPTOR descriptor = user.empty()
                                         ? nullptr
-                                        : BuildSecurityDescriptor({{0, TRUE, GENERIC_ALL, u""},
-                                                                   {1, TRUE, GENERIC_ALL, u""},
+                                        : BuildSecurityDescriptor({{0, TRUE, GENERIC_ALL, WT("")},
+                                                                   {1, TRUE, GENERIC_ALL, WT("")},
                                                                    {4, TRUE, GENERIC_ALL, user}});
   return {descriptor, &FreeSecurityDescriptor};
 }
@@ -64,7 +63,7 @@ FaxAPIStorage* FaxAPIStorage::Create(ModuleLock* module_lock, PrinterHandle* pri
   }
 }
 
-std::u16string FaxAPIStorage::RecordFolder() const {
+WString FaxAPIStorage::RecordFolder() const {
   if (!held_folder_.empty()) return held_folder_;
   try {
     if (!printer_) return {};
@@ -75,7 +74,7 @@ std::u16string FaxAPIStorage::RecordFolder() const {
   }
 }
 
-FaxAPIStorage::FolderHold::FolderHold(FaxAPIStorage* storage, const std::u16string& folder)
+FaxAPIStorage::FolderHold::FolderHold(FaxAPIStorage* storage, const WString& folder)
     : storage_(storage), mutex_(folder) {
   if (mutex_.held() && storage_->held_folder_.empty()) {
     storage_->held_folder_ = folder;
@@ -89,7 +88,7 @@ FaxAPIStorage::FolderHold::~FolderHold() {
 
 std::unique_ptr<FaxAPIStorage::FolderHold> FaxAPIStorage::HoldFolder() {
   try {
-    const std::u16string folder = RecordFolder();
+    const WString folder = RecordFolder();
     if (folder.empty()) return nullptr;
     std::unique_ptr<FolderHold> hold(new FolderHold(this, folder));
     return hold->mutex_.held() ? std::move(hold) : nullptr;
@@ -98,13 +97,13 @@ std::unique_ptr<FaxAPIStorage::FolderHold> FaxAPIStorage::HoldFolder() {
   }
 }
 
-bool FaxAPIStorage::Read(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+bool FaxAPIStorage::Read(const WString& name, std::vector<std::uint8_t>& bytes) {
   if (name.empty()) return false;
   try {
     const auto whole = HoldFolder();
     if (!whole) return false;
-    const std::u16string folder = RecordFolder();
-    const std::u16string path = folder + name;
+    const WString folder = RecordFolder();
+    const WString path = folder + name;
     std::size_t total = 0;
     for (;;) {
       std::uint8_t piece[kPieceSize];
@@ -130,12 +129,12 @@ bool FaxAPIStorage::Read(const std::u16string& name, std::vector<std::uint8_t>& 
   }
 }
 
-bool FaxAPIStorage::Write(const std::u16string& name, const std::vector<std::uint8_t>& bytes) {
+bool FaxAPIStorage::Write(const WString& name, const std::vector<std::uint8_t>& bytes) {
   if (name.empty() || bytes.empty()) return false;
-  const std::u16string folder = RecordFolder();
+  const WString folder = RecordFolder();
   if (folder.empty()) return false;
   if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
-  const std::u16string path = folder + name;
+  const WString path = folder + name;
   return FolderStep(folder, [&] {
     FileCloser file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr)};
@@ -147,15 +146,14 @@ bool FaxAPIStorage::Write(const std::u16string& name, const std::vector<std::uin
   });
 }
 
-bool FaxAPIStorage::WritePrivate(const std::u16string& name,
-                                 const std::vector<std::uint8_t>& bytes) {
+bool FaxAPIStorage::WritePrivate(const WString& name, const std::vector<std::uint8_t>& bytes) {
   if (name.empty() || bytes.empty()) return false;
-  const std::u16string folder = RecordFolder();
+  const WString folder = RecordFolder();
   if (folder.empty()) return false;
   const auto descriptor = PrivateDescriptor();
   if (!descriptor) return false;
   if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
-  const std::u16string path = folder + name;
+  const WString path = folder + name;
   return FolderStep(folder, [&] {
     DeleteFileW(path.c_str());
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
@@ -169,16 +167,16 @@ bool FaxAPIStorage::WritePrivate(const std::u16string& name,
   });
 }
 
-bool FaxAPIStorage::Remove(const std::u16string& name) {
+bool FaxAPIStorage::Remove(const WString& name) {
   if (name.empty()) return false;
-  const std::u16string folder = RecordFolder();
-  const std::u16string path = folder + name;
+  const WString folder = RecordFolder();
+  const WString path = folder + name;
   return FolderStep(folder, [&] { return DeleteFileW(path.c_str()) != FALSE; });
 }
 
-bool FaxAPIStorage::List(const std::u16string& prefix, std::vector<std::u16string>& names) {
-  const std::u16string folder = RecordFolder();
-  const std::u16string pattern = folder + prefix + u"*";
+bool FaxAPIStorage::List(const WString& prefix, std::vector<WString>& names) {
+  const WString folder = RecordFolder();
+  const WString pattern = folder + prefix + WT("*");
   return FolderStep(folder, [&] {
     WIN32_FIND_DATAW entry{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &entry);

@@ -9,6 +9,7 @@
 
 #include "api/module_lock.h"
 #include "core/path_mutex.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -27,18 +28,18 @@ class FaxAPIStorage {
 
   // The whole record, appended to bytes; true when at least one byte was read. The folder's
   // mutex is held for the whole record, so a concurrent write never tears it.
-  virtual bool Read(const std::u16string& name, std::vector<std::uint8_t>& bytes);
+  virtual bool Read(const WString& name, std::vector<std::uint8_t>& bytes);
   // Replaces the record with bytes, creating the folder when needed; false for empty bytes.
-  virtual bool Write(const std::u16string& name, const std::vector<std::uint8_t>& bytes);
-  virtual bool Remove(const std::u16string& name);
+  virtual bool Write(const WString& name, const std::vector<std::uint8_t>& bytes);
+  virtual bool Remove(const WString& name);
   // Appends the names of the folder's entries that begin with prefix, in the file system's
   // order; true when there was at least one.
-  virtual bool List(const std::u16string& prefix, std::vector<std::u16string>& names);
+  virtual bool List(const WString& prefix, std::vector<WString>& names);
 
   // As Write, but the record is a new file that only the writing user, the local system account
   // and administrators may open. The old file is removed first, whoever wrote it, since a file
   // keeps its permissions when it is overwritten. False when the user's account is unknown.
-  bool WritePrivate(const std::u16string& name, const std::vector<std::uint8_t>& bytes);
+  bool WritePrivate(const WString& name, const std::vector<std::uint8_t>& bytes);
 
   // Holds the folder's mutex until the hold is dropped, so that a test of a record and the
   // writes that act on it are one step for every other process; the steps inside take it again.
@@ -51,7 +52,7 @@ class FaxAPIStorage {
 
    private:
     friend class FaxAPIStorage;
-    FolderHold(FaxAPIStorage* storage, const std::u16string& folder);
+    FolderHold(FaxAPIStorage* storage, const WString& folder);
 
     FaxAPIStorage* storage_;
     PathMutexHold mutex_;
@@ -62,7 +63,7 @@ class FaxAPIStorage {
 
   // The record folder: the printer's shared storage folder, ending in "\"; empty when it cannot
   // be worked out. Worked out anew at every step outside a hold.
-  std::u16string RecordFolder() const;
+  WString RecordFolder() const;
 
  protected:
   FaxAPIStorage(ModuleLock* module_lock, PrinterHandle* printer)
@@ -71,7 +72,7 @@ class FaxAPIStorage {
  private:
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
-  std::u16string held_folder_;  // the folder of the outermost hold; empty without one
+  WString held_folder_;  // the folder of the outermost hold; empty without one
 };
 
 }  // namespace faxapi

@@ -26,7 +26,7 @@ ForcedSetting::ForcedSetting(std::shared_ptr<DriverSettings> settings)
 
 ForcedSetting::~ForcedSetting() = default;
 
-bool ForcedSetting::Set(const std::u16string& key, const std::u16string& value) {
+bool ForcedSetting::Set(const WString& key, const WString& value) {
   return RunSessionOperation([&] {
     if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
     if (dialog_shown_) {

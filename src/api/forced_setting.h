@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 class DriverSettings;
@@ -25,7 +27,7 @@ class ForcedSetting {
 
   // Sets one item now (after resetting every item when the dialog was shown); FaxAPIError 0 for
   // an empty key or an item not set.
-  virtual bool Set(const std::u16string& key, const std::u16string& value);
+  virtual bool Set(const WString& key, const WString& value);
   // Writes the record anew; FaxAPIError 0 without storage, 18 when there is nothing to export,
   // 16 when the text is empty or does not compress, 14 when the record is not written.
   virtual bool Save(FaxAPIStorage* storage);

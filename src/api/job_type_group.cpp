@@ -19,19 +19,19 @@ JobTypeGroup::JobTypeGroup(std::shared_ptr<DriverSettings> settings)
 
 JobTypeGroup::~JobTypeGroup() = default;
 
-bool* JobTypeGroup::FlagNamed(const std::u16string& flag) {
-  if (flag == u"sender" || flag == u"on") return &send_;
-  if (flag == u"saveimage") return &save_image_;
-  if (flag == u"pirnt") return &print_;  // the driver's spelling
+bool* JobTypeGroup::FlagNamed(const WString& flag) {
+  if (flag == WT("sender") || flag == WT("on")) return &send_;
+  if (flag == WT("saveimage")) return &save_image_;
+  if (flag == WT("pirnt")) return &print_;  // the driver's spelling
   return nullptr;
 }
 
-bool JobTypeGroup::Set(const std::u16string& flag) {
+bool JobTypeGroup::Set(const WString& flag) {
   if (bool* const named = FlagNamed(flag)) *named = true;
   return true;
 }
 
-bool JobTypeGroup::Reset(const std::u16string& flag) {
+bool JobTypeGroup::Reset(const WString& flag) {
   if (bool* const named = FlagNamed(flag)) *named = false;
   return true;
 }
@@ -39,14 +39,14 @@ bool JobTypeGroup::Reset(const std::u16string& flag) {
 bool JobTypeGroup::Apply() {
   return RunSessionOperation([&] {
     // Indexed by send + 2 * save image + 4 * print.
-    static constexpr const char16_t* kJobTypes[] = {
-        nullptr,  u"send",         u"saveimage",         u"sendandsaveimage",
-        u"print", u"sendandprint", u"printandsaveimage", u"sendandprintandsaveimage",
+    static constexpr const WCHAR* kJobTypes[] = {
+        nullptr,     WT("send"),         WT("saveimage"),         WT("sendandsaveimage"),
+        WT("print"), WT("sendandprint"), WT("printandsaveimage"), WT("sendandprintandsaveimage"),
     };
-    const char16_t* const job_type =
+    const WCHAR* const job_type =
         kJobTypes[(send_ ? 1 : 0) + (save_image_ ? 2 : 0) + (print_ ? 4 : 0)];
     if (!job_type) return true;
-    return settings_->SetValue(u"faxjobtype", job_type, DriverSettings::kGivenValue);
+    return settings_->SetValue(WT("faxjobtype"), job_type, DriverSettings::kGivenValue);
   });
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 class DriverSettings;
@@ -21,18 +23,18 @@ class JobTypeGroup {
 
   // Sets the named flag: "sender" or "on" (send), "saveimage", "pirnt" (print); any other name
   // changes nothing. True.
-  virtual bool Set(const std::u16string& flag);
+  virtual bool Set(const WString& flag);
   // Writes "faxjobtype" for the flags and answers the write's result; true when no flag is set
   // (nothing is written).
   virtual bool Apply();
   // Clears the named flag, as Set names it. True.
-  virtual bool Reset(const std::u16string& flag);
+  virtual bool Reset(const WString& flag);
 
  private:
   explicit JobTypeGroup(std::shared_ptr<DriverSettings> settings);
 
   // The flag that the name names; null for any other name.
-  bool* FlagNamed(const std::u16string& flag);
+  bool* FlagNamed(const WString& flag);
 
   std::shared_ptr<DriverSettings> settings_;
   bool send_ = false;

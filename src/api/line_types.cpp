@@ -9,32 +9,32 @@ namespace {
 
 struct LineTypeCode {
   std::int32_t code;
-  std::u16string_view name;
+  WStringView name;
 };
 
 // There is no code 0 and no code 3.
 constexpr LineTypeCode kLineTypes[] = {
-    {1, u"g3"},
-    {2, u"g4"},
-    {4, u"g3_2"},
-    {5, u"g3_3"},
-    {6, u"g3in"},
-    {7, u"g3out"},
-    {8, u"isdn_g3"},
-    {9, u"internal"},
-    {10, u"mail"},
-    {11, u"h323"},
-    {12, u"sip"},
-    {13, u"machine_fax"},
-    {14, u"machine_mail"},
-    {15, u"machine_ipfax"},
-    {16, u"smtp_direct"},
-    {17, u"cloudfax"},
+    {1, WT("g3")},
+    {2, WT("g4")},
+    {4, WT("g3_2")},
+    {5, WT("g3_3")},
+    {6, WT("g3in")},
+    {7, WT("g3out")},
+    {8, WT("isdn_g3")},
+    {9, WT("internal")},
+    {10, WT("mail")},
+    {11, WT("h323")},
+    {12, WT("sip")},
+    {13, WT("machine_fax")},
+    {14, WT("machine_mail")},
+    {15, WT("machine_ipfax")},
+    {16, WT("smtp_direct")},
+    {17, WT("cloudfax")},
 };
 
 }  // namespace
 
-bool LineTypeName(std::int32_t code, std::u16string& name) {
+bool LineTypeName(std::int32_t code, WString& name) {
   const auto* found =
       std::find_if(std::begin(kLineTypes), std::end(kLineTypes),
                    [code](const LineTypeCode& entry) { return entry.code == code; });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "core/platform.h"
 
 namespace faxapi {
 

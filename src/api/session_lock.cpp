@@ -66,7 +66,7 @@ bool SessionLock::EndMultiJob() {
   });
 }
 
-void SessionLock::WriteSessionRecord(const std::u16string& name) {
+void SessionLock::WriteSessionRecord(const WString& name) {
   RunSessionOperation([&] {
     const auto id = static_cast<std::uint32_t>(session_id_);
     const std::vector<std::uint8_t> bytes = {
@@ -78,14 +78,14 @@ void SessionLock::WriteSessionRecord(const std::u16string& name) {
   });
 }
 
-bool SessionLock::RecordExists(const std::u16string& name) {
+bool SessionLock::RecordExists(const WString& name) {
   return RunSessionOperation([&] {
     std::vector<std::uint8_t> bytes;
     return !name.empty() && storage_->Read(name, bytes);
   });
 }
 
-bool SessionLock::IsOwnRecord(const std::u16string& name) {
+bool SessionLock::IsOwnRecord(const WString& name) {
   return RunSessionOperation([&] {
     std::vector<std::uint8_t> bytes;
     if (!storage_->Read(name, bytes) || bytes.size() != 4) return false;
@@ -96,7 +96,7 @@ bool SessionLock::IsOwnRecord(const std::u16string& name) {
 }
 
 void SessionLock::RemoveBufferRecords() {
-  std::vector<std::u16string> names;
+  std::vector<WString> names;
   storage_->List(kMultiJobBufferPrefix, names);
   for (const auto& name : names) storage_->Remove(name);
 }

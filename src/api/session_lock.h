@@ -6,15 +6,16 @@
 #include <string>
 
 #include "api/fax_api_storage.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
 // Record names in the printer's record folder.
-inline constexpr char16_t kLockRecord[] = u"api_lock";
-inline constexpr char16_t kForcedSettingRecord[] = u"api_forced_setting";
-inline constexpr char16_t kMultiJobRecord[] = u"api_multijob";
-inline constexpr char16_t kMultiFirstJobRecord[] = u"api_multi_first_job";
-inline constexpr char16_t kMultiJobBufferPrefix[] = u"api_multi_job_buffer";
+inline constexpr WCHAR kLockRecord[] = WT("api_lock");
+inline constexpr WCHAR kForcedSettingRecord[] = WT("api_forced_setting");
+inline constexpr WCHAR kMultiJobRecord[] = WT("api_multijob");
+inline constexpr WCHAR kMultiFirstJobRecord[] = WT("api_multi_first_job");
+inline constexpr WCHAR kMultiJobBufferPrefix[] = WT("api_multi_job_buffer");
 
 // The records that carry a session id ("api_lock", "api_multijob", "api_multi_first_job") hold
 // it as 4 bytes, little-endian; one of another length is present but nobody's. The state lives
@@ -44,11 +45,11 @@ class SessionLock {
   // Removes "api_multijob" when it is this session's; else FaxAPIError 15.
   bool EndMultiJob();
   // Writes the session id as the record; FaxAPIError 14 when that fails.
-  void WriteSessionRecord(const std::u16string& name);
+  void WriteSessionRecord(const WString& name);
   // Whether the record has at least one byte.
-  bool RecordExists(const std::u16string& name);
+  bool RecordExists(const WString& name);
   // Whether the record is exactly this session's id.
-  bool IsOwnRecord(const std::u16string& name);
+  bool IsOwnRecord(const WString& name);
 
  private:
   void RemoveBufferRecords();

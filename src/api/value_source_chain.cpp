@@ -15,7 +15,7 @@
 namespace faxapi {
 namespace {
 
-bool CurrentValue(MetaDataIF* metadata, const std::u16string& key, std::u16string& value) {
+bool CurrentValue(MetaDataIF* metadata, const WString& key, WString& value) {
   if (!metadata) return false;
   CapsDBIF* const caps_db = metadata->GetCapsDB();
   return caps_db && CurrentItemValue(*caps_db, key, value);
@@ -35,12 +35,12 @@ std::vector<std::shared_ptr<DataIF>> BuildValueSources(
     if (!local_data) ThrowBadAllocation("Bad Allocation : LocalData.");
     sources.push_back(std::move(local_data));
 
-    const char16_t* const driver_name = printer->GetDriverName();
-    const char16_t* const server_name = printer->GetServerQualifiedName();
+    const WCHAR* const driver_name = printer->GetDriverName();
+    const WCHAR* const server_name = printer->GetServerQualifiedName();
     store = VeldaStorageFactory().Create(module, module_lock, translator, options,
-                                         driver_name ? driver_name : u"",
+                                         driver_name ? driver_name : WT(""),
                                          GetPrinterDirectoryName(printer, module_lock),
-                                         server_name ? server_name : u"", kUserJobCodeStore);
+                                         server_name ? server_name : WT(""), kUserJobCodeStore);
     std::shared_ptr<DataIF> job_code_data =
         JobCodeData::Create(module, module_lock, printer, store.get(), metadata);
     if (!job_code_data) ThrowBadAllocation("Bad Allocation : JobCodeData.");
@@ -54,8 +54,8 @@ std::vector<std::shared_ptr<DataIF>> BuildValueSources(
 }
 
 bool ValueSourceChain(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer,
-                      MetaDataOptions* options, MetaDataIF* metadata, const std::u16string& key,
-                      std::u16string& value) {
+                      MetaDataOptions* options, MetaDataIF* metadata, const WString& key,
+                      WString& value) {
   try {
     const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(module));
     // The sources go before the store they borrow, and the store before its translator.

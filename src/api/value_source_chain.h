@@ -1,13 +1,12 @@
 // The value of a settings item that applies to this user and printer anyway.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/module_lock.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -22,8 +21,8 @@ struct MetaDataOptions;
 // the per-user settings, then the job-code settings, then the capabilities database's current
 // value of the item. The sources are made for the call and destroyed after it. Never raises.
 bool ValueSourceChain(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer,
-                      MetaDataOptions* options, MetaDataIF* metadata, const std::u16string& key,
-                      std::u16string& value);
+                      MetaDataOptions* options, MetaDataIF* metadata, const WString& key,
+                      WString& value);
 
 // The data providers in the order they are asked: the per-user settings, then the job-code
 // settings over the user's job-code store, which is made here and handed back in store; the

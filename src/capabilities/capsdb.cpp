@@ -49,7 +49,7 @@ bool CapsDB::Connect(bool force, const WCHAR* model) {
     if (owns_binding_ && !binding_) binding_ = CapsDBDll::Create(configuration_module_);
     if (!binding_) return false;
 
-    std::u16string model_text = model ? model : u"";
+    WString model_text = model ? model : WT("");
     if (model_text.empty()) model_text = ReadModelName();
 
     // A context of its own for the new object: the one the held object calls back into stays
@@ -62,7 +62,7 @@ bool CapsDB::Connect(bool force, const WCHAR* model) {
     context->options = options_;
     const CDB_DataAccess_S data_access = MakeDataAccess(context.get());
     const CDB_PrinterInfoAccess_S printer_info = MakePrinterInfoAccess(context.get());
-    const std::u16string user_name = SystemEnvironment().GetUserName(false);
+    const WString user_name = SystemEnvironment().GetUserName(false);
 
     const CDBHandle object = binding_->entry_points().CreateObject(
         model_text.c_str(), &data_access, &printer_info, user_name.c_str(),
@@ -79,10 +79,10 @@ bool CapsDB::Connect(bool force, const WCHAR* model) {
   }
 }
 
-std::u16string CapsDB::ReadModelName() {
-  std::u16string model;
+WString CapsDB::ReadModelName() {
+  WString model;
   RegistryAccess(printer_, lock_, kPrinterDriverDataKey)
-      .GetString(u"PrinterModelName", model, kCommonScope);
+      .GetString(WT("PrinterModelName"), model, kCommonScope);
   return model;
 }
 
@@ -201,10 +201,10 @@ DWORD CapsDB::DoUpdateNow(bool flag) {
   if (flag && status != CDB_UPDATE_NOTHING && status != CDB_UPDATE_FAILED) {
     // The device has answered: the settings carried over from the upgrade are no longer needed.
     RegistryAccess store(printer_, lock_, kPrinterDriverDataKey);
-    if (store.HasValue(u"Upgrade_Bidi_Settings", kUiScope)) {
-      store.SetDword(u"Upgrade_Bidi_Worked", 0, kCommonScope);
-      store.DeleteValue(u"Upgrade_Bidi_Settings", kUiScope);
-      store.DeleteValue(u"Upgrade_Bidi_ModelName", kCommonScope);
+    if (store.HasValue(WT("Upgrade_Bidi_Settings"), kUiScope)) {
+      store.SetDword(WT("Upgrade_Bidi_Worked"), 0, kCommonScope);
+      store.DeleteValue(WT("Upgrade_Bidi_Settings"), kUiScope);
+      store.DeleteValue(WT("Upgrade_Bidi_ModelName"), kCommonScope);
     }
   }
   ReleaseCaches();
@@ -232,7 +232,7 @@ bool CapsDB::UpdateExtPSZ(const WCHAR* argument) {
   return update && update(argument, printer_->GetDriverName()) == 1;
 }
 
-bool NameListToVector(const CDB_NameNode* list, std::vector<std::u16string>& names) {
+bool NameListToVector(const CDB_NameNode* list, std::vector<WString>& names) {
   if (!list) return false;
   for (const CDB_NameNode* node = list; node; node = node->next) {
     if (node->text) names.emplace_back(node->text);
@@ -242,14 +242,14 @@ bool NameListToVector(const CDB_NameNode* list, std::vector<std::u16string>& nam
 
 namespace {
 
-std::u16string FormatItemLimit(const CDB_Item* item, bool maximum) {
+WString FormatItemLimit(const CDB_Item* item, bool maximum) {
   if (!item || !item->kind || !item->kind_data) return {};
-  const std::u16string_view kind(item->kind);
-  if (kind == u"range") {
+  const WStringView kind(item->kind);
+  if (kind == WT("range")) {
     const auto* range = static_cast<const CDB_RangeData*>(item->kind_data);
     return FormatFixedPoint(maximum ? range->maximum : range->minimum, range->decimals);
   }
-  if (kind == u"string") {
+  if (kind == WT("string")) {
     const auto* text = static_cast<const CDB_StringData*>(item->kind_data);
     return FormatFixedPoint(maximum ? text->maximum_length : text->minimum_length, 0);
   }
@@ -258,8 +258,8 @@ std::u16string FormatItemLimit(const CDB_Item* item, bool maximum) {
 
 }  // namespace
 
-std::u16string FormatItemMinimum(const CDB_Item* item) { return FormatItemLimit(item, false); }
+WString FormatItemMinimum(const CDB_Item* item) { return FormatItemLimit(item, false); }
 
-std::u16string FormatItemMaximum(const CDB_Item* item) { return FormatItemLimit(item, true); }
+WString FormatItemMaximum(const CDB_Item* item) { return FormatItemLimit(item, true); }
 
 }  // namespace faxapi

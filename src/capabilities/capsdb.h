@@ -1,13 +1,12 @@
 // The wrapper of the driver's capabilities-database module: the system's only door to it.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
 
 #include "capabilities/capsdb_callbacks.h"
 #include "capabilities/capsdb_if.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -67,7 +66,7 @@ class CapsDB : public CapsDBIF {
 
   void Disconnect();
   void ReleaseCaches();
-  std::u16string ReadModelName();
+  WString ReadModelName();
 
   HMODULE configuration_module_;
   ModuleLock* lock_;
@@ -87,11 +86,11 @@ class CapsDB : public CapsDBIF {
 };
 
 // Appends the text of every node with a text; true when the list had at least one node.
-bool NameListToVector(const CDB_NameNode* list, std::vector<std::u16string>& names);
+bool NameListToVector(const CDB_NameNode* list, std::vector<WString>& names);
 
 // The minimum or maximum of a "range" item with its decimals, or the length limit of a "string"
 // item; empty for any other kind, a record without kind data or a null record.
-std::u16string FormatItemMinimum(const CDB_Item* item);
-std::u16string FormatItemMaximum(const CDB_Item* item);
+WString FormatItemMinimum(const CDB_Item* item);
+WString FormatItemMaximum(const CDB_Item* item);
 
 }  // namespace faxapi

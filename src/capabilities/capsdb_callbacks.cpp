@@ -21,8 +21,8 @@ namespace {
 
 constexpr DWORD kAttributeDirect = 0x00000002;   // PRINTER_ATTRIBUTE_DIRECT
 constexpr DWORD kAttributeRawOnly = 0x00001000;  // PRINTER_ATTRIBUTE_RAW_ONLY
-constexpr char16_t kCommonScopeMarker[] = u"common_scope::";
-constexpr char16_t kEmptyText[] = u"";
+constexpr WCHAR kCommonScopeMarker[] = WT("common_scope::");
+constexpr WCHAR kEmptyText[] = WT("");
 
 CapsDBCallbackContext* AsContext(void* context) {
   return static_cast<CapsDBCallbackContext*>(context);
@@ -138,11 +138,11 @@ INT ReadValue(void* context_pointer, const WCHAR* name, BYTE* buffer, INT size, 
   CapsDBCallbackContext* context = AsContext(context_pointer);
   if (!context || !name || !needed || size < 0) return 0;
   try {
-    const std::u16string_view full(name);
-    std::u16string value_name(full);
-    std::u16string scope = kCapsDbScope;
-    if (full.find(kCommonScopeMarker) != std::u16string_view::npos) {
-      value_name = full.substr(full.rfind(u':') + 1);
+    const WStringView full(name);
+    WString value_name(full);
+    WString scope = kCapsDbScope;
+    if (full.find(kCommonScopeMarker) != WStringView::npos) {
+      value_name = full.substr(full.rfind(WT(':')) + 1);
       scope = kCommonScope;
     }
     RegistryAccess store(context->printer, nullptr, kPrinterDriverDataKey);

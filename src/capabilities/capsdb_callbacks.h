@@ -1,11 +1,10 @@
 // The host's callbacks to the capabilities-database module and the context behind them.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 
 #include "capabilities/capsdb_module.h"
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -36,8 +36,8 @@ bool CapsDBDll::Bind(DllFile* module_file) { return BindEntryPoints(module_file,
 
 bool CapsDBDll::Load() {
   try {
-    const std::u16string path =
-        ResolveIniPath(configuration_module_, u"CapsDB_DllName", u"common_scope");
+    const WString path =
+        ResolveIniPath(configuration_module_, WT("CapsDB_DllName"), WT("common_scope"));
     std::unique_ptr<DllFile> module_file(DllFile::Create(path.c_str()));
     if (!module_file) return false;
     if (!Bind(module_file.get())) {

@@ -2,12 +2,11 @@
 // module's ini file ("CapsDB_DllName"), loaded, and its CDB_* entry points looked up.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 
 #include "capabilities/capsdb_module.h"
 #include "core/dll_file.h"
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -2,9 +2,8 @@
 // stand-alone DummyCapsDB.
 #pragma once
 
-#include <windows.h>
-
 #include "capabilities/capsdb_module.h"
+#include "core/platform.h"
 
 namespace faxapi {
 

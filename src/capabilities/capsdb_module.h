@@ -2,10 +2,10 @@
 // by the host and the sample module. Texts are NUL-terminated UTF-16; every layout is 64-bit.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -112,8 +112,8 @@ MediaTypeDB* DatabaseFactory::GetMediaTypeDB() {
     CapsDBIF* caps_db = caps_db_ ? caps_db_ : GetCapsDB();
     bool platform = false;
     if (caps_db) {
-      WCHAR* value = caps_db->GetItemCurrentValue(u"controllerplatformtype");
-      platform = value && std::u16string_view(value) == u"2";
+      WCHAR* value = caps_db->GetItemCurrentValue(WT("controllerplatformtype"));
+      platform = value && WStringView(value) == WT("2");
       if (value) caps_db->ReleaseStream(value);
     }
     media_type_db_ = MediaTypeDB::Create(configuration_module_, lock_, printer_, platform);

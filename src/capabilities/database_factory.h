@@ -1,7 +1,7 @@
 // The factory behind the metadata accessor: makes each database and hook facade once and owns it.
 #pragma once
 
-#include <windows.h>
+#include "core/platform.h"
 
 namespace faxapi {
 

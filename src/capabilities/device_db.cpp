@@ -50,10 +50,10 @@ std::uint64_t IntegerMember(const Json::Value& document, const char* name) {
 // A JSON string's first 31 units, zero-terminated in 32; any other value as an empty text.
 void WriteTextMember(const Json::Value& document, const char* name, BYTE* devmode,
                      std::size_t offset) {
-  std::u16string text;
+  WString text;
   const Json::Value* member = document.find(name, name + std::strlen(name));
   if (member && member->isString()) text = Utf8ToWide(member->asString());
-  char16_t units[32] = {};
+  WCHAR units[32] = {};
   std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 31), units);
   std::memcpy(devmode + offset, units, sizeof units);
 }
@@ -182,7 +182,7 @@ bool DeviceDB::GetFactoryDevmode(BYTE* buffer) {
     const auto archive = OpenMetadataArchive(configuration_module_, lock_, printer_);
     if (!archive) return false;
     const Json::Value* document =
-        archive->GetDocument(u"metadata/config/", u"factory_default_public_devmode.json");
+        archive->GetDocument(WT("metadata/config/"), WT("factory_default_public_devmode.json"));
     if (!document) return false;
     FillFactoryDevmode(*document, buffer);
     WriteAt<DWORD>(buffer, offsetof(FaxDevmode, private_checksum),

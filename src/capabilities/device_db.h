@@ -4,10 +4,11 @@
 #pragma once
 
 #include <json/value.h>
-#include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "core/platform.h"
 
 namespace faxapi {
 

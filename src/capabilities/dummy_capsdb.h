@@ -2,9 +2,8 @@
 // module's own value reader. The databases made for the module sit on it.
 #pragma once
 
-#include <windows.h>
-
 #include "capabilities/capsdb_if.h"
+#include "core/platform.h"
 
 namespace faxapi {
 

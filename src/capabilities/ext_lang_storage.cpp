@@ -22,11 +22,11 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kWordingValue[] = u"ExtModelWording";
-constexpr char16_t kWordingIdValue[] = u"ExtModelWordingID";
-constexpr char16_t kVersionCacheName[] = u"extwording_version_hash.dat";
-constexpr char16_t kDefaultVersion[] = u"1.0";
-constexpr char16_t kFailedVersion[] = u"\u0001";
+constexpr WCHAR kWordingValue[] = WT("ExtModelWording");
+constexpr WCHAR kWordingIdValue[] = WT("ExtModelWordingID");
+constexpr WCHAR kVersionCacheName[] = WT("extwording_version_hash.dat");
+constexpr WCHAR kDefaultVersion[] = WT("1.0");
+constexpr WCHAR kFailedVersion[] = WT("\u0001");
 constexpr std::size_t kVersionCacheCapacity = 0x20000;
 
 // The JSON object of a compressed text; null when it does not decompress, is empty or does not
@@ -40,7 +40,7 @@ std::unique_ptr<JsonHelper> ParseCompressed(const std::vector<std::uint8_t>& blo
 }
 
 std::string StoredModelName(const Json::Value& root) {
-  const Json::Value* name = JsonFindMember(root, u"model_name");
+  const Json::Value* name = JsonFindMember(root, WT("model_name"));
   return name && name->isString() ? name->asString() : std::string();
 }
 
@@ -57,48 +57,46 @@ ExtLangStorage* ExtLangStorage::Create(HMODULE module, ModuleLock* lock, Printer
   }
 }
 
-std::u16string ExtLangStorage::LowerModelName(const std::u16string& model) {
+WString ExtLangStorage::LowerModelName(const WString& model) {
   return ToLowerAscii(EscapeFileName(model));
 }
 
-std::u16string ExtLangStorage::ModelKey(const std::u16string& model) {
+WString ExtLangStorage::ModelKey(const WString& model) {
   return JsonEscapeString(LowerModelName(model));
 }
 
-bool ExtLangStorage::SplitWordingId(const std::u16string& id, std::u16string& version,
-                                    std::u16string& model) {
-  const std::size_t at = id.find(u'@');
-  if (at == std::u16string::npos) return false;
+bool ExtLangStorage::SplitWordingId(const WString& id, WString& version, WString& model) {
+  const std::size_t at = id.find(WT('@'));
+  if (at == WString::npos) return false;
   version = id.substr(0, at);
   model = id.substr(at + 1);
   return true;
 }
 
-std::u16string ExtLangStorage::MakeWordingId(const std::u16string& version,
-                                             const std::u16string& model) {
-  return version + u"@" + model;
+WString ExtLangStorage::MakeWordingId(const WString& version, const WString& model) {
+  return version + WT("@") + model;
 }
 
-std::u16string ExtLangStorage::CommonFolder() const {
-  const char16_t* driver = printer_ ? printer_->GetDriverName() : nullptr;
+WString ExtLangStorage::CommonFolder() const {
+  const WCHAR* driver = printer_ ? printer_->GetDriverName() : nullptr;
   // Without a driver name the paths would leave the driver's folders.
   if (!driver || !*driver) return {};
-  return MakeStorageFolderPath(driver, u"", true) + u"_common";
+  return MakeStorageFolderPath(driver, WT(""), true) + WT("_common");
 }
 
-std::u16string ExtLangStorage::GetDefaultPackagePath() const {
-  const std::u16string folder = CommonFolder();
-  return folder.empty() ? folder : folder + u"\\extraw.cfz";
+WString ExtLangStorage::GetDefaultPackagePath() const {
+  const WString folder = CommonFolder();
+  return folder.empty() ? folder : folder + WT("\\extraw.cfz");
 }
 
-std::u16string ExtLangStorage::GetLocalPackagePath() const {
-  const std::u16string folder = CommonFolder();
-  return folder.empty() ? folder : folder + u"\\extbin.cfz";
+WString ExtLangStorage::GetLocalPackagePath() const {
+  const WString folder = CommonFolder();
+  return folder.empty() ? folder : folder + WT("\\extbin.cfz");
 }
 
-std::u16string ExtLangStorage::GetVersionCachePath() const {
-  const std::u16string folder = CommonFolder();
-  return folder.empty() ? folder : folder + u"\\" + kVersionCacheName;
+WString ExtLangStorage::GetVersionCachePath() const {
+  const WString folder = CommonFolder();
+  return folder.empty() ? folder : folder + WT("\\") + kVersionCacheName;
 }
 
 bool ExtLangStorage::GetModelWording(const WCHAR* escaped_model, const WCHAR* language,
@@ -120,21 +118,21 @@ bool ExtLangStorage::GetModelWording(const WCHAR* escaped_model, const WCHAR* la
   }
 }
 
-std::u16string ExtLangStorage::GetStoredVersion(const WCHAR* model) {
+WString ExtLangStorage::GetStoredVersion(const WCHAR* model) {
   if (!model) return {};
-  std::u16string id;
+  WString id;
   RegistryAccess store(printer_, lock_, kPrinterDriverDataKey);
   if (!store.GetString(kWordingIdValue, id, kUiScope) || id.empty()) return {};
-  std::u16string version;
-  std::u16string stored_model;
+  WString version;
+  WString stored_model;
   if (!SplitWordingId(id, version, stored_model)) return {};
-  return stored_model == LowerModelName(model) ? version : std::u16string();
+  return stored_model == LowerModelName(model) ? version : WString();
 }
 
 bool ExtLangStorage::CheckPackage(const WCHAR* package_path) {
   try {
-    const std::u16string package = package_path ? package_path : GetDefaultPackagePath();
-    const std::u16string local_copy = GetLocalPackagePath();
+    const WString package = package_path ? package_path : GetDefaultPackagePath();
+    const WString local_copy = GetLocalPackagePath();
     if (!package.empty() && LockedFileExists(package)) {
       if (local_copy.empty() || !LockedCopyFile(package, local_copy)) return false;
       return BuildVersionCache(local_copy);
@@ -149,62 +147,60 @@ bool ExtLangStorage::CheckPackage(const WCHAR* package_path) {
   }
 }
 
-bool ExtLangStorage::BuildVersionCache(const std::u16string& local_copy) {
+bool ExtLangStorage::BuildVersionCache(const WString& local_copy) {
   DateTimeStamp stamp;
   if (!LockedQueryFileStamp(local_copy, stamp)) return false;
   const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(local_copy);
   if (!archive) return false;
   StringHash table(true);
-  const std::vector<std::u16string> names = archive->ListNames();
+  const std::vector<WString> names = archive->ListNames();
 
-  constexpr std::u16string_view kFolder = u"wording/";
-  constexpr std::u16string_view kInfo = u"/info.json";
-  for (const std::u16string& name : names) {
+  constexpr WStringView kFolder = WT("wording/");
+  constexpr WStringView kInfo = WT("/info.json");
+  for (const WString& name : names) {
     const std::size_t folder = name.rfind(kFolder);
     const std::size_t info = name.rfind(kInfo);
-    if (folder == std::u16string::npos || info == std::u16string::npos) continue;
+    if (folder == WString::npos || info == WString::npos) continue;
     if (info < folder + kFolder.size()) continue;
     std::vector<std::uint8_t> bytes;
     if (!archive->Read(name, bytes) || bytes.empty()) continue;
-    std::u16string version = kDefaultVersion;
+    WString version = kDefaultVersion;
     if (const std::unique_ptr<JsonHelper> json = JsonHelper::CreateFromBytes(bytes, name)) {
-      const Json::Value* release = JsonFindMember(json->document, u"release_version");
+      const Json::Value* release = JsonFindMember(json->document, WT("release_version"));
       if (release && release->isString()) version = Utf8ToWide(release->asString());
     }
-    const std::u16string model =
-        name.substr(folder + kFolder.size(), info - folder - kFolder.size());
+    const WString model = name.substr(folder + kFolder.size(), info - folder - kFolder.size());
     table.Insert(JsonEscapeString(model).c_str(), version.c_str());
   }
 
-  for (const std::u16string& name : names) {
+  for (const WString& name : names) {
     const std::size_t folder = name.rfind(kFolder);
-    const std::size_t slash = name.rfind(u'/');
-    const std::size_t json = name.rfind(u".json");
-    if (folder == std::u16string::npos || slash == std::u16string::npos ||
-        json == std::u16string::npos) {
+    const std::size_t slash = name.rfind(WT('/'));
+    const std::size_t json = name.rfind(WT(".json"));
+    if (folder == WString::npos || slash == WString::npos || json == WString::npos) {
       continue;
     }
     if (slash == folder + kFolder.size() - 1 || json <= slash) continue;
     if (slash < folder + kFolder.size()) continue;
-    const std::u16string key =
+    const WString key =
         JsonEscapeString(name.substr(folder + kFolder.size(), slash - folder - kFolder.size()));
     if (!table.Find(key.c_str())) table.Insert(key.c_str(), kDefaultVersion);
   }
 
   return StringHash::SaveCache(CacheFileRef(kVersionCacheName, lock_, module_, printer_), &table,
-                               kVersionCacheCapacity, stamp, false, u"");
+                               kVersionCacheCapacity, stamp, false, WT(""));
 }
 
-std::u16string ExtLangStorage::GetPackageVersion(const WCHAR* model) {
+WString ExtLangStorage::GetPackageVersion(const WCHAR* model) {
   if (!model) return {};
   try {
     DateTimeStamp stamp;
     if (!LockedQueryFileStamp(GetLocalPackagePath(), stamp)) return {};
     StringHash table(false);
     StringHash::LoadCache(CacheFileRef(kVersionCacheName, lock_, module_, printer_), &table, stamp,
-                          u"");
-    const char16_t* version = table.Find(ModelKey(model).c_str());
-    return version ? version : std::u16string();
+                          WT(""));
+    const WCHAR* version = table.Find(ModelKey(model).c_str());
+    return version ? version : WString();
   } catch (...) {
     return kFailedVersion;
   }
@@ -213,17 +209,17 @@ std::u16string ExtLangStorage::GetPackageVersion(const WCHAR* model) {
 bool ExtLangStorage::Rebuild(const WCHAR* model) {
   if (!model) return false;
   try {
-    const std::u16string package_version = GetPackageVersion(model);
-    const std::u16string lower = LowerModelName(model);
+    const WString package_version = GetPackageVersion(model);
+    const WString lower = LowerModelName(model);
     const std::string key = WideToUtf8(JsonEscapeString(lower));
 
     RegistryAccess store(printer_, lock_, kPrinterDriverDataKey);
-    std::u16string id;
+    WString id;
     std::vector<std::uint8_t> blob;
     if (store.GetString(kWordingIdValue, id, kUiScope) && !id.empty() &&
         store.GetBinary(kWordingValue, blob, kUiScope) && !blob.empty()) {
-      std::u16string stored_version;
-      std::u16string stored_model;
+      WString stored_version;
+      WString stored_model;
       if (SplitWordingId(id, stored_version, stored_model) && stored_model == lower &&
           CompareVersions(package_version, stored_version) != 1) {
         const std::unique_ptr<JsonHelper> stored = ParseCompressed(blob);
@@ -233,13 +229,13 @@ bool ExtLangStorage::Rebuild(const WCHAR* model) {
 
     const std::unique_ptr<ZipArchive> archive = ZipArchive::Open(GetLocalPackagePath());
     if (!archive) return false;
-    const std::u16string model_folder = u"wording/" + lower;
-    std::map<std::u16string, std::u16string> documents;  // language -> entry name
-    for (const std::u16string& name : archive->ListNames()) {
-      const std::size_t slash = name.rfind(u'/');
-      const std::size_t json = name.rfind(u".json");
-      if (slash == std::u16string::npos || json == std::u16string::npos || json <= slash) continue;
-      if (name.find(model_folder) == std::u16string::npos) continue;
+    const WString model_folder = WT("wording/") + lower;
+    std::map<WString, WString> documents;  // language -> entry name
+    for (const WString& name : archive->ListNames()) {
+      const std::size_t slash = name.rfind(WT('/'));
+      const std::size_t json = name.rfind(WT(".json"));
+      if (slash == WString::npos || json == WString::npos || json <= slash) continue;
+      if (name.find(model_folder) == WString::npos) continue;
       documents.emplace(ToLowerAscii(name.substr(slash + 1, json - slash - 1)), name);
     }
 

@@ -56,7 +56,7 @@ class CapsDBEventHookImpl : public CapsDBEventHook {
     HookModuleName* first = nullptr;
     HookModuleName** tail = &first;
     for (HookModule* module : modules) {
-      const std::u16string& name = module->GetHookName();
+      const WString& name = module->GetHookName();
       auto* node = new (std::nothrow) HookModuleName{nullptr, nullptr};
       WCHAR* text = node ? new (std::nothrow) WCHAR[name.size() + 1]() : nullptr;
       if (!text) {

@@ -4,7 +4,7 @@
 // the operations is kept for the modules that receive a facade.
 #pragma once
 
-#include <windows.h>
+#include "core/platform.h"
 
 namespace faxapi {
 

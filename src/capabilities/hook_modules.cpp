@@ -18,16 +18,16 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kHookModulesFolder[] = u"metadata/config";
-constexpr char16_t kHookModulesName[] = u"hookmodules.json";
+constexpr WCHAR kHookModulesFolder[] = WT("metadata/config");
+constexpr WCHAR kHookModulesName[] = WT("hookmodules.json");
 // The user's copy first, then the archive.
 constexpr int kUserCopyThenArchive = 2;
 
 // A member of another JSON type reads as the empty text.
-std::u16string TextMember(const Json::Value& entry, const char* name) {
+WString TextMember(const Json::Value& entry, const char* name) {
   const Json::Value* member =
       entry.isObject() ? entry.find(name, name + std::strlen(name)) : nullptr;
-  return member && member->isString() ? Utf8ToWide(member->asString()) : std::u16string();
+  return member && member->isString() ? Utf8ToWide(member->asString()) : WString();
 }
 
 // An export of the module as the function type it has.
@@ -43,10 +43,9 @@ Function EventFunction(HookModule& module, std::int32_t id) {
 
 }  // namespace
 
-HookModule* HookModule::Create(const std::u16string& hook_name, const std::u16string& module_path,
-                               const std::u16string& pdl,
-                               const std::vector<std::u16string>& categories, bool required,
-                               HMODULE configuration_module, ModuleLock* lock,
+HookModule* HookModule::Create(const WString& hook_name, const WString& module_path,
+                               const WString& pdl, const std::vector<WString>& categories,
+                               bool required, HMODULE configuration_module, ModuleLock* lock,
                                MetaDataOptions* options, PrinterHandle* printer) {
   if (hook_name.empty() || module_path.empty() || !configuration_module || !lock || !options ||
       !printer) {
@@ -60,10 +59,9 @@ HookModule* HookModule::Create(const std::u16string& hook_name, const std::u16st
   }
 }
 
-HookModule::HookModule(std::u16string hook_name, std::u16string module_path, std::u16string pdl,
-                       std::vector<std::u16string> categories, bool required,
-                       HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
-                       MetaDataOptions* options)
+HookModule::HookModule(WString hook_name, WString module_path, WString pdl,
+                       std::vector<WString> categories, bool required, HMODULE configuration_module,
+                       ModuleLock* lock, PrinterHandle* printer, MetaDataOptions* options)
     : hook_name_(std::move(hook_name)),
       module_path_(std::move(module_path)),
       pdl_(std::move(pdl)),
@@ -94,9 +92,9 @@ void HookModule::DestroyModuleFile() {
   module_file_ = nullptr;
 }
 
-const std::u16string& HookModule::GetHookName() const { return hook_name_; }
+const WString& HookModule::GetHookName() const { return hook_name_; }
 
-const std::vector<std::u16string>& HookModule::GetCategories() const { return categories_; }
+const std::vector<WString>& HookModule::GetCategories() const { return categories_; }
 
 bool HookModule::LoadEventTable() {
   if (!module_file_ || event_table_) return false;
@@ -290,7 +288,7 @@ void HookModuleList::GetRenderModules(std::vector<HookModule*>& modules) {
   GetModulesOfCategory(modules, kRenderCategory);
 }
 
-HookModule* HookModuleList::FindModule(const std::u16string& hook_name) {
+HookModule* HookModuleList::FindModule(const WString& hook_name) {
   if (hook_name.empty()) return nullptr;
   for (HookModule* module : modules_) {
     if (module->GetHookName() == hook_name) return module;
@@ -299,9 +297,9 @@ HookModule* HookModuleList::FindModule(const std::u16string& hook_name) {
 }
 
 void HookModuleList::GetModulesOfCategory(std::vector<HookModule*>& modules,
-                                          const std::u16string& category) {
+                                          const WString& category) {
   for (HookModule* module : modules_) {
-    for (const std::u16string& own : module->GetCategories()) {
+    for (const WString& own : module->GetCategories()) {
       if (own == category) {
         modules.push_back(module);
         break;
@@ -315,22 +313,22 @@ bool HookModuleList::ReadDocument(std::vector<std::uint8_t>& bytes) {
          store_->ReadFile(bytes, kHookModulesFolder, kHookModulesName, kUserCopyThenArchive);
 }
 
-std::vector<std::u16string> HookModuleList::ReadTextArray(const Json::Value& entry,
-                                                          const std::u16string& member) {
-  std::vector<std::u16string> texts;
+std::vector<WString> HookModuleList::ReadTextArray(const Json::Value& entry,
+                                                   const WString& member) {
+  std::vector<WString> texts;
   const std::string name = WideToUtf8(member);
   const Json::Value* array = entry.find(name.data(), name.data() + name.size());
   if (!array || !array->isArray()) return texts;
   for (const Json::Value& element : *array) {
-    texts.push_back(element.isString() ? Utf8ToWide(element.asString()) : std::u16string());
+    texts.push_back(element.isString() ? Utf8ToWide(element.asString()) : WString());
   }
   return texts;
 }
 
 bool HookModuleList::Load() {
   try {
-    std::u16string pdl;
-    RegistryAccess(printer_, lock_, kPrinterDriverDataKey).GetString(u"PDL", pdl, kCommonScope);
+    WString pdl;
+    RegistryAccess(printer_, lock_, kPrinterDriverDataKey).GetString(WT("PDL"), pdl, kCommonScope);
 
     ModuleFileCache module_files(lock_, configuration_module_, printer_);
     driver_info_.reset(DriverInfo::Create(lock_, configuration_module_, printer_));
@@ -338,11 +336,11 @@ bool HookModuleList::Load() {
     store_ = LocalStorage::Create(
         driver_info_->GetDriverName(), GetPrinterDirectoryName(printer_, lock_),
         GetConfiguredFilePath(configuration_module_, kMetadataArchive),
-        StorageParams(configuration_module_, printer_).GetExtensionNames(), u"cfz");
+        StorageParams(configuration_module_, printer_).GetExtensionNames(), WT("cfz"));
 
     std::vector<std::uint8_t> bytes;
     if (!ReadDocument(bytes)) return false;
-    const std::unique_ptr<JsonHelper> json = JsonHelper::CreateFromBytes(bytes, u"");
+    const std::unique_ptr<JsonHelper> json = JsonHelper::CreateFromBytes(bytes, WT(""));
     if (!json) return false;
     const Json::Value& document = json->document;
 
@@ -352,13 +350,13 @@ bool HookModuleList::Load() {
     const Json::Value& entries = document[document.getMemberNames().front()];
     if (!entries.isArray()) return true;
     for (const Json::Value& entry : entries) {
-      const std::u16string hook_name = TextMember(entry, "hookname");
-      const std::u16string file_name = TextMember(entry, "filename");
+      const WString hook_name = TextMember(entry, "hookname");
+      const WString file_name = TextMember(entry, "filename");
       const Json::Value* required =
           entry.isObject() ? entry.find("required", "required" + 8) : nullptr;
-      std::vector<std::u16string> categories;
-      if (entry.isObject()) categories = ReadTextArray(entry, u"support");
-      const std::u16string path = module_files.GetLocalPath(u"", file_name, u"");
+      std::vector<WString> categories;
+      if (entry.isObject()) categories = ReadTextArray(entry, WT("support"));
+      const WString path = module_files.GetLocalPath(WT(""), file_name, WT(""));
       if (HookModule* module =
               HookModule::Create(hook_name, path, pdl, categories,
                                  required && required->isBool() && required->asBool(),

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <json/value.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "capabilities/hook_plugin.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -22,20 +22,19 @@ class PrinterHandle;
 struct MetaDataOptions;
 struct ModuleLock;
 
-inline constexpr char16_t kCapsDBCategory[] = u"capsdb";
-inline constexpr char16_t kGuiCategory[] = u"gui";
-inline constexpr char16_t kRenderCategory[] = u"render";
-inline constexpr char16_t kUiEventCategory[] = u"uievent";
+inline constexpr WCHAR kCapsDBCategory[] = WT("capsdb");
+inline constexpr WCHAR kGuiCategory[] = WT("gui");
+inline constexpr WCHAR kRenderCategory[] = WT("render");
+inline constexpr WCHAR kUiEventCategory[] = WT("uievent");
 
 // One plug-in: made without its library, which its first event loads and activates. The status
 // of an event starts as a refusal (2) for a required module and as 4 for any other.
 class HookModule {
  public:
   // Null when the name or path is empty, a host pointer is null, or memory is short.
-  static HookModule* Create(const std::u16string& hook_name, const std::u16string& module_path,
-                            const std::u16string& pdl,
-                            const std::vector<std::u16string>& categories, bool required,
-                            HMODULE configuration_module, ModuleLock* lock,
+  static HookModule* Create(const WString& hook_name, const WString& module_path,
+                            const WString& pdl, const std::vector<WString>& categories,
+                            bool required, HMODULE configuration_module, ModuleLock* lock,
                             MetaDataOptions* options, PrinterHandle* printer);
 
   // Calls InActivateHook with the context (a null one too) when the library has it, then frees
@@ -44,8 +43,8 @@ class HookModule {
   HookModule(const HookModule&) = delete;
   HookModule& operator=(const HookModule&) = delete;
 
-  virtual const std::u16string& GetHookName() const;
-  virtual const std::vector<std::u16string>& GetCategories() const;
+  virtual const WString& GetHookName() const;
+  virtual const std::vector<WString>& GetCategories() const;
   // The result of the plug-in's function, 0 without one.
   virtual INT_PTR Event100(INT_PTR value);
   virtual INT_PTR Event101();
@@ -78,22 +77,22 @@ class HookModule {
 
   bool required() const { return required_; }
   bool activated() const { return activated_; }
-  const std::u16string& module_path() const { return module_path_; }
+  const WString& module_path() const { return module_path_; }
 
  private:
-  HookModule(std::u16string hook_name, std::u16string module_path, std::u16string pdl,
-             std::vector<std::u16string> categories, bool required, HMODULE configuration_module,
-             ModuleLock* lock, PrinterHandle* printer, MetaDataOptions* options);
+  HookModule(WString hook_name, WString module_path, WString pdl, std::vector<WString> categories,
+             bool required, HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
+             MetaDataOptions* options);
 
   std::int32_t InitialStatus() const {
     return required_ ? kHookStatusRefused : kHookStatusOptional;
   }
   void DestroyModuleFile();
 
-  std::u16string hook_name_;
-  std::u16string module_path_;
-  std::u16string pdl_;
-  std::vector<std::u16string> categories_;
+  WString hook_name_;
+  WString module_path_;
+  WString pdl_;
+  std::vector<WString> categories_;
   bool required_;
   HMODULE configuration_module_;
   ModuleLock* lock_;
@@ -124,11 +123,10 @@ class HookModuleList {
   virtual void GetGuiModules(std::vector<HookModule*>& modules);
   virtual void GetRenderModules(std::vector<HookModule*>& modules);
   // The first module with exactly this hook name; null for an empty name.
-  virtual HookModule* FindModule(const std::u16string& hook_name);
+  virtual HookModule* FindModule(const WString& hook_name);
   virtual bool Load();
   // Each module whose categories hold the text exactly, in list order.
-  virtual void GetModulesOfCategory(std::vector<HookModule*>& modules,
-                                    const std::u16string& category);
+  virtual void GetModulesOfCategory(std::vector<HookModule*>& modules, const WString& category);
 
   const std::vector<HookModule*>& modules() const { return modules_; }
 
@@ -143,8 +141,7 @@ class HookModuleList {
   // The document's bytes: the user's copy first, then the archive.
   virtual bool ReadDocument(std::vector<std::uint8_t>& bytes);
   // The texts of the entry's array member; a non-string element reads as the empty text.
-  virtual std::vector<std::u16string> ReadTextArray(const Json::Value& entry,
-                                                    const std::u16string& member);
+  virtual std::vector<WString> ReadTextArray(const Json::Value& entry, const WString& member);
 
  private:
   void DestroyModules();

@@ -3,10 +3,10 @@
 // null-terminated UTF-16.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -41,7 +41,7 @@ inline constexpr std::int32_t kHookStatusRefused = 2;
 inline constexpr std::int32_t kHookStatusOptional = 4;
 
 // The text of the settings dialog's event 402.
-inline constexpr WCHAR kFaxUIEventText[] = u"tbd_faxapi";
+inline constexpr WCHAR kFaxUIEventText[] = WT("tbd_faxapi");
 
 // One entry of the plug-in's event list; the first entry with an id wins.
 struct HookEventEntry {

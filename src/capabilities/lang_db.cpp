@@ -19,11 +19,11 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kEmptyText[] = u"";
+constexpr WCHAR kEmptyText[] = WT("");
 // Appended to the lookup key of a raw lookup, so that both forms are cached apart.
-constexpr char16_t kRawKeySuffix[] = u"\u0007s";
+constexpr WCHAR kRawKeySuffix[] = WT("\u0007s");
 
-const WCHAR* TextOrEmpty(const std::optional<std::u16string>& text) {
+const WCHAR* TextOrEmpty(const std::optional<WString>& text) {
   return text ? text->c_str() : kEmptyText;
 }
 
@@ -32,9 +32,9 @@ std::int32_t IndexOf(std::uint32_t index) {
       std::min<std::uint32_t>(index, std::numeric_limits<std::int32_t>::max()));
 }
 
-bool IsAsciiAlnum(char16_t unit) {
-  return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
-         (unit >= u'A' && unit <= u'Z');
+bool IsAsciiAlnum(WCHAR unit) {
+  return (unit >= WT('0') && unit <= WT('9')) || (unit >= WT('a') && unit <= WT('z')) ||
+         (unit >= WT('A') && unit <= WT('Z'));
 }
 
 StringHash* NewTable(bool keep_order) {
@@ -116,8 +116,7 @@ bool LangDB::Load() {
     if (model && *model) model_ = model;
 
     const std::unique_ptr<ExtLangStorage> ext(ExtLangStorage::Create(module_, lock_, printer_));
-    const std::u16string version =
-        ext && model_ ? ext->GetStoredVersion(model_->c_str()) : std::u16string();
+    const WString version = ext && model_ ? ext->GetStoredVersion(model_->c_str()) : WString();
     bool loaded = LoadCaches(archive.get(), version);
     if (!loaded && language_) {
       bool from_ext = false;
@@ -161,31 +160,31 @@ void LangDB::ChooseLanguage(WordingArchive& archive) {
   const Json::Value* choice = archive.GetDocument(kWordingFolder, kChoiceDocument);
   if (!choice) return;
 
-  const std::u16string mode = JsonGetValue(*choice, u".mode");
-  std::u16string list;
-  std::u16string id_member;
-  std::u16string current_id;
-  if (mode == u"locale") {
-    list = u".locales";
-    id_member = u".locale_id";
+  const WString mode = JsonGetValue(*choice, WT(".mode"));
+  WString list;
+  WString id_member;
+  WString current_id;
+  if (mode == WT("locale")) {
+    list = WT(".locales");
+    id_member = WT(".locale_id");
     current_id = SystemEnvironment().GetUILanguageId();
-  } else if (mode == u"user") {
-    list = u".users";
-    id_member = u".login";
+  } else if (mode == WT("user")) {
+    list = WT(".users");
+    id_member = WT(".login");
     current_id = SystemEnvironment().GetUserName(false);
   }
 
-  std::u16string candidate;
+  WString candidate;
   if (!list.empty() && !id_member.empty() && !current_id.empty()) {
     const std::uint32_t entries = JsonPathGetSize(*choice, list);
     for (std::uint32_t i = 0; i < entries && candidate.empty(); ++i) {
       const PathArgs entry = PathArgsFromIndex(IndexOf(i));
-      const std::u16string language = JsonGetValue(*choice, list + u"[%].language", entry);
-      const std::u16string ids_path = list + u"[%]" + id_member;
+      const WString language = JsonGetValue(*choice, list + WT("[%].language"), entry);
+      const WString ids_path = list + WT("[%]") + id_member;
       const std::uint32_t ids = JsonPathGetSize(*choice, ids_path, entry);
       for (std::uint32_t j = 0; j < ids; ++j) {
-        if (JsonGetValue(*choice, ids_path + u"[%]", PathArgsFromIndices(IndexOf(i), IndexOf(j))) ==
-            current_id) {
+        if (JsonGetValue(*choice, ids_path + WT("[%]"),
+                         PathArgsFromIndices(IndexOf(i), IndexOf(j))) == current_id) {
           candidate = language;
           break;
         }
@@ -193,13 +192,13 @@ void LangDB::ChooseLanguage(WordingArchive& archive) {
     }
   }
 
-  const std::u16string default_language = JsonGetValue(*choice, u".default");
+  const WString default_language = JsonGetValue(*choice, WT(".default"));
   if (!fallback_language_) fallback_language_ = default_language;
   if (candidate.empty()) candidate = default_language;
 
   if (!language_) {
-    const ReleasedStream value(caps_db_, caps_db_->GetItemCurrentValue(u"displaylanguage"));
-    if (!value.get() || std::u16string_view(value.get()) == u"system") {
+    const ReleasedStream value(caps_db_, caps_db_->GetItemCurrentValue(WT("displaylanguage")));
+    if (!value.get() || WStringView(value.get()) == WT("system")) {
       language_ = candidate;
     } else {
       language_ = value.get();
@@ -207,11 +206,11 @@ void LangDB::ChooseLanguage(WordingArchive& archive) {
   }
 }
 
-bool LangDB::LoadWordingDocument(WordingArchive& archive, const std::u16string& language,
-                                 const std::u16string& name, ExtLangStorage* ext, bool* from_ext) {
+bool LangDB::LoadWordingDocument(WordingArchive& archive, const WString& language,
+                                 const WString& name, ExtLangStorage* ext, bool* from_ext) {
   try {
     if (language.empty() || name.empty()) return false;
-    const std::u16string escaped = EscapeFileName(name);
+    const WString escaped = EscapeFileName(name);
     const Json::Value* document = archive.GetDocument(kWordingFolder + escaped, language);
     Json::Value stored;
     if (!document && ext && ext->GetModelWording(escaped.c_str(), language.c_str(), stored)) {
@@ -229,10 +228,10 @@ bool LangDB::LoadWordingDocument(WordingArchive& archive, const std::u16string& 
 void LangDB::AddDocumentMembers(const Json::Value& document) {
   if (!document.isObject() || !exact_ || !wildcard_) return;
   for (auto member = document.begin(); member != document.end(); ++member) {
-    const std::u16string name = Utf8ToWide(member.name());
-    const std::u16string text = JsonGetValue(document, u".%", PathArgsFromKey(name));
-    for (const std::u16string& piece : SplitString(name, u"|", true)) {
-      StringHash& table = piece.find(u'*') == std::u16string::npos ? *exact_ : *wildcard_;
+    const WString name = Utf8ToWide(member.name());
+    const WString text = JsonGetValue(document, WT(".%"), PathArgsFromKey(name));
+    for (const WString& piece : SplitString(name, WT("|"), true)) {
+      StringHash& table = piece.find(WT('*')) == WString::npos ? *exact_ : *wildcard_;
       // Entries loaded earlier win.
       if (!table.Find(piece.c_str())) table.Insert(piece.c_str(), text.c_str());
     }
@@ -256,7 +255,7 @@ const WCHAR* LangDB::GetWording(const WCHAR* key, INT flags) {
 const WCHAR* LangDB::GetWordingWithPrefix(const WCHAR* prefix, const WCHAR* key, INT flags) {
   if (!prefix || !key) return kEmptyText;
   try {
-    const std::u16string combined = std::u16string(prefix) + u"_" + key;
+    const WString combined = WString(prefix) + WT("_") + key;
     if (caps_db_) {
       const ReleasedStream answer(caps_db_, caps_db_->GetDisplayString(prefix, key));
       if (answer.get() && *answer.get()) PutOverride(combined, answer.get());
@@ -302,10 +301,11 @@ const WCHAR* LangDB::GetLanguageList() {
     const Json::Value* choice =
         archive ? archive->GetDocument(kWordingFolder, kChoiceDocument) : nullptr;
     if (!choice) return kEmptyText;
-    std::u16string list = JsonGetValue(*choice, u".default") + u",";
-    const std::uint32_t count = JsonPathGetSize(*choice, u".locales");
+    WString list = JsonGetValue(*choice, WT(".default")) + WT(",");
+    const std::uint32_t count = JsonPathGetSize(*choice, WT(".locales"));
     for (std::uint32_t i = 0; i < count; ++i) {
-      list += JsonGetValue(*choice, u".locales[%].language", PathArgsFromIndex(IndexOf(i))) + u",";
+      list += JsonGetValue(*choice, WT(".locales[%].language"), PathArgsFromIndex(IndexOf(i))) +
+              WT(",");
     }
     language_list_ = std::move(list);
     return language_list_->c_str();
@@ -315,7 +315,7 @@ const WCHAR* LangDB::GetLanguageList() {
 }
 
 const WCHAR* LangDB::Lookup(const WCHAR* key, INT flags) {
-  std::u16string lookup_key = key;
+  WString lookup_key = key;
   if (flags & kWordingRaw) lookup_key += kRawKeySuffix;
   if (results_) {
     if (const WCHAR* finished = results_->Find(lookup_key.c_str())) return finished;
@@ -324,18 +324,18 @@ const WCHAR* LangDB::Lookup(const WCHAR* key, INT flags) {
     if (const WCHAR* raw = exact_->Find(key)) return FinishText(key, lookup_key, raw, flags);
   }
   if (flags & kWordingExactOnly) return nullptr;
-  const std::u16string pattern = ResolvePattern(key);
+  const WString pattern = ResolvePattern(key);
   if (pattern.empty() || !wildcard_) return nullptr;
   const WCHAR* raw = wildcard_->Find(pattern.c_str());
   return raw ? FinishText(key, lookup_key, raw, flags) : nullptr;
 }
 
-std::u16string LangDB::ResolvePattern(const WCHAR* key) {
+WString LangDB::ResolvePattern(const WCHAR* key) {
   const ModuleLockHold hold(lock_);
   if (memo_) {
     if (const WCHAR* pattern = memo_->Find(key)) return pattern;
   }
-  std::u16string pattern;
+  WString pattern;
   if (wildcard_) {
     // From the pattern inserted last to the first.
     for (auto entry = wildcard_->Begin(); entry != wildcard_->End(); ++entry) {
@@ -350,11 +350,11 @@ std::u16string LangDB::ResolvePattern(const WCHAR* key) {
   return pattern;
 }
 
-const WCHAR* LangDB::FinishText(const WCHAR* key, const std::u16string& lookup_key,
-                                const WCHAR* raw, INT flags) {
+const WCHAR* LangDB::FinishText(const WCHAR* key, const WString& lookup_key, const WCHAR* raw,
+                                INT flags) {
   try {
-    std::u16string text = raw;
-    if (text.find(u'\\') != std::u16string::npos) text = UnescapeC(text);
+    WString text = raw;
+    if (text.find(WT('\\')) != WString::npos) text = UnescapeC(text);
 
     bool substituted = false;
     CDB_Item* item = nullptr;
@@ -366,8 +366,8 @@ const WCHAR* LangDB::FinishText(const WCHAR* key, const std::u16string& lookup_k
       }
     } release{caps_db_, item};
     for (const bool maximum : {true, false}) {
-      const std::u16string_view placeholder = maximum ? u"$max" : u"$min";
-      for (std::size_t at; (at = text.find(placeholder)) != std::u16string::npos;) {
+      const WStringView placeholder = maximum ? WT("$max") : WT("$min");
+      for (std::size_t at; (at = text.find(placeholder)) != WString::npos;) {
         if (!item && caps_db_) item = caps_db_->GetItem(key);
         if (!item) break;
         text.replace(at, placeholder.size(),
@@ -386,16 +386,16 @@ const WCHAR* LangDB::FinishText(const WCHAR* key, const std::u16string& lookup_k
   }
 }
 
-void LangDB::PutOverride(const std::u16string& lookup_key, const WCHAR* text) {
+void LangDB::PutOverride(const WString& lookup_key, const WCHAR* text) {
   if (results_) results_->Insert(lookup_key.c_str(), text);  // a failed insert is ignored
 }
 
-std::u16string LangDB::RemoveAcceleratorMark(const std::u16string& text) {
+WString LangDB::RemoveAcceleratorMark(const WString& text) {
   // "^(.*)[(]&[[:alnum:]][)](.*)$": the greedy first group takes the last "(&X)".
   if (text.size() >= 4) {
     for (std::size_t at = text.size() - 3; at-- > 0;) {
-      if (text[at] == u'(' && text[at + 1] == u'&' && IsAsciiAlnum(text[at + 2]) &&
-          text[at + 3] == u')') {
+      if (text[at] == WT('(') && text[at + 1] == WT('&') && IsAsciiAlnum(text[at + 2]) &&
+          text[at + 3] == WT(')')) {
         return text.substr(0, at) + text.substr(at + 4);
       }
     }
@@ -403,7 +403,7 @@ std::u16string LangDB::RemoveAcceleratorMark(const std::u16string& text) {
   // "^(.*)&([[:alnum:]].*)$": the last "&" before a letter or digit.
   if (text.size() >= 2) {
     for (std::size_t at = text.size() - 1; at-- > 0;) {
-      if (text[at] == u'&' && IsAsciiAlnum(text[at + 1])) {
+      if (text[at] == WT('&') && IsAsciiAlnum(text[at + 1])) {
         return text.substr(0, at) + text.substr(at + 1);
       }
     }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <json/value.h>
-#include <windows.h>
 
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "core/locked_file.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -47,8 +47,7 @@ class WordingArchive {
  public:
   virtual ~WordingArchive() = default;
   // The parsed document, owned by the archive object; null when missing.
-  virtual const Json::Value* GetDocument(const std::u16string& folder,
-                                         const std::u16string& name) = 0;
+  virtual const Json::Value* GetDocument(const WString& folder, const WString& name) = 0;
   virtual DateTimeStamp GetArchiveTime() = 0;
 };
 // Null when no archive can be opened.
@@ -65,9 +64,9 @@ inline constexpr INT kWordingRaw = 0x2;        // the accelerator mark is kept
 
 class LangDB : public LangDBIF {
  public:
-  static constexpr char16_t kWordingFolder[] = u"metadata/wording/";
-  static constexpr char16_t kChoiceDocument[] = u"wording.json";
-  static constexpr char16_t kCommonName[] = u"common";
+  static constexpr WCHAR kWordingFolder[] = WT("metadata/wording/");
+  static constexpr WCHAR kChoiceDocument[] = WT("wording.json");
+  static constexpr WCHAR kCommonName[] = WT("common");
 
   // Null without a capabilities database or when memory is short; otherwise the loaded store,
   // whatever the load achieved. Module, lock, printer and database are borrowed.
@@ -96,7 +95,7 @@ class LangDB : public LangDBIF {
 
   // Removes the last accelerator mark: "(&X)" as a whole, else the "&" before a letter or digit
   // (ASCII). Other texts are answered unchanged.
-  static std::u16string RemoveAcceleratorMark(const std::u16string& text);
+  static WString RemoveAcceleratorMark(const WString& text);
 
  protected:
   // An empty store over nothing, for stand-ins that answer lookups themselves.
@@ -109,24 +108,22 @@ class LangDB : public LangDBIF {
   void ChooseLanguage(WordingArchive& archive);
   // Adds the document's keys that the tables lack yet; false without the document. The stored
   // extended wording stands in for a model document the archive lacks.
-  bool LoadWordingDocument(WordingArchive& archive, const std::u16string& language,
-                           const std::u16string& name, ExtLangStorage* ext = nullptr,
-                           bool* from_ext = nullptr);
+  bool LoadWordingDocument(WordingArchive& archive, const WString& language, const WString& name,
+                           ExtLangStorage* ext = nullptr, bool* from_ext = nullptr);
   void AddDocumentMembers(const Json::Value& document);
   // The finished text, or null when nothing is found.
   const WCHAR* Lookup(const WCHAR* key, INT flags);
   // The wildcard pattern for the key, from the memo or the walk; "" when none matches.
-  std::u16string ResolvePattern(const WCHAR* key);
-  const WCHAR* FinishText(const WCHAR* key, const std::u16string& lookup_key, const WCHAR* raw,
-                          INT flags);
-  void PutOverride(const std::u16string& lookup_key, const WCHAR* text);
+  WString ResolvePattern(const WCHAR* key);
+  const WCHAR* FinishText(const WCHAR* key, const WString& lookup_key, const WCHAR* raw, INT flags);
+  void PutOverride(const WString& lookup_key, const WCHAR* text);
 
   // Wording cache files and the process-wide index memo (lang_db_cache.cpp).
-  bool LoadCaches(WordingArchive* archive, const std::u16string& version);
+  bool LoadCaches(WordingArchive* archive, const WString& version);
   void SaveCaches(WordingArchive* archive, bool from_ext_wording, bool no_model_wording,
-                  const std::u16string& version);
-  void AttachIndexMemo(const std::optional<std::u16string>& model);
-  void DetachIndexMemo(const std::optional<std::u16string>& model);
+                  const WString& version);
+  void AttachIndexMemo(const std::optional<WString>& model);
+  void DetachIndexMemo(const std::optional<WString>& model);
 
   HMODULE module_;
   ModuleLock* lock_;
@@ -140,10 +137,10 @@ class LangDB : public LangDBIF {
   std::unique_ptr<StringHash> placeholder_results_;
   StringHash* memo_ = nullptr;  // shared through the process-wide index table
 
-  std::optional<std::u16string> language_;
-  std::optional<std::u16string> fallback_language_;
-  std::optional<std::u16string> model_;
-  std::optional<std::u16string> language_list_;
+  std::optional<WString> language_;
+  std::optional<WString> fallback_language_;
+  std::optional<WString> model_;
+  std::optional<WString> language_list_;
   bool in_prefix_fallback_ = false;
   bool memo_changed_ = false;
 };

@@ -16,8 +16,7 @@ class StoreWordingArchive : public WordingArchive {
  public:
   explicit StoreWordingArchive(std::shared_ptr<LocalStorage> store) : store_(std::move(store)) {}
 
-  const Json::Value* GetDocument(const std::u16string& folder,
-                                 const std::u16string& name) override {
+  const Json::Value* GetDocument(const WString& folder, const WString& name) override {
     LocalStorage::ReadOnly* layer = store_->GetReadOnly();
     return layer ? layer->GetDocument(folder, name) : nullptr;
   }
@@ -35,10 +34,10 @@ class StoreWordingArchive : public WordingArchive {
 std::unique_ptr<WordingArchive> OpenPrinterWordingArchive(HMODULE module, ModuleLock* lock,
                                                           PrinterHandle* printer) {
   if (!printer) return nullptr;
-  const char16_t* const driver = printer->GetDriverName();
+  const WCHAR* const driver = printer->GetDriverName();
   std::shared_ptr<LocalStorage> store =
-      LocalStorage::Create(driver ? driver : u"", GetPrinterDirectoryName(printer, lock),
-                           GetConfiguredFilePath(module, kMetadataArchive), {}, u"cfz");
+      LocalStorage::Create(driver ? driver : WT(""), GetPrinterDirectoryName(printer, lock),
+                           GetConfiguredFilePath(module, kMetadataArchive), {}, WT("cfz"));
   if (!store) return nullptr;
   return std::make_unique<StoreWordingArchive>(std::move(store));
 }

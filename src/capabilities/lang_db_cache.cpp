@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kWordingsCapacity = 0x20000;
 constexpr std::size_t kPatternsCapacity = 0x4000;
 constexpr std::size_t kIndexCapacity = 0x10000;
-constexpr char16_t kNoId[] = u"";
+constexpr WCHAR kNoId[] = WT("");
 
 struct WordingIndexEntry {
   std::unique_ptr<StringHash> memo;
@@ -27,59 +27,59 @@ struct WordingIndexEntry {
 
 // Ordered by model name; used under the ModuleLock only. Memos still attached at exit are not
 // written.
-std::map<std::u16string, WordingIndexEntry> wording_index_table;
+std::map<WString, WordingIndexEntry> wording_index_table;
 
 // The escaped name as one folder of a cache path; none when it is empty or only dots, which
 // would name this folder or one above it.
-std::optional<std::u16string> CacheFolderName(const std::u16string& name) {
-  std::u16string escaped = EscapeFileName(name);
-  if (escaped.find_first_not_of(u'.') == std::u16string::npos) return std::nullopt;
+std::optional<WString> CacheFolderName(const WString& name) {
+  WString escaped = EscapeFileName(name);
+  if (escaped.find_first_not_of(WT('.')) == WString::npos) return std::nullopt;
   return escaped;
 }
 
-std::optional<std::u16string> ModelFolder(const std::optional<std::u16string>& model) {
+std::optional<WString> ModelFolder(const std::optional<WString>& model) {
   if (!model) return std::nullopt;
-  const std::optional<std::u16string> folder = CacheFolderName(*model);
+  const std::optional<WString> folder = CacheFolderName(*model);
   if (!folder) return std::nullopt;
-  return u"wording\\" + *folder + u"\\";
+  return WT("wording\\") + *folder + WT("\\");
 }
 
 // "wording\" model "\" language "\"; none without a usable model or language.
-std::optional<std::u16string> LanguageFolder(const std::optional<std::u16string>& model,
-                                             const std::optional<std::u16string>& language) {
-  const std::optional<std::u16string> model_folder = ModelFolder(model);
+std::optional<WString> LanguageFolder(const std::optional<WString>& model,
+                                      const std::optional<WString>& language) {
+  const std::optional<WString> model_folder = ModelFolder(model);
   if (!model_folder || !language) return std::nullopt;
-  const std::optional<std::u16string> language_folder = CacheFolderName(*language);
+  const std::optional<WString> language_folder = CacheFolderName(*language);
   if (!language_folder) return std::nullopt;
-  return *model_folder + *language_folder + u"\\";
+  return *model_folder + *language_folder + WT("\\");
 }
 
 }  // namespace
 
-bool LangDB::LoadCaches(WordingArchive* archive, const std::u16string& version) {
-  const std::optional<std::u16string> folder = LanguageFolder(model_, language_);
+bool LangDB::LoadCaches(WordingArchive* archive, const WString& version) {
+  const std::optional<WString> folder = LanguageFolder(model_, language_);
   if (!archive || !folder) return false;
   const DateTimeStamp stamp = archive->GetArchiveTime();
-  const CacheFileRef wordings(*folder + u"wordings.dat", lock_, module_, printer_);
+  const CacheFileRef wordings(*folder + WT("wordings.dat"), lock_, module_, printer_);
   if (!StringHash::LoadCache(wordings, exact_.get(), stamp, version.c_str())) return false;
-  const CacheFileRef patterns(*folder + u"wordings_wc.dat", lock_, module_, printer_);
+  const CacheFileRef patterns(*folder + WT("wordings_wc.dat"), lock_, module_, printer_);
   return StringHash::LoadCache(patterns, wildcard_.get(), stamp, version.c_str());
 }
 
 void LangDB::SaveCaches(WordingArchive* archive, bool from_ext_wording, bool no_model_wording,
-                        const std::u16string& version) {
-  const std::optional<std::u16string> folder = LanguageFolder(model_, language_);
+                        const WString& version) {
+  const std::optional<WString> folder = LanguageFolder(model_, language_);
   if (!archive || !folder) return;
   const DateTimeStamp stamp = archive->GetArchiveTime();
   const bool id_check = from_ext_wording || no_model_wording;
   // Failed writes are ignored: the documents are read again next time.
-  StringHash::SaveCache(CacheFileRef(*folder + u"wordings.dat", lock_, module_, printer_),
+  StringHash::SaveCache(CacheFileRef(*folder + WT("wordings.dat"), lock_, module_, printer_),
                         exact_.get(), kWordingsCapacity, stamp, id_check, version.c_str());
-  StringHash::SaveCache(CacheFileRef(*folder + u"wordings_wc.dat", lock_, module_, printer_),
+  StringHash::SaveCache(CacheFileRef(*folder + WT("wordings_wc.dat"), lock_, module_, printer_),
                         wildcard_.get(), kPatternsCapacity, stamp, id_check, version.c_str());
 }
 
-void LangDB::AttachIndexMemo(const std::optional<std::u16string>& model) {
+void LangDB::AttachIndexMemo(const std::optional<WString>& model) {
   if (!model) return;
   const ModuleLockHold hold(lock_);
   const auto found = wording_index_table.find(*model);
@@ -99,14 +99,14 @@ void LangDB::AttachIndexMemo(const std::optional<std::u16string>& model) {
   entry.changed = false;
   memo_ = entry.memo.get();
 
-  const std::optional<std::u16string> folder = ModelFolder(model);
+  const std::optional<WString> folder = ModelFolder(model);
   std::unique_ptr<WordingArchive> archive = open_archive_ ? open_archive_() : nullptr;
   if (!folder || !archive) return;
-  StringHash::LoadCache(CacheFileRef(*folder + u"index.dat", lock_, module_, printer_), memo_,
+  StringHash::LoadCache(CacheFileRef(*folder + WT("index.dat"), lock_, module_, printer_), memo_,
                         archive->GetArchiveTime(), kNoId);
 }
 
-void LangDB::DetachIndexMemo(const std::optional<std::u16string>& model) {
+void LangDB::DetachIndexMemo(const std::optional<WString>& model) {
   if (!model) return;
   StringHash* const memo = memo_;
   memo_ = nullptr;
@@ -119,11 +119,11 @@ void LangDB::DetachIndexMemo(const std::optional<std::u16string>& model) {
   if (entry.count > 0) return;
   if (entry.changed) {
     try {
-      const std::optional<std::u16string> folder = ModelFolder(model);
+      const std::optional<WString> folder = ModelFolder(model);
       std::unique_ptr<WordingArchive> archive = open_archive_ ? open_archive_() : nullptr;
       if (folder && archive) {
-        StringHash::SaveCache(CacheFileRef(*folder + u"index.dat", lock_, module_, printer_), memo,
-                              kIndexCapacity, archive->GetArchiveTime(), false, kNoId);
+        StringHash::SaveCache(CacheFileRef(*folder + WT("index.dat"), lock_, module_, printer_),
+                              memo, kIndexCapacity, archive->GetArchiveTime(), false, kNoId);
       }
     } catch (...) {
       // The memo is dropped all the same; the walks are made again.

@@ -27,8 +27,8 @@ DWORD LogId(const Json::Value& value) {
                                         : static_cast<DWORD>(value.asLargestUInt());
 }
 
-std::u16string CachePath(PrinterHandle* printer) {
-  const std::u16string folder = DriverCommonFolder(printer);
+WString CachePath(PrinterHandle* printer) {
+  const WString folder = DriverCommonFolder(printer);
   return folder.empty() ? folder : folder + kMediaTypeCache;
 }
 
@@ -50,17 +50,17 @@ MediaTypeDB::~MediaTypeDB() = default;
 
 void MediaTypeDB::SetPlatformType(bool platform) { platform_ = platform; }
 
-const char16_t* MediaTypeDB::GetJobCmd(const char16_t* name) {
+const WCHAR* MediaTypeDB::GetJobCmd(const WCHAR* name) {
   const std::ptrdiff_t at = Find(name);
   return at < 0 ? nullptr : job_commands_[at];
 }
 
-const char16_t* MediaTypeDB::GetPdlCmd(const char16_t* name) {
+const WCHAR* MediaTypeDB::GetPdlCmd(const WCHAR* name) {
   const std::ptrdiff_t at = Find(name);
   return at < 0 ? nullptr : pdl_commands_[at];
 }
 
-bool MediaTypeDB::GetLogId(const char16_t* name, DWORD* first, DWORD* second) {
+bool MediaTypeDB::GetLogId(const WCHAR* name, DWORD* first, DWORD* second) {
   if (!first || !second) return false;
   const std::ptrdiff_t at = Find(name);
   if (at < 0) return false;
@@ -69,9 +69,9 @@ bool MediaTypeDB::GetLogId(const char16_t* name, DWORD* first, DWORD* second) {
   return true;
 }
 
-std::ptrdiff_t MediaTypeDB::Find(const char16_t* name) {
+std::ptrdiff_t MediaTypeDB::Find(const WCHAR* name) {
   if (!name || !EnsureLoaded()) return -1;
-  const std::u16string_view wanted(name);
+  const WStringView wanted(name);
   for (std::size_t i = 0; i < names_.size(); ++i) {
     if (names_[i] && wanted == names_[i]) return static_cast<std::ptrdiff_t>(i);
   }
@@ -130,7 +130,7 @@ bool MediaTypeDB::Load() {
   bool complete = true;
   for (auto* texts : {&names_, &job_commands_, &pdl_commands_}) {
     for (std::size_t i = 0; i < n; ++i) {
-      const char16_t* text = buffer_.ReadWideString();
+      const WCHAR* text = buffer_.ReadWideString();
       complete = complete && text;
       texts->push_back(text);
     }
@@ -158,21 +158,21 @@ bool MediaTypeDB::Build() {
   // "mediatype_information 's format is illegal."
   if (!document->isObject() || document->size() != 1) return false;
   // Any other single member holds no media-type table: the cache is built empty.
-  const Json::Value* common = JsonFindMember(*document, u"common");
+  const Json::Value* common = JsonFindMember(*document, WT("common"));
   const Json::Value empty(Json::objectValue);
   const Json::Value& table = common && common->isObject() ? *common : empty;
-  std::vector<std::u16string> names = JsonPathGetMemberNames(table, u"");
+  std::vector<WString> names = JsonPathGetMemberNames(table, WT(""));
 
   if (!buffer_.Init(kInitialCacheSize)) return false;
   buffer_.WriteUInt64(names.size());
   for (const auto& name : names) buffer_.WriteWideString(name.c_str());
-  for (const char16_t* key : {u".%.jobcmd", u".%.pdlcmd"}) {
+  for (const WCHAR* key : {WT(".%.jobcmd"), WT(".%.pdlcmd")}) {
     for (const auto& name : names) {
       buffer_.WriteWideString(JsonPathGetString(table, key, PathArgsFromKey(name)).c_str());
     }
   }
   for (const auto& name : names) {
-    const Json::Value& ids = JsonPathResolve(table, u".%.logid", PathArgsFromKey(name));
+    const Json::Value& ids = JsonPathResolve(table, WT(".%.logid"), PathArgsFromKey(name));
     const bool pair = ids.isArray() && ids.size() == 2 && IsInteger(ids[0]) && IsInteger(ids[1]);
     buffer_.WriteUInt32(pair ? LogId(ids[0]) : 0);
     buffer_.WriteUInt32(pair ? LogId(ids[1]) : 0);

@@ -3,12 +3,11 @@
 // cache file "mediatype_information.dat" of the driver's common folder.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "storage/serial_buffer.h"
 
 namespace faxapi {
@@ -16,9 +15,9 @@ namespace faxapi {
 class PrinterHandle;
 struct ModuleLock;
 
-inline constexpr char16_t kMediaTypeFolder[] = u"metadata/config/";
-inline constexpr char16_t kMediaTypeDocument[] = u"mediatype_information.json";
-inline constexpr char16_t kMediaTypeCache[] = u"mediatype_information.dat";
+inline constexpr WCHAR kMediaTypeFolder[] = WT("metadata/config/");
+inline constexpr WCHAR kMediaTypeDocument[] = WT("mediatype_information.json");
+inline constexpr WCHAR kMediaTypeCache[] = WT("mediatype_information.dat");
 
 // The slot order is kept for the plug-ins that reach it through the metadata accessor. Lookups
 // load the cache first (building it from the archive when it is missing, stale or broken) and
@@ -34,10 +33,10 @@ class MediaTypeDB {
   MediaTypeDB& operator=(const MediaTypeDB&) = delete;
 
   // Texts live as long as the database; null for a null or unknown name.
-  virtual const char16_t* GetJobCmd(const char16_t* name);
-  virtual const char16_t* GetPdlCmd(const char16_t* name);
+  virtual const WCHAR* GetJobCmd(const WCHAR* name);
+  virtual const WCHAR* GetPdlCmd(const WCHAR* name);
   // False for a null name or output, or an unknown name.
-  virtual bool GetLogId(const char16_t* name, DWORD* first, DWORD* second);
+  virtual bool GetLogId(const WCHAR* name, DWORD* first, DWORD* second);
   // Kept only; no lookup depends on it.
   virtual void SetPlatformType(bool platform);
 
@@ -53,7 +52,7 @@ class MediaTypeDB {
   // The buffer built from the archive's document; the cache file is written when it can be.
   bool Build();
   // The position of the name, or -1.
-  std::ptrdiff_t Find(const char16_t* name);
+  std::ptrdiff_t Find(const WCHAR* name);
   void Clear();
 
   HMODULE configuration_module_;
@@ -62,9 +61,9 @@ class MediaTypeDB {
   bool platform_;
   bool loaded_ = false;
   SerialBuffer buffer_;
-  std::vector<const char16_t*> names_;
-  std::vector<const char16_t*> job_commands_;
-  std::vector<const char16_t*> pdl_commands_;
+  std::vector<const WCHAR*> names_;
+  std::vector<const WCHAR*> job_commands_;
+  std::vector<const WCHAR*> pdl_commands_;
   std::vector<DWORD> first_log_ids_;
   std::vector<DWORD> second_log_ids_;
 };

@@ -2,9 +2,9 @@
 // database and the metadata databases, each made once by its factory and then kept.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
+
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -1,11 +1,10 @@
 // The driver's metadata archive and common folder, as the metadata databases reach them.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
 
+#include "core/platform.h"
 #include "storage/local_storage_read_only.h"
 
 namespace faxapi {
@@ -14,7 +13,7 @@ class PrinterHandle;
 struct ModuleLock;
 
 // The driver's common storage folder (ending in "\"); empty without a printer or driver name.
-std::u16string DriverCommonFolder(PrinterHandle* printer);
+WString DriverCommonFolder(PrinterHandle* printer);
 
 // The read-only layer of the printer's document store over the archive that the configuration
 // module's ini file names; empty when it cannot be made. Never throws.

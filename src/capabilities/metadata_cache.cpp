@@ -5,7 +5,7 @@
 
 namespace faxapi {
 
-bool LoadMetadataCache(const std::u16string& path, const DateTimeStamp& archive_time,
+bool LoadMetadataCache(const WString& path, const DateTimeStamp& archive_time,
                        SerialBuffer& buffer) {
   if (path.empty() || !LockedGetFileStamp(path).Equals(archive_time)) return false;
   std::vector<std::uint8_t> bytes;
@@ -13,7 +13,7 @@ bool LoadMetadataCache(const std::u16string& path, const DateTimeStamp& archive_
   return buffer.Load(bytes.data(), bytes.size());
 }
 
-bool SaveMetadataCache(const std::u16string& path, SerialBuffer& buffer,
+bool SaveMetadataCache(const WString& path, SerialBuffer& buffer,
                        const DateTimeStamp& archive_time) {
   if (!buffer.Finish()) return false;
   const auto content = buffer.Content();

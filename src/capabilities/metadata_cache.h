@@ -5,18 +5,19 @@
 #include <string>
 
 #include "core/locked_file.h"
+#include "core/platform.h"
 #include "storage/serial_buffer.h"
 
 namespace faxapi {
 
 // Takes the file into the buffer when its last-write time equals archive_time and its checksum
 // holds; false (the buffer empty) otherwise.
-bool LoadMetadataCache(const std::u16string& path, const DateTimeStamp& archive_time,
+bool LoadMetadataCache(const WString& path, const DateTimeStamp& archive_time,
                        SerialBuffer& buffer);
 // Finishes the built buffer, writes it as the whole file and stamps the file with archive_time.
 // False when the buffer cannot be finished or the file not written; the buffer keeps the built
 // payload unread either way, so that it can be read from memory.
-bool SaveMetadataCache(const std::u16string& path, SerialBuffer& buffer,
+bool SaveMetadataCache(const WString& path, SerialBuffer& buffer,
                        const DateTimeStamp& archive_time);
 
 }  // namespace faxapi

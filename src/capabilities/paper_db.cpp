@@ -19,22 +19,22 @@ namespace {
 constexpr std::size_t kInitialCacheSize = 8192;
 // The smallest paper: an empty name, and a record of two empty texts and two integers.
 constexpr std::size_t kSmallestPaper = 4 + 2 * 4 + 2 * 4;
-constexpr char16_t kCustomPaper[] = u"custompapersize";
-constexpr char16_t kCustomSetting[] = u"custompapersize_setting";
-constexpr char16_t kSynchroCutCustomWidth[] = u"synchrocut_customwidth";
+constexpr WCHAR kCustomPaper[] = WT("custompapersize");
+constexpr WCHAR kCustomSetting[] = WT("custompapersize_setting");
+constexpr WCHAR kSynchroCutCustomWidth[] = WT("synchrocut_customwidth");
 
 std::int32_t NormalUnit(std::int32_t unit) {
   return unit >= kPaperUnitMillimetre && unit <= kPaperUnitPixel ? unit : kPaperUnitMillimetre;
 }
 
-bool ReadPapers(SerialBuffer& buffer, std::vector<const char16_t*>& names,
+bool ReadPapers(SerialBuffer& buffer, std::vector<const WCHAR*>& names,
                 std::vector<PaperDB::Data>& records) {
   std::uint16_t count = 0;
   if (!buffer.ReadUInt16(count) || count > buffer.Remaining() / kSmallestPaper) return false;
   names.reserve(count);
   records.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const char16_t* name = buffer.ReadWideString();
+    const WCHAR* name = buffer.ReadWideString();
     if (!name) return false;
     names.push_back(name);
   }
@@ -52,30 +52,32 @@ bool ReadPapers(SerialBuffer& buffer, std::vector<const char16_t*>& names,
   return true;
 }
 
-bool WritePapers(SerialBuffer& buffer, const Json::Value& document, const char16_t* member) {
-  const Json::Value& papers = JsonPathResolve(document, std::u16string(u".") + member);
-  const std::vector<std::u16string> names = JsonPathGetMemberNames(papers, u"");
+bool WritePapers(SerialBuffer& buffer, const Json::Value& document, const WCHAR* member) {
+  const Json::Value& papers = JsonPathResolve(document, WString(WT(".")) + member);
+  const std::vector<WString> names = JsonPathGetMemberNames(papers, WT(""));
   if (names.size() > 0xFFFF) return false;
   buffer.WriteUInt16(static_cast<std::uint16_t>(names.size()));
   for (const auto& name : names) buffer.WriteWideString(name.c_str());
   for (const auto& name : names) {
-    buffer.WriteWideString(JsonPathGetString(papers, u".%.%", {PathArg(name), u"jobcmd"}).c_str());
-    buffer.WriteUInt32(
-        static_cast<std::uint32_t>(JsonPathGetInt(papers, u".%.%", {PathArg(name), u"pdlcmd"})));
-    buffer.WriteUInt32(
-        static_cast<std::uint32_t>(JsonPathGetInt(papers, u".%.%", {PathArg(name), u"logid"})));
-    buffer.WriteWideString(JsonPathGetString(papers, u".%.%", {PathArg(name), u"logstr"}).c_str());
+    buffer.WriteWideString(
+        JsonPathGetString(papers, WT(".%.%"), {PathArg(name), WT("jobcmd")}).c_str());
+    buffer.WriteUInt32(static_cast<std::uint32_t>(
+        JsonPathGetInt(papers, WT(".%.%"), {PathArg(name), WT("pdlcmd")})));
+    buffer.WriteUInt32(static_cast<std::uint32_t>(
+        JsonPathGetInt(papers, WT(".%.%"), {PathArg(name), WT("logid")})));
+    buffer.WriteWideString(
+        JsonPathGetString(papers, WT(".%.%"), {PathArg(name), WT("logstr")}).c_str());
   }
   return true;
 }
 
 }  // namespace
 
-bool IsCustomPaperName(std::u16string_view name) {
+bool IsCustomPaperName(WStringView name) {
   return name.find(kCustomPaper) != name.npos && name != kCustomPaper;
 }
 
-bool IsSynchroCutName(std::u16string_view name) { return name.find(u"synchrocut") != name.npos; }
+bool IsSynchroCutName(WStringView name) { return name.find(WT("synchrocut")) != name.npos; }
 
 PaperDB* PaperDB::Create(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
                          CapsDBIF* caps_db) {
@@ -118,9 +120,9 @@ bool PaperDB::Load() {
   if (buffer_.Remaining() == 0) {
     const auto archive = OpenMetadataArchive(configuration_module_, lock_, printer_);
     if (!archive) return false;
-    const std::u16string folder = DriverCommonFolder(printer_);
+    const WString folder = DriverCommonFolder(printer_);
     if (folder.empty()) return false;
-    LoadMetadataCache(folder + u"paper\\paper.dat", archive->GetArchiveTime(), buffer_);
+    LoadMetadataCache(folder + WT("paper\\paper.dat"), archive->GetArchiveTime(), buffer_);
   }
   if (buffer_.Remaining() == 0) return false;
   // A content that ends before its last item is refused, so that the cache is built anew.
@@ -135,29 +137,29 @@ bool PaperDB::Load() {
 bool PaperDB::Build() {
   const auto archive = OpenMetadataArchive(configuration_module_, lock_, printer_);
   if (!archive) return false;
-  const Json::Value* document = archive->GetDocument(u"metadata/paper/", u"paper.json");
+  const Json::Value* document = archive->GetDocument(WT("metadata/paper/"), WT("paper.json"));
   if (!document) return false;
   if (!buffer_.Init(kInitialCacheSize)) return false;
-  for (const char16_t* key : {u".feature", u".selector", u".default"}) {
+  for (const WCHAR* key : {WT(".feature"), WT(".selector"), WT(".default")}) {
     buffer_.WriteWideString(JsonPathGetString(*document, key).c_str());
   }
-  if (!WritePapers(buffer_, *document, u"standard_papers") ||
-      !WritePapers(buffer_, *document, u"custom_papers") || buffer_.failed()) {
+  if (!WritePapers(buffer_, *document, WT("standard_papers")) ||
+      !WritePapers(buffer_, *document, WT("custom_papers")) || buffer_.failed()) {
     buffer_.Init(0);
     return false;
   }
-  const std::u16string folder = DriverCommonFolder(printer_);
+  const WString folder = DriverCommonFolder(printer_);
   if (!folder.empty()) {
-    SaveMetadataCache(folder + u"paper\\paper.dat", buffer_, archive->GetArchiveTime());
+    SaveMetadataCache(folder + WT("paper\\paper.dat"), buffer_, archive->GetArchiveTime());
   } else {
     buffer_.Finish();
   }
   return true;
 }
 
-const PaperDB::Data* PaperDB::FindRecord(const char16_t* name) {
+const PaperDB::Data* PaperDB::FindRecord(const WCHAR* name) {
   if (!name) return nullptr;
-  const std::u16string_view wanted(name);
+  const WStringView wanted(name);
   for (std::size_t i = 0; i < standard_names_.size(); ++i) {
     if (wanted == standard_names_[i]) return &standard_data_[i];
   }
@@ -167,10 +169,11 @@ const PaperDB::Data* PaperDB::FindRecord(const char16_t* name) {
   return nullptr;
 }
 
-PaperSize* PaperDB::FindTable(const char16_t* table) {
-  const std::u16string name = table && *table ? table : (default_table_ ? default_table_ : u"");
+PaperSize* PaperDB::FindTable(const WCHAR* table) {
+  const WString name = table && *table ? table : (default_table_ ? default_table_ : WT(""));
   // The name becomes part of the cache file's path: it must stay a plain file name.
-  if (name.find_first_of(u"\\/:") != name.npos || name == u".." || name == u".") return nullptr;
+  if (name.find_first_of(WT("\\/:")) != name.npos || name == WT("..") || name == WT("."))
+    return nullptr;
   for (auto& [kept, size] : tables_) {
     if (kept == name) return size.get();
   }
@@ -185,7 +188,7 @@ PaperSize* PaperDB::FindTable(const char16_t* table) {
   }
 }
 
-bool PaperDB::ReadItemInteger(const char16_t* item, std::int32_t& number) {
+bool PaperDB::ReadItemInteger(const WCHAR* item, std::int32_t& number) {
   WCHAR* value = caps_db_->GetItemCurrentValue(item);
   if (!value) return true;
   const auto parsed = ParseDecimalInteger(value);
@@ -194,14 +197,14 @@ bool PaperDB::ReadItemInteger(const char16_t* item, std::int32_t& number) {
   return parsed.has_value();
 }
 
-PaperExtent PaperDB::CustomSize(PaperSize* table, const char16_t* name, std::int32_t unit,
+PaperExtent PaperDB::CustomSize(PaperSize* table, const WCHAR* name, std::int32_t unit,
                                 std::int16_t horizontal, std::int16_t vertical) {
   PaperExtent size{0, 0};
   if (!caps_db_ || !table || !loaded_ || !name) return size;
   if (IsCustomPaperName(name)) {
     WCHAR* value = caps_db_->GetItemCurrentValue(kCustomSetting);
     if (!value) return size;
-    const std::vector<std::vector<std::u16string>> records = ParseEscapedRecords(value);
+    const std::vector<std::vector<WString>> records = ParseEscapedRecords(value);
     caps_db_->ReleaseStream(value);
     // Records are numbered from 1, every record counting.
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -219,7 +222,7 @@ PaperExtent PaperDB::CustomSize(PaperSize* table, const char16_t* name, std::int
     const auto entry = table->FindCustomEntry(name, unit == kPaperUnitPixel ? kPaperUnitInch : unit,
                                               horizontal, vertical);
     if (!entry) return size;
-    const std::u16string_view paper(name);
+    const WStringView paper(name);
     if (IsSynchroCutName(paper) && paper != kSynchroCutCustomWidth) {
       const auto width = ParseDecimalInteger(entry->width);
       if (!width) return size;
@@ -237,7 +240,7 @@ PaperExtent PaperDB::CustomSize(PaperSize* table, const char16_t* name, std::int
   return size;
 }
 
-bool PaperDB::GetPaperSize(PaperExtent* out, const char16_t* table, const char16_t* name,
+bool PaperDB::GetPaperSize(PaperExtent* out, const WCHAR* table, const WCHAR* name,
                            std::int32_t unit, std::int16_t horizontal, std::int16_t vertical) {
   if (!out) return false;
   try {
@@ -256,7 +259,7 @@ bool PaperDB::GetPaperSize(PaperExtent* out, const char16_t* table, const char16
   }
 }
 
-bool PaperDB::GetPageSize(PaperExtent* out, const char16_t* table, const char16_t* name,
+bool PaperDB::GetPageSize(PaperExtent* out, const WCHAR* table, const WCHAR* name,
                           std::int32_t unit, std::int16_t horizontal, std::int16_t vertical) {
   if (!out) return false;
   try {
@@ -268,7 +271,7 @@ bool PaperDB::GetPageSize(PaperExtent* out, const char16_t* table, const char16_
       *out = {row->page_width, row->page_height};
       return true;
     }
-    const char16_t* entry_name = IsCustomPaperName(name) ? kCustomPaper : name;
+    const WCHAR* entry_name = IsCustomPaperName(name) ? kCustomPaper : name;
     const auto entry = sizes->FindCustomEntry(entry_name, unit, horizontal, vertical);
     if (!entry) return false;
     const PaperExtent size = CustomSize(sizes, name, unit, horizontal, vertical);
@@ -279,8 +282,8 @@ bool PaperDB::GetPageSize(PaperExtent* out, const char16_t* table, const char16_
   }
 }
 
-bool PaperDB::GetOffset(PaperExtent* out, const char16_t* table, const char16_t* name,
-                        std::int32_t unit, std::int16_t horizontal, std::int16_t vertical) {
+bool PaperDB::GetOffset(PaperExtent* out, const WCHAR* table, const WCHAR* name, std::int32_t unit,
+                        std::int16_t horizontal, std::int16_t vertical) {
   if (!out) return false;
   try {
     if (!EnsureLoaded()) return false;
@@ -291,7 +294,7 @@ bool PaperDB::GetOffset(PaperExtent* out, const char16_t* table, const char16_t*
       *out = {row->offset_x, row->offset_y};
       return true;
     }
-    const char16_t* entry_name = IsCustomPaperName(name) ? kCustomPaper : name;
+    const WCHAR* entry_name = IsCustomPaperName(name) ? kCustomPaper : name;
     if (const auto entry = sizes->FindCustomEntry(entry_name, unit, horizontal, vertical)) {
       *out = {entry->offset_x, entry->offset_y};
       return true;
@@ -302,17 +305,17 @@ bool PaperDB::GetOffset(PaperExtent* out, const char16_t* table, const char16_t*
   }
 }
 
-const char16_t* PaperDB::GetFeature() { return EnsureLoaded() ? feature_ : nullptr; }
+const WCHAR* PaperDB::GetFeature() { return EnsureLoaded() ? feature_ : nullptr; }
 
-const char16_t* PaperDB::GetSelector() { return EnsureLoaded() ? selector_ : nullptr; }
+const WCHAR* PaperDB::GetSelector() { return EnsureLoaded() ? selector_ : nullptr; }
 
-const char16_t* PaperDB::GetJobCmd(const char16_t* name) {
+const WCHAR* PaperDB::GetJobCmd(const WCHAR* name) {
   if (!name || !EnsureLoaded()) return nullptr;
   const Data* record = FindRecord(IsCustomPaperName(name) ? kCustomPaper : name);
   return record ? record->jobcmd : nullptr;
 }
 
-bool PaperDB::GetPdlCmd(const char16_t* name, std::int32_t* out) {
+bool PaperDB::GetPdlCmd(const WCHAR* name, std::int32_t* out) {
   if (!name || !out || !EnsureLoaded()) return false;
   const Data* record = FindRecord(IsCustomPaperName(name) ? kCustomPaper : name);
   if (!record) return false;
@@ -320,7 +323,7 @@ bool PaperDB::GetPdlCmd(const char16_t* name, std::int32_t* out) {
   return true;
 }
 
-bool PaperDB::GetLogId(const char16_t* name, std::int32_t* out) {
+bool PaperDB::GetLogId(const WCHAR* name, std::int32_t* out) {
   if (!name || !out || !EnsureLoaded()) return false;
   const Data* record = FindRecord(name);
   if (!record) return false;
@@ -328,7 +331,7 @@ bool PaperDB::GetLogId(const char16_t* name, std::int32_t* out) {
   return true;
 }
 
-const char16_t* PaperDB::GetLogStr(const char16_t* name) {
+const WCHAR* PaperDB::GetLogStr(const WCHAR* name) {
   if (!name || !EnsureLoaded()) return nullptr;
   const Data* record = FindRecord(name);
   return record ? record->logstr : nullptr;

@@ -4,8 +4,6 @@
 // sizes come from current values of the capabilities database.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "capabilities/paper_size.h"
+#include "core/platform.h"
 #include "storage/serial_buffer.h"
 
 namespace faxapi {
@@ -35,10 +34,10 @@ struct PaperExtent {
 class PaperDB {
  public:
   struct Data {
-    const char16_t* jobcmd;
+    const WCHAR* jobcmd;
     std::int32_t pdlcmd;
     std::int32_t logid;
-    const char16_t* logstr;
+    const WCHAR* logstr;
   };
 
   // An unloaded database; null when memory is short. The arguments are borrowed; the
@@ -52,20 +51,20 @@ class PaperDB {
 
   // A null or empty table name stands for the default table. Unit codes: PaperUnit; any other
   // counts as millimetres.
-  virtual bool GetPaperSize(PaperExtent* out, const char16_t* table, const char16_t* name,
+  virtual bool GetPaperSize(PaperExtent* out, const WCHAR* table, const WCHAR* name,
                             std::int32_t unit, std::int16_t horizontal, std::int16_t vertical);
-  virtual bool GetPageSize(PaperExtent* out, const char16_t* table, const char16_t* name,
+  virtual bool GetPageSize(PaperExtent* out, const WCHAR* table, const WCHAR* name,
                            std::int32_t unit, std::int16_t horizontal, std::int16_t vertical);
-  virtual bool GetOffset(PaperExtent* out, const char16_t* table, const char16_t* name,
-                         std::int32_t unit, std::int16_t horizontal, std::int16_t vertical);
-  virtual const char16_t* GetFeature();
-  virtual const char16_t* GetSelector();
+  virtual bool GetOffset(PaperExtent* out, const WCHAR* table, const WCHAR* name, std::int32_t unit,
+                         std::int16_t horizontal, std::int16_t vertical);
+  virtual const WCHAR* GetFeature();
+  virtual const WCHAR* GetSelector();
   // The record of "custompapersize" for a custom paper name.
-  virtual const char16_t* GetJobCmd(const char16_t* name);
-  virtual bool GetPdlCmd(const char16_t* name, std::int32_t* out);
+  virtual const WCHAR* GetJobCmd(const WCHAR* name);
+  virtual bool GetPdlCmd(const WCHAR* name, std::int32_t* out);
   // The record of the name as given.
-  virtual bool GetLogId(const char16_t* name, std::int32_t* out);
-  virtual const char16_t* GetLogStr(const char16_t* name);
+  virtual bool GetLogId(const WCHAR* name, std::int32_t* out);
+  virtual const WCHAR* GetLogStr(const WCHAR* name);
 
  private:
   PaperDB(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
@@ -75,14 +74,14 @@ class PaperDB {
   bool Load();
   bool Build();
   void Clear();
-  const Data* FindRecord(const char16_t* name);
-  PaperSize* FindTable(const char16_t* table);
+  const Data* FindRecord(const WCHAR* name);
+  PaperSize* FindTable(const WCHAR* table);
   // The size of a paper that has no standard row; 0, 0 when it cannot be worked out.
-  PaperExtent CustomSize(PaperSize* table, const char16_t* name, std::int32_t unit,
+  PaperExtent CustomSize(PaperSize* table, const WCHAR* name, std::int32_t unit,
                          std::int16_t horizontal, std::int16_t vertical);
   // The current value of the settings item into number; false when it is not a decimal integer,
   // true with number untouched when there is none.
-  bool ReadItemInteger(const char16_t* item, std::int32_t& number);
+  bool ReadItemInteger(const WCHAR* item, std::int32_t& number);
 
   HMODULE configuration_module_;
   ModuleLock* lock_;
@@ -90,18 +89,18 @@ class PaperDB {
   CapsDBIF* caps_db_;
   bool loaded_ = false;
   SerialBuffer buffer_;
-  const char16_t* feature_ = nullptr;
-  const char16_t* selector_ = nullptr;
-  const char16_t* default_table_ = nullptr;
-  std::vector<const char16_t*> standard_names_;
+  const WCHAR* feature_ = nullptr;
+  const WCHAR* selector_ = nullptr;
+  const WCHAR* default_table_ = nullptr;
+  std::vector<const WCHAR*> standard_names_;
   std::vector<Data> standard_data_;
-  std::vector<const char16_t*> custom_names_;
+  std::vector<const WCHAR*> custom_names_;
   std::vector<Data> custom_data_;
-  std::vector<std::pair<std::u16string, std::unique_ptr<PaperSize>>> tables_;
+  std::vector<std::pair<WString, std::unique_ptr<PaperSize>>> tables_;
 };
 
 // A name holding "custompapersize" other than "custompapersize" itself.
-bool IsCustomPaperName(std::u16string_view name);
-bool IsSynchroCutName(std::u16string_view name);
+bool IsCustomPaperName(WStringView name);
+bool IsSynchroCutName(WStringView name);
 
 }  // namespace faxapi

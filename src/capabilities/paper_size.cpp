@@ -19,11 +19,11 @@ constexpr std::size_t kInitialCacheSize = 8192;
 constexpr std::size_t kRowSize = 24;
 // The smallest custom entry: two empty texts and two offsets.
 constexpr std::size_t kSmallestCustomEntry = 2 * 4 + 2 * 4;
-constexpr char16_t kPixelPrefix[] = u"pixel:";
-constexpr const char16_t* kRowKeys[] = {u"width",   u"height",     u"offsetx",
-                                        u"offsety", u"page_width", u"page_height"};
+constexpr WCHAR kPixelPrefix[] = WT("pixel:");
+constexpr const WCHAR* kRowKeys[] = {WT("width"),   WT("height"),     WT("offsetx"),
+                                     WT("offsety"), WT("page_width"), WT("page_height")};
 
-std::uint16_t ResolutionPart(std::u16string_view text) {
+std::uint16_t ResolutionPart(WStringView text) {
   return static_cast<std::uint16_t>(ParseRoundedInt(text));
 }
 
@@ -35,10 +35,10 @@ bool ReadCount(SerialBuffer& buffer, std::size_t item_size, std::size_t& count) 
   return count <= buffer.Remaining() / item_size;
 }
 
-bool ReadNames(SerialBuffer& buffer, std::size_t count, std::vector<const char16_t*>& names) {
+bool ReadNames(SerialBuffer& buffer, std::size_t count, std::vector<const WCHAR*>& names) {
   names.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const char16_t* name = buffer.ReadWideString();
+    const WCHAR* name = buffer.ReadWideString();
     if (!name) return false;
     names.push_back(name);
   }
@@ -47,16 +47,16 @@ bool ReadNames(SerialBuffer& buffer, std::size_t count, std::vector<const char16
 
 }  // namespace
 
-std::optional<std::int32_t> ParseDecimalInteger(const char16_t* text) {
+std::optional<std::int32_t> ParseDecimalInteger(const WCHAR* text) {
   if (!text) return std::nullopt;
-  std::u16string_view digits(text);
-  const bool negative = !digits.empty() && digits.front() == u'-';
+  WStringView digits(text);
+  const bool negative = !digits.empty() && digits.front() == WT('-');
   if (negative) digits.remove_prefix(1);
   if (digits.empty()) return std::nullopt;
   std::int64_t value = 0;
-  for (const char16_t unit : digits) {
-    if (unit < u'0' || unit > u'9') return std::nullopt;
-    value = value * 10 + (unit - u'0');
+  for (const WCHAR unit : digits) {
+    if (unit < WT('0') || unit > WT('9')) return std::nullopt;
+    value = value * 10 + (unit - WT('0'));
     if (value > 2147483648LL) return std::nullopt;
   }
   if (negative) value = -value;
@@ -64,7 +64,7 @@ std::optional<std::int32_t> ParseDecimalInteger(const char16_t* text) {
   return static_cast<std::int32_t>(value);
 }
 
-PaperSize* PaperSize::Create(const char16_t* table_name, ModuleLock* lock, PrinterHandle* printer,
+PaperSize* PaperSize::Create(const WCHAR* table_name, ModuleLock* lock, PrinterHandle* printer,
                              HMODULE configuration_module) {
   if (!table_name || !lock || !printer) throw std::invalid_argument("Bad argument");
   try {
@@ -74,7 +74,7 @@ PaperSize* PaperSize::Create(const char16_t* table_name, ModuleLock* lock, Print
   }
 }
 
-PaperSize::PaperSize(std::u16string table_name, ModuleLock* lock, PrinterHandle* printer,
+PaperSize::PaperSize(WString table_name, ModuleLock* lock, PrinterHandle* printer,
                      HMODULE configuration_module)
     : table_name_(std::move(table_name)),
       lock_(lock),
@@ -83,9 +83,9 @@ PaperSize::PaperSize(std::u16string table_name, ModuleLock* lock, PrinterHandle*
 
 PaperSize::~PaperSize() = default;
 
-std::u16string PaperSize::CachePath() const {
-  const std::u16string folder = DriverCommonFolder(printer_);
-  return folder.empty() ? folder : folder + u"paper\\" + table_name_ + u".dat";
+WString PaperSize::CachePath() const {
+  const WString folder = DriverCommonFolder(printer_);
+  return folder.empty() ? folder : folder + WT("paper\\") + table_name_ + WT(".dat");
 }
 
 std::optional<std::size_t> PaperSize::UnitIndex(std::int32_t unit, std::int16_t horizontal,
@@ -100,19 +100,19 @@ std::optional<std::size_t> PaperSize::UnitIndex(std::int32_t unit, std::int16_t 
   return std::nullopt;
 }
 
-std::optional<PaperSize::Row> PaperSize::FindStandardRow(const char16_t* name, std::int32_t unit,
+std::optional<PaperSize::Row> PaperSize::FindStandardRow(const WCHAR* name, std::int32_t unit,
                                                          std::int16_t horizontal,
                                                          std::int16_t vertical) {
   if (!name || !EnsureLoaded()) return std::nullopt;
   const auto index = UnitIndex(unit, horizontal, vertical);
   if (!index) return std::nullopt;
   for (std::size_t n = 0; n < standard_names_.size(); ++n) {
-    if (std::u16string_view(name) == standard_names_[n]) return rows_[*index + n * UnitCount()];
+    if (WStringView(name) == standard_names_[n]) return rows_[*index + n * UnitCount()];
   }
   return std::nullopt;
 }
 
-std::optional<PaperSize::CustomData> PaperSize::FindCustomEntry(const char16_t* name,
+std::optional<PaperSize::CustomData> PaperSize::FindCustomEntry(const WCHAR* name,
                                                                 std::int32_t unit,
                                                                 std::int16_t horizontal,
                                                                 std::int16_t vertical) {
@@ -120,7 +120,7 @@ std::optional<PaperSize::CustomData> PaperSize::FindCustomEntry(const char16_t* 
   const auto index = UnitIndex(unit, horizontal, vertical);
   if (!index) return std::nullopt;
   for (std::size_t n = 0; n < custom_names_.size(); ++n) {
-    if (std::u16string_view(name) == custom_names_[n]) {
+    if (WStringView(name) == custom_names_[n]) {
       return custom_entries_[*index + n * UnitCount()];
     }
   }
@@ -209,20 +209,20 @@ bool PaperSize::Load() {
 bool PaperSize::Build() {
   const auto archive = OpenMetadataArchive(configuration_module_, lock_, printer_);
   if (!archive) return false;
-  const Json::Value* document = archive->GetDocument(u"metadata/paper/", table_name_ + u".json");
+  const Json::Value* document =
+      archive->GetDocument(WT("metadata/paper/"), table_name_ + WT(".json"));
   if (!document) return false;
 
-  const std::vector<std::u16string> standard =
-      JsonPathGetMemberNames(*document, u".standard_papers");
-  const std::vector<std::u16string> custom = JsonPathGetMemberNames(*document, u".custom_papers");
-  std::vector<std::u16string> units = {u"mm", u"inch", u"point"};
+  const std::vector<WString> standard = JsonPathGetMemberNames(*document, WT(".standard_papers"));
+  const std::vector<WString> custom = JsonPathGetMemberNames(*document, WT(".custom_papers"));
+  std::vector<WString> units = {WT("mm"), WT("inch"), WT("point")};
   std::vector<std::pair<std::uint16_t, std::uint16_t>> resolutions;
   if (!standard.empty()) {
     for (const auto& unit :
-         JsonPathGetMemberNames(*document, u".standard_papers.%", {PathArg(standard.front())})) {
+         JsonPathGetMemberNames(*document, WT(".standard_papers.%"), {PathArg(standard.front())})) {
       if (unit.rfind(kPixelPrefix, 0) != 0) continue;
-      const std::u16string_view text = std::u16string_view(unit).substr(6);
-      const std::size_t x = text.find(u'x');
+      const WStringView text = WStringView(unit).substr(6);
+      const std::size_t x = text.find(WT('x'));
       const std::uint16_t h = ResolutionPart(text.substr(0, x));
       const std::uint16_t v = x == text.npos ? h : ResolutionPart(text.substr(x + 1));
       resolutions.emplace_back(h, v);
@@ -241,27 +241,27 @@ bool PaperSize::Build() {
   }
   buffer_.WriteUInt16(static_cast<std::uint16_t>(standard.size()));
   for (const auto& name : standard) buffer_.WriteWideString(name.c_str());
-  const Json::Value& standard_papers = JsonPathResolve(*document, u".standard_papers");
+  const Json::Value& standard_papers = JsonPathResolve(*document, WT(".standard_papers"));
   for (const auto& name : standard) {
     for (const auto& unit : units) {
-      for (const char16_t* key : kRowKeys) {
+      for (const WCHAR* key : kRowKeys) {
         buffer_.WriteUInt32(static_cast<std::uint32_t>(
-            JsonPathGetInt(standard_papers, u".%.%.%", {PathArg(name), PathArg(unit), key})));
+            JsonPathGetInt(standard_papers, WT(".%.%.%"), {PathArg(name), PathArg(unit), key})));
       }
     }
   }
   buffer_.WriteUInt16(static_cast<std::uint16_t>(custom.size()));
   for (const auto& name : custom) buffer_.WriteWideString(name.c_str());
-  const Json::Value& custom_papers = JsonPathResolve(*document, u".custom_papers");
+  const Json::Value& custom_papers = JsonPathResolve(*document, WT(".custom_papers"));
   for (const auto& name : custom) {
     for (const auto& unit : units) {
-      const PathArgs width = {PathArg(name), PathArg(unit), u"width"};
-      const PathArgs height = {PathArg(name), PathArg(unit), u"height"};
-      buffer_.WriteWideString(JsonPathGetString(custom_papers, u".%.%.%", width).c_str());
-      buffer_.WriteWideString(JsonPathGetString(custom_papers, u".%.%.%", height).c_str());
-      for (const char16_t* key : {u"offsetx", u"offsety"}) {
+      const PathArgs width = {PathArg(name), PathArg(unit), WT("width")};
+      const PathArgs height = {PathArg(name), PathArg(unit), WT("height")};
+      buffer_.WriteWideString(JsonPathGetString(custom_papers, WT(".%.%.%"), width).c_str());
+      buffer_.WriteWideString(JsonPathGetString(custom_papers, WT(".%.%.%"), height).c_str());
+      for (const WCHAR* key : {WT("offsetx"), WT("offsety")}) {
         buffer_.WriteUInt32(static_cast<std::uint32_t>(
-            JsonPathGetInt(custom_papers, u".%.%.%", {PathArg(name), PathArg(unit), key})));
+            JsonPathGetInt(custom_papers, WT(".%.%.%"), {PathArg(name), PathArg(unit), key})));
       }
     }
   }

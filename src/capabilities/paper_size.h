@@ -4,13 +4,12 @@
 // common folder.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "storage/serial_buffer.h"
 
 namespace faxapi {
@@ -27,7 +26,7 @@ enum PaperUnit : std::int32_t {
 };
 
 // The strict decimal integer of the whole text (an optional "-" and digits, in 32 bits).
-std::optional<std::int32_t> ParseDecimalInteger(const char16_t* text);
+std::optional<std::int32_t> ParseDecimalInteger(const WCHAR* text);
 
 class PaperSize {
  public:
@@ -35,14 +34,14 @@ class PaperSize {
     std::int32_t width, height, offset_x, offset_y, page_width, page_height;
   };
   struct CustomData {
-    const char16_t* width;   // the settings item of the width, or the width itself
-    const char16_t* height;  // the settings item of the height
+    const WCHAR* width;   // the settings item of the width, or the width itself
+    const WCHAR* height;  // the settings item of the height
     std::int32_t offset_x, offset_y;
   };
 
   // An unloaded table; throws std::invalid_argument "Bad argument" for a null name, lock or
   // printer; null when memory is short.
-  static PaperSize* Create(const char16_t* table_name, ModuleLock* lock, PrinterHandle* printer,
+  static PaperSize* Create(const WCHAR* table_name, ModuleLock* lock, PrinterHandle* printer,
                            HMODULE configuration_module);
 
   virtual ~PaperSize();
@@ -52,36 +51,36 @@ class PaperSize {
   // Load the table first (nothing when it cannot be loaded or built); the paper by its exact
   // name, the unit by code (3: the pixel unit of the resolution; a vertical -1 means the
   // horizontal).
-  std::optional<Row> FindStandardRow(const char16_t* name, std::int32_t unit,
-                                     std::int16_t horizontal, std::int16_t vertical);
-  std::optional<CustomData> FindCustomEntry(const char16_t* name, std::int32_t unit,
+  std::optional<Row> FindStandardRow(const WCHAR* name, std::int32_t unit, std::int16_t horizontal,
+                                     std::int16_t vertical);
+  std::optional<CustomData> FindCustomEntry(const WCHAR* name, std::int32_t unit,
                                             std::int16_t horizontal, std::int16_t vertical);
 
-  const std::u16string& name() const { return table_name_; }
+  const WString& name() const { return table_name_; }
 
  private:
-  PaperSize(std::u16string table_name, ModuleLock* lock, PrinterHandle* printer,
+  PaperSize(WString table_name, ModuleLock* lock, PrinterHandle* printer,
             HMODULE configuration_module);
 
   bool EnsureLoaded();
   bool Load();
   bool Build();
   void Clear();
-  std::u16string CachePath() const;
+  WString CachePath() const;
   std::optional<std::size_t> UnitIndex(std::int32_t unit, std::int16_t horizontal,
                                        std::int16_t vertical) const;
   std::size_t UnitCount() const { return resolutions_.size() + 3; }
 
-  std::u16string table_name_;
+  WString table_name_;
   ModuleLock* lock_;
   PrinterHandle* printer_;
   HMODULE configuration_module_;
   bool loaded_ = false;
   SerialBuffer buffer_;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> resolutions_;
-  std::vector<const char16_t*> standard_names_;
+  std::vector<const WCHAR*> standard_names_;
   std::vector<Row> rows_;
-  std::vector<const char16_t*> custom_names_;
+  std::vector<const WCHAR*> custom_names_;
   std::vector<CustomData> custom_entries_;
 };
 

@@ -9,7 +9,7 @@ namespace {
 
 bool IsOn(CapsDBIF* caps_db, const WCHAR* item) {
   WCHAR* value = caps_db->GetItemCurrentValue(item);
-  const bool on = value && std::u16string_view(value) == u"on";
+  const bool on = value && WStringView(value) == WT("on");
   if (value) caps_db->ReleaseStream(value);
   return on;
 }
@@ -19,7 +19,7 @@ bool IsOn(CapsDBIF* caps_db, const WCHAR* item) {
 bool IsUserAuthenticationOn(CapsDBIF* caps_db) {
   if (!caps_db) return false;
   try {
-    return IsOn(caps_db, u"qvm") && IsOn(caps_db, u"userauthentication");
+    return IsOn(caps_db, WT("qvm")) && IsOn(caps_db, WT("userauthentication"));
   } catch (...) {
     return false;
   }

@@ -68,19 +68,19 @@ void CallbackBuffer::DefaultFree(void* block) { delete[] static_cast<std::uint8_
 
 void* WideBuffer::AllocateUnits(std::uint32_t count) {
   // The byte size is computed in size_t, where a 32-bit count cannot overflow it.
-  return new (std::nothrow) char16_t[count];
+  return new (std::nothrow) WCHAR[count];
 }
 
 WideBuffer::WideBuffer() {
   Reserve(1);
   size_ = 1;
-  data_[0] = u'\0';
+  data_[0] = WT('\0');
 }
 
 WideBuffer::WideBuffer(const WideBuffer& other) {
   Reserve(other.size_);
   size_ = other.size_;
-  std::memcpy(data_, other.data_, std::size_t{size_} * sizeof(char16_t));
+  std::memcpy(data_, other.data_, std::size_t{size_} * sizeof(WCHAR));
 }
 
 WideBuffer& WideBuffer::operator=(const WideBuffer& other) {
@@ -103,21 +103,21 @@ void WideBuffer::Swap(WideBuffer& other) noexcept {
   std::swap(free_, other.free_);
 }
 
-void WideBuffer::Assign(const char16_t* text) {
-  if (!text) text = u"";
+void WideBuffer::Assign(const WCHAR* text) {
+  if (!text) text = WT("");
   std::uint32_t length = 0;
   while (text[length]) ++length;
   const std::uint32_t count = length + 1;
   // A text inside this block fits it already, so Reserve does not move it.
   Reserve(count);
-  std::memmove(data_, text, std::size_t{count} * sizeof(char16_t));
+  std::memmove(data_, text, std::size_t{count} * sizeof(WCHAR));
   size_ = count;
 }
 
 void WideBuffer::Reset() {
   Reserve(1);
   size_ = 1;
-  data_[0] = u'\0';
+  data_[0] = WT('\0');
 }
 
 void WideBuffer::Reserve(std::uint32_t count) {

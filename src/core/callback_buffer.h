@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 // Reserve throws the bare text "bad_alloc" (a const char*) when the allocation fails, and then
@@ -45,11 +47,11 @@ class WideBuffer {
   virtual ~WideBuffer();
 
   // Copies the NUL-terminated text (null reads as empty).
-  void Assign(const char16_t* text);
+  void Assign(const WCHAR* text);
   void Reset();
   bool IsEmpty() const { return size_ == 1; }
-  const char16_t* data() const { return data_; }
-  char16_t* data() { return data_; }
+  const WCHAR* data() const { return data_; }
+  WCHAR* data() { return data_; }
   std::uint32_t size() const { return size_; }
   std::uint32_t capacity() const { return capacity_; }
   // Ensures a block of at least count + 1 units.
@@ -61,7 +63,7 @@ class WideBuffer {
  private:
   void Swap(WideBuffer& other) noexcept;
 
-  char16_t* data_ = nullptr;
+  WCHAR* data_ = nullptr;
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 0;
   CallbackBuffer::AllocateFunction allocate_ = &AllocateUnits;

@@ -1,7 +1,7 @@
 // A sibling module of the driver, loaded by its path.
 #pragma once
 
-#include <windows.h>
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -8,23 +8,22 @@
 
 namespace faxapi {
 namespace {
-constexpr char16_t kDriverInfoFile[] = u".\\DriverInfo.json";
+constexpr WCHAR kDriverInfoFile[] = WT(".\\DriverInfo.json");
 }  // namespace
 
-std::vector<std::u16string> LocalFolderAccess::ListFiles(const std::u16string& folder) {
+std::vector<WString> LocalFolderAccess::ListFiles(const WString& folder) {
   return LockedListFiles(folder);
 }
 
-bool LocalFolderAccess::ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+bool LocalFolderAccess::ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) {
   return LockedReadFile(name, bytes);
 }
 
-bool LocalFolderAccess::WriteFile(const std::u16string& name,
-                                  const std::vector<std::uint8_t>& bytes) {
+bool LocalFolderAccess::WriteFile(const WString& name, const std::vector<std::uint8_t>& bytes) {
   return LockedWriteFile(name, bytes);
 }
 
-DateTimeStamp LocalFolderAccess::GetFileTime(const std::u16string& name) {
+DateTimeStamp LocalFolderAccess::GetFileTime(const WString& name) {
   return LockedGetFileStamp(name);
 }
 
@@ -46,10 +45,10 @@ DriverInfo* DriverInfo::Create(ModuleLock* module_lock, HMODULE config_module,
 
 DriverInfo::~DriverInfo() = default;
 
-std::u16string DriverInfo::GetDriverName() {
+WString DriverInfo::GetDriverName() {
   try {
     if (printer_) return printer_->GetDriverName();
-    if (driver_file_) return JsonGetValue(driver_file_->document, u".drivername");
+    if (driver_file_) return JsonGetValue(driver_file_->document, WT(".drivername"));
   } catch (...) {
   }
   return {};

@@ -2,14 +2,13 @@
 // "drivername" of ".\DriverInfo.json" in the process's current folder.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/module_lock.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "storage/storage_access.h"
 
@@ -21,10 +20,10 @@ class JsonHelper;
 // relative paths are relative to the current folder.
 class LocalFolderAccess : public StorageAccessIF {
  public:
-  std::vector<std::u16string> ListFiles(const std::u16string& folder) override;
-  bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override;
-  bool WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) override;
-  DateTimeStamp GetFileTime(const std::u16string& name) override;
+  std::vector<WString> ListFiles(const WString& folder) override;
+  bool ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) override;
+  bool WriteFile(const WString& name, const std::vector<std::uint8_t>& bytes) override;
+  DateTimeStamp GetFileTime(const WString& name) override;
 };
 
 class DriverInfo {
@@ -39,7 +38,7 @@ class DriverInfo {
 
   // The printer's driver name; without a printer the file's "drivername" when it is a string;
   // else empty.
-  std::u16string GetDriverName();
+  WString GetDriverName();
 
  private:
   DriverInfo(ModuleLock* module_lock, HMODULE config_module, PrinterHandle* printer)

@@ -17,15 +17,15 @@ namespace {
 // A 32-bit build of the library loads the driver's 32-bit configuration module: the part of the
 // path before the first "\x64\", "\w32x86\3\", and the part after the last "\3\" behind it. A
 // path without such a "\3\" is kept.
-std::u16string ConfigModulePathFor(HMODULE own_module, const std::u16string& path) {
-  if (ToLowerAscii(ModuleFileName(own_module)).find(u"32.dll") == std::u16string::npos) {
+WString ConfigModulePathFor(HMODULE own_module, const WString& path) {
+  if (ToLowerAscii(ModuleFileName(own_module)).find(WT("32.dll")) == WString::npos) {
     return path;
   }
-  const std::size_t x64 = path.find(u"\\x64\\");
-  if (x64 == std::u16string::npos) return path;
-  const std::size_t version = path.rfind(u"\\3\\");
-  if (version == std::u16string::npos || version < x64 + 4) return path;
-  return path.substr(0, x64) + u"\\w32x86\\3\\" + path.substr(version + 3);
+  const std::size_t x64 = path.find(WT("\\x64\\"));
+  if (x64 == WString::npos) return path;
+  const std::size_t version = path.rfind(WT("\\3\\"));
+  if (version == WString::npos || version < x64 + 4) return path;
+  return path.substr(0, x64) + WT("\\w32x86\\3\\") + path.substr(version + 3);
 }
 
 }  // namespace
@@ -59,8 +59,8 @@ void DriverModule::Load() {
       throw FaxAPIError(FaxAPIError::kUnknown);
     }
     const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(bytes.data());
-    const std::u16string path = ConfigModulePathFor(
-        own_module_, TextInBlock(bytes.data(), bytes.size(), info->pConfigFile).value_or(u""));
+    const WString path = ConfigModulePathFor(
+        own_module_, TextInBlock(bytes.data(), bytes.size(), info->pConfigFile).value_or(WT("")));
     config_module_ = LoadLibraryW(path.c_str());  // a module that does not load is no error
   } catch (const FaxAPIError&) {
     free_module();

@@ -1,9 +1,8 @@
 // The driver's configuration module, named by the printer's driver information.
 #pragma once
 
-#include <windows.h>
-
 #include "api/module_lock.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 
 namespace faxapi {

@@ -2,11 +2,11 @@
 // locked file operations.
 #pragma once
 
-#include <windows.h>
-
 #include <exception>
 #include <new>
 #include <utility>
+
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -1,12 +1,11 @@
 #include "core/locked_file.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "core/errors.h"
 #include "core/path_mutex.h"
+#include "core/platform.h"
 #include "core/wide_text.h"
 
 namespace faxapi {
@@ -15,7 +14,7 @@ namespace {
 // Runs action under the mutex of path: without_mutex when the mutex cannot be had, on_failure
 // when anything throws.
 template <typename Result, typename Action>
-Result UnderPathMutex(const std::u16string& path, Result without_mutex, Result on_failure,
+Result UnderPathMutex(const WString& path, Result without_mutex, Result on_failure,
                       Action&& action) noexcept {
   try {
     const PathMutexHold hold(path);
@@ -27,9 +26,9 @@ Result UnderPathMutex(const std::u16string& path, Result without_mutex, Result o
 }
 
 // The path up to its last "\" (excluded), or nothing when it has none.
-bool ParentFolder(const std::u16string& path, std::u16string& folder) {
-  const std::size_t separator = path.rfind(u'\\');
-  if (separator == std::u16string::npos) return false;
+bool ParentFolder(const WString& path, WString& folder) {
+  const std::size_t separator = path.rfind(WT('\\'));
+  if (separator == WString::npos) return false;
   folder = path.substr(0, separator);
   return true;
 }
@@ -45,7 +44,7 @@ DateTimeStamp StampOf(const FILETIME& time) {
 }
 
 // The find data of path's entry, when there is one.
-bool FindEntry(const std::u16string& path, WIN32_FIND_DATAW& data) {
+bool FindEntry(const WString& path, WIN32_FIND_DATAW& data) {
   data = WIN32_FIND_DATAW{};
   HANDLE find = FindFirstFileW(path.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return false;
@@ -55,40 +54,40 @@ bool FindEntry(const std::u16string& path, WIN32_FIND_DATAW& data) {
 
 }  // namespace
 
-bool LockedCreateDirectoryTree(const std::u16string& folder) {
+bool LockedCreateDirectoryTree(const WString& folder) {
   return UnderPathMutex(folder, true, true, [&] {
     if (PathIsDirectoryW(folder.c_str())) return true;
-    std::u16string prefix;
-    for (const std::u16string& piece : SplitString(folder, u"\\", true)) {
+    WString prefix;
+    for (const WString& piece : SplitString(folder, WT("\\"), true)) {
       prefix += piece;
-      prefix += u'\\';
+      prefix += WT('\\');
       if (!PathIsDirectoryW(prefix.c_str())) CreateDirectoryW(prefix.c_str(), nullptr);
     }
     return true;
   });
 }
 
-bool LockedIsDirectory(const std::u16string& path) {
+bool LockedIsDirectory(const WString& path) {
   return UnderPathMutex(path, false, false,
                         [&] { return PathIsDirectoryW(path.c_str()) != FALSE; });
 }
 
-std::vector<std::u16string> LockedListFiles(const std::u16string& folder) {
-  using List = std::vector<std::u16string>;
+std::vector<WString> LockedListFiles(const WString& folder) {
+  using List = std::vector<WString>;
   return UnderPathMutex(folder, List(), List(), [&] {
     List files;
     WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((folder + u"*").c_str(), &data);
+    HANDLE find = FindFirstFileW((folder + WT("*")).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return files;
     try {
-      const std::u16string prefix = SetPathSeparators(folder, u'/');
+      const WString prefix = SetPathSeparators(folder, WT('/'));
       do {
-        const std::u16string name = data.cFileName;
-        if (name == u"." || name == u"..") continue;
+        const WString name = data.cFileName;
+        if (name == WT(".") || name == WT("..")) continue;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           // A link to a folder may lead back up the tree: it is not entered.
           if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-          List below = LockedListFiles(folder + name + u"\\");
+          List below = LockedListFiles(folder + name + WT("\\"));
           files.insert(files.end(), std::make_move_iterator(below.begin()),
                        std::make_move_iterator(below.end()));
         } else {
@@ -104,7 +103,7 @@ std::vector<std::u16string> LockedListFiles(const std::u16string& folder) {
   });
 }
 
-bool LockedReadFile(const std::u16string& path, std::vector<std::uint8_t>& bytes) {
+bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes) {
   return UnderPathMutex(path, false, false, [&] {
     HANDLE file = INVALID_HANDLE_VALUE;
     try {
@@ -132,9 +131,9 @@ bool LockedReadFile(const std::u16string& path, std::vector<std::uint8_t>& bytes
   });
 }
 
-bool LockedWriteFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
+bool LockedWriteFile(const WString& path, const std::vector<std::uint8_t>& bytes) {
   return UnderPathMutex(path, false, false, [&] {
-    if (std::u16string folder; ParentFolder(path, folder)) LockedCreateDirectoryTree(folder);
+    if (WString folder; ParentFolder(path, folder)) LockedCreateDirectoryTree(folder);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -153,23 +152,22 @@ bool LockedWriteFile(const std::u16string& path, const std::vector<std::uint8_t>
   });
 }
 
-bool LockedFileExists(const std::u16string& path) {
+bool LockedFileExists(const WString& path) {
   return UnderPathMutex(path, false, false, [&] {
     WIN32_FIND_DATAW data;
     if (!FindEntry(path, data)) return false;
-    const std::size_t separator = path.rfind(u'\\');
-    const std::u16string_view name = separator == std::u16string::npos
-                                         ? std::u16string_view(path)
-                                         : std::u16string_view(path).substr(separator + 1);
+    const std::size_t separator = path.rfind(WT('\\'));
+    const WStringView name =
+        separator == WString::npos ? WStringView(path) : WStringView(path).substr(separator + 1);
     return ToLowerAscii(data.cFileName) == ToLowerAscii(name);
   });
 }
 
-bool LockedDeleteFile(const std::u16string& path) {
+bool LockedDeleteFile(const WString& path) {
   return UnderPathMutex(path, false, false, [&] { return DeleteFileW(path.c_str()) != FALSE; });
 }
 
-bool LockedCopyFile(const std::u16string& source, const std::u16string& target) {
+bool LockedCopyFile(const WString& source, const WString& target) {
   try {
     // One order for every pair, so two opposite copies cannot wait for each other.
     const bool source_first = ToForwardSlashes(source) <= ToForwardSlashes(target);
@@ -177,14 +175,14 @@ bool LockedCopyFile(const std::u16string& source, const std::u16string& target) 
     if (!first.held()) return false;
     const PathMutexHold second(source_first ? target : source);
     if (!second.held()) return false;
-    if (std::u16string folder; ParentFolder(target, folder)) LockedCreateDirectoryTree(folder);
+    if (WString folder; ParentFolder(target, folder)) LockedCreateDirectoryTree(folder);
     return CopyFileW(source.c_str(), target.c_str(), FALSE) != FALSE;
   } catch (...) {
     return false;
   }
 }
 
-DateTimeStamp LockedGetFileStamp(const std::u16string& path) {
+DateTimeStamp LockedGetFileStamp(const WString& path) {
   return UnderPathMutex(path, DateTimeStamp(), DateTimeStamp(), [&] {
     WIN32_FIND_DATAW data;
     FindEntry(path, data);  // no entry leaves file time 0
@@ -192,7 +190,7 @@ DateTimeStamp LockedGetFileStamp(const std::u16string& path) {
   });
 }
 
-bool LockedQueryFileStamp(const std::u16string& path, DateTimeStamp& stamp) {
+bool LockedQueryFileStamp(const WString& path, DateTimeStamp& stamp) {
   return UnderPathMutex(path, false, false, [&] {
     WIN32_FIND_DATAW data;
     if (!FindEntry(path, data)) return false;
@@ -201,7 +199,7 @@ bool LockedQueryFileStamp(const std::u16string& path, DateTimeStamp& stamp) {
   });
 }
 
-bool LockedSetFileStamp(const std::u16string& path, const DateTimeStamp& stamp) {
+bool LockedSetFileStamp(const WString& path, const DateTimeStamp& stamp) {
   return UnderPathMutex(path, false, false, [&] {
     const SYSTEMTIME system{stamp.year,   stamp.month,  0, stamp.day, stamp.hour,
                             stamp.minute, stamp.second, 0};
@@ -216,18 +214,18 @@ bool LockedSetFileStamp(const std::u16string& path, const DateTimeStamp& stamp) 
   });
 }
 
-std::u16string SetPathSeparators(std::u16string_view text, char16_t separator) {
-  std::u16string result(text);
-  if (separator == u'/') {
-    std::replace(result.begin(), result.end(), u'\\', u'/');
-  } else if (separator == u'\\') {
-    std::replace(result.begin(), result.end(), u'/', u'\\');
+WString SetPathSeparators(WStringView text, WCHAR separator) {
+  WString result(text);
+  if (separator == WT('/')) {
+    std::replace(result.begin(), result.end(), WT('\\'), WT('/'));
+  } else if (separator == WT('\\')) {
+    std::replace(result.begin(), result.end(), WT('/'), WT('\\'));
   }
   return result;
 }
 
-std::u16string EnsureTrailingChar(std::u16string_view text, char16_t c) {
-  std::u16string result(text);
+WString EnsureTrailingChar(WStringView text, WCHAR c) {
+  WString result(text);
   if (!result.empty() && result.back() != c) result += c;
   return result;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 // A file time in UTC to the second.
@@ -24,34 +26,34 @@ struct DateTimeStamp {
 };
 
 // Makes every missing folder of the path (pieces between "\"); always true.
-bool LockedCreateDirectoryTree(const std::u16string& folder);
-bool LockedIsDirectory(const std::u16string& path);
+bool LockedCreateDirectoryTree(const WString& folder);
+bool LockedIsDirectory(const WString& path);
 // The files below folder (ending in "\"), depth first, as full paths written with "/"; folders
 // are entered under their own mutexes, symbolic links to folders are not followed.
-std::vector<std::u16string> LockedListFiles(const std::u16string& folder);
+std::vector<WString> LockedListFiles(const WString& folder);
 // The whole file into bytes; a missing or unreadable file empties bytes and gives false.
-bool LockedReadFile(const std::u16string& path, std::vector<std::uint8_t>& bytes);
+bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes);
 // Makes the parent folders, then writes the file anew; true when every byte was written.
-bool LockedWriteFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
+bool LockedWriteFile(const WString& path, const std::vector<std::uint8_t>& bytes);
 // Whether an entry with the path's last component exists (ASCII case ignored, no wildcards).
-bool LockedFileExists(const std::u16string& path);
-bool LockedDeleteFile(const std::u16string& path);
+bool LockedFileExists(const WString& path);
+bool LockedDeleteFile(const WString& path);
 // Copies over an existing target, making the target's folders; the two mutexes are taken in
 // the order of their names.
-bool LockedCopyFile(const std::u16string& source, const std::u16string& target);
+bool LockedCopyFile(const WString& source, const WString& target);
 // The last-write time; {1601, 1, 1, 0, 0, 0} for a missing entry, the default stamp when the
 // mutex cannot be made.
-DateTimeStamp LockedGetFileStamp(const std::u16string& path);
+DateTimeStamp LockedGetFileStamp(const WString& path);
 // The last-write time when the entry exists; stamp is untouched otherwise.
-bool LockedQueryFileStamp(const std::u16string& path, DateTimeStamp& stamp);
+bool LockedQueryFileStamp(const WString& path, DateTimeStamp& stamp);
 // Sets the creation, last-access and last-write times of an existing file; false for a stamp
 // that is not a valid time.
-bool LockedSetFileStamp(const std::u16string& path, const DateTimeStamp& stamp);
+bool LockedSetFileStamp(const WString& path, const DateTimeStamp& stamp);
 
 // "\" to "/" when separator is "/", "/" to "\" when it is "\"; any other separator changes
 // nothing.
-std::u16string SetPathSeparators(std::u16string_view text, char16_t separator);
+WString SetPathSeparators(WStringView text, WCHAR separator);
 // text with c appended unless text is empty or already ends with c.
-std::u16string EnsureTrailingChar(std::u16string_view text, char16_t c);
+WString EnsureTrailingChar(WStringView text, WCHAR c);
 
 }  // namespace faxapi

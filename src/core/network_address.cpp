@@ -16,11 +16,11 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kDefaultCommunity[] = u"public";
-constexpr char16_t kXcvPort[] = u",XcvPort ";
-constexpr char16_t kNovellAddress[] = u"NovellSNMPAddressAndPort";
-constexpr char16_t kDevicesCategory[] = u"Layered\\Microsoft.Base.Devices";
-constexpr char16_t kPortMonitorClient[] = u"QSBApi64.DLL";
+constexpr WCHAR kDefaultCommunity[] = WT("public");
+constexpr WCHAR kXcvPort[] = WT(",XcvPort ");
+constexpr WCHAR kNovellAddress[] = WT("NovellSNMPAddressAndPort");
+constexpr WCHAR kDevicesCategory[] = WT("Layered\\Microsoft.Base.Devices");
+constexpr WCHAR kPortMonitorClient[] = WT("QSBApi64.DLL");
 constexpr char kPortMonitorEntry[] = "QSGetWinPrnAddr";
 constexpr DWORD kReadControl = 0x00020000;
 
@@ -40,10 +40,10 @@ constexpr DWORD kPortMonitorBufferSize = 512;
 using GetWinPrnAddrFunction = INT (*)(LPCSTR, DWORD, DWORD, LPSTR, DWORD);
 
 // The UTF-16 text at offset of bytes, up to its NUL, the end of units units or the end of bytes.
-std::u16string TextAt(const std::vector<BYTE>& bytes, std::size_t offset, std::size_t units) {
-  std::u16string text;
+WString TextAt(const std::vector<BYTE>& bytes, std::size_t offset, std::size_t units) {
+  WString text;
   for (std::size_t at = offset; text.size() < units && at + 1 < bytes.size(); at += 2) {
-    const auto unit = static_cast<char16_t>(bytes[at] | bytes[at + 1] << 8);
+    const auto unit = static_cast<WCHAR>(bytes[at] | bytes[at + 1] << 8);
     if (unit == 0) break;
     text += unit;
   }
@@ -54,7 +54,7 @@ std::u16string TextAt(const std::vector<BYTE>& bytes, std::size_t offset, std::s
 class SpoolerHandle {
  public:
   // Opens name; get() is null when that fails.
-  SpoolerHandle(std::u16string name, PRINTER_DEFAULTSW* defaults) {
+  SpoolerHandle(WString name, PRINTER_DEFAULTSW* defaults) {
     if (!OpenPrinterW(name.data(), &handle_, defaults)) handle_ = nullptr;
   }
   ~SpoolerHandle() {
@@ -88,41 +88,41 @@ class ComRef {
 };
 
 // The text of a property that is wide text; nothing for a value of any other type.
-std::optional<std::u16string> TextProperty(IPropertyStore* store, const PROPERTYKEY& key) {
+std::optional<WString> TextProperty(IPropertyStore* store, const PROPERTYKEY& key) {
   PROPVARIANT value;
   PropVariantInit(&value);
-  std::optional<std::u16string> text;
+  std::optional<WString> text;
   if (SUCCEEDED(store->GetValue(key, &value)) && value.vt == VT_LPWSTR && value.pwszVal) {
-    text = std::u16string(value.pwszVal);
+    text = WString(value.pwszVal);
   }
   PropVariantClear(&value);
   return text;
 }
 
 // The leading decimal digits as an unsigned number; 0 without digits or past 32 bits.
-std::uint32_t LeadingNumber(std::u16string_view text) {
+std::uint32_t LeadingNumber(WStringView text) {
   std::uint64_t number = 0;
-  for (const char16_t unit : text) {
-    if (unit < u'0' || unit > u'9') break;
-    number = number * 10 + (unit - u'0');
+  for (const WCHAR unit : text) {
+    if (unit < WT('0') || unit > WT('9')) break;
+    number = number * 10 + (unit - WT('0'));
     if (number > 0xFFFFFFFFu) return 0;
   }
   return static_cast<std::uint32_t>(number);
 }
 
 // 1. The standard TCP/IP port's host address.
-std::u16string StandardPortAddress(const std::u16string& printer_name) {
-  std::u16string port;
-  std::u16string server;
+WString StandardPortAddress(const WString& printer_name) {
+  WString port;
+  WString server;
   if (!GetPortAndServer(printer_name, port, server)) return {};
   return PortConfig(port, server).GetHostAddress();
 }
 
 // 2. The printer's Novell address, without the port after its last ":".
-std::u16string NovellAddress(const std::u16string& printer_name) {
+WString NovellAddress(const WString& printer_name) {
   SpoolerHandle printer(printer_name, nullptr);
   if (!printer.get()) return {};
-  std::u16string name = kNovellAddress;
+  WString name = kNovellAddress;
   DWORD type = 0;
   DWORD needed = 0;
   if (GetPrinterDataW(printer.get(), name.data(), &type, nullptr, 0, &needed) != ERROR_MORE_DATA ||
@@ -135,18 +135,18 @@ std::u16string NovellAddress(const std::u16string& printer_name) {
     return {};
   }
   bytes.resize(std::min<std::size_t>(needed, bytes.size()));
-  std::u16string text = TextAt(bytes, 0, bytes.size() / 2);
-  if (const auto colon = text.rfind(u':'); colon != std::u16string::npos) text.resize(colon);
+  WString text = TextAt(bytes, 0, bytes.size() / 2);
+  if (const auto colon = text.rfind(WT(':')); colon != WString::npos) text.resize(colon);
   return text;
 }
 
 // 3. The maker's port-monitor client, loaded for this call only.
-std::u16string PortMonitorAddress(const std::u16string& printer_name) {
+WString PortMonitorAddress(const WString& printer_name) {
   const std::string narrow_name = WideToAnsi(printer_name);
   if (narrow_name.empty()) return {};
   const HMODULE module = LoadLibraryW(kPortMonitorClient);
   if (!module) return {};
-  std::u16string address;
+  WString address;
   if (const auto get_address = reinterpret_cast<GetWinPrnAddrFunction>(
           reinterpret_cast<void (*)()>(GetProcAddress(module, kPortMonitorEntry)))) {
     std::array<char, kPortMonitorBufferSize> buffer{};
@@ -160,18 +160,18 @@ std::u16string PortMonitorAddress(const std::u16string& printer_name) {
 }
 
 // 4. The web-services device's IP address.
-std::u16string WebServicesAddress(const std::u16string& printer_name) {
+WString WebServicesAddress(const WString& printer_name) {
   WsdPrinterFinder finder(printer_name);
-  return finder.Find() ? finder.ip_address() : std::u16string();
+  return finder.Find() ? finder.ip_address() : WString();
 }
 
 }  // namespace
 
-std::u16string ResolvePrinterAddress(const std::u16string& printer_name) {
+WString ResolvePrinterAddress(const WString& printer_name) {
   try {
     for (auto source :
          {StandardPortAddress, NovellAddress, PortMonitorAddress, WebServicesAddress}) {
-      std::u16string address = source(printer_name);
+      WString address = source(printer_name);
       if (!address.empty()) return address;
     }
   } catch (...) {
@@ -179,7 +179,7 @@ std::u16string ResolvePrinterAddress(const std::u16string& printer_name) {
   return {};
 }
 
-std::u16string GetPortSnmpCommunity(PrinterHandle* printer, ModuleLock* module_lock) {
+WString GetPortSnmpCommunity(PrinterHandle* printer, ModuleLock* module_lock) {
   try {
     const std::unique_ptr<WinSpoolWrapper> spooler(WinSpoolWrapper::Create(printer, module_lock));
     std::vector<BYTE> bytes;
@@ -188,26 +188,25 @@ std::u16string GetPortSnmpCommunity(PrinterHandle* printer, ModuleLock* module_l
     }
     PRINTER_INFO_2W info;
     std::memcpy(&info, bytes.data(), sizeof info);
-    const std::u16string port =
-        TextInBlock(bytes.data(), bytes.size(), info.pPortName).value_or(u"");
+    const WString port = TextInBlock(bytes.data(), bytes.size(), info.pPortName).value_or(WT(""));
     if (port.empty()) return kDefaultCommunity;
-    const std::u16string server =
-        TextInBlock(bytes.data(), bytes.size(), info.pServerName).value_or(u"");
-    std::u16string community = PortConfig(port, server).GetSnmpCommunity();
+    const WString server =
+        TextInBlock(bytes.data(), bytes.size(), info.pServerName).value_or(WT(""));
+    WString community = PortConfig(port, server).GetSnmpCommunity();
     return community.empty() ? kDefaultCommunity : community;
   } catch (...) {
     return kDefaultCommunity;
   }
 }
 
-int CompareVersions(std::u16string_view a, std::u16string_view b) {
+int CompareVersions(WStringView a, WStringView b) {
   try {
-    const auto a_pieces = SplitString(a, u".", true);
-    const auto b_pieces = SplitString(b, u".", true);
+    const auto a_pieces = SplitString(a, WT("."), true);
+    const auto b_pieces = SplitString(b, WT("."), true);
     if (a_pieces.size() != b_pieces.size() || a_pieces.empty()) return 0;
-    const auto number = [](const std::u16string& piece) -> std::optional<std::int32_t> {
+    const auto number = [](const WString& piece) -> std::optional<std::int32_t> {
       std::string narrow;
-      for (const char16_t unit : piece) {
+      for (const WCHAR unit : piece) {
         if (unit > 0x7F) return std::nullopt;
         narrow += static_cast<char>(unit);
       }
@@ -227,8 +226,7 @@ int CompareVersions(std::u16string_view a, std::u16string_view b) {
   }
 }
 
-bool GetPortAndServer(const std::u16string& printer_name, std::u16string& port,
-                      std::u16string& server) {
+bool GetPortAndServer(const WString& printer_name, WString& port, WString& server) {
   try {
     SpoolerHandle printer(printer_name, nullptr);
     if (!printer.get()) return false;
@@ -239,15 +237,15 @@ bool GetPortAndServer(const std::u16string& printer_name, std::u16string& port,
     if (!GetPrinterW(printer.get(), 2, bytes.data(), needed, &needed)) return false;
     PRINTER_INFO_2W info;
     std::memcpy(&info, bytes.data(), sizeof info);
-    port = TextInBlock(bytes.data(), bytes.size(), info.pPortName).value_or(u"");
-    server = TextInBlock(bytes.data(), bytes.size(), info.pServerName).value_or(u"");
+    port = TextInBlock(bytes.data(), bytes.size(), info.pPortName).value_or(WT(""));
+    server = TextInBlock(bytes.data(), bytes.size(), info.pServerName).value_or(WT(""));
     return true;
   } catch (...) {
     return false;
   }
 }
 
-PortConfig::PortConfig(std::u16string port, std::u16string server)
+PortConfig::PortConfig(WString port, WString server)
     : port_(std::move(port)), server_(std::move(server)) {}
 
 PortConfig::~PortConfig() { Close(); }
@@ -256,11 +254,11 @@ void PortConfig::Open() {
   if (handle_ != INVALID_HANDLE_VALUE) return;
   // "\\server\,XcvPort port": the printer information's server name comes with its leading
   // backslashes already.
-  std::u16string name;
+  WString name;
   if (!server_.empty()) {
-    const auto start = server_.find_first_not_of(u'\\');
-    if (start == std::u16string::npos) throw std::runtime_error("Error in OpenPrinter.");
-    name = u"\\\\" + server_.substr(start) + u"\\";
+    const auto start = server_.find_first_not_of(WT('\\'));
+    if (start == WString::npos) throw std::runtime_error("Error in OpenPrinter.");
+    name = WT("\\\\") + server_.substr(start) + WT("\\");
   }
   name += kXcvPort + port_;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, kReadControl};
@@ -277,7 +275,7 @@ void PortConfig::Close() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
-std::u16string PortConfig::ReadField(std::size_t offset, std::size_t units) {
+WString PortConfig::ReadField(std::size_t offset, std::size_t units) {
   try {
     Open();
     std::vector<BYTE> request(kConfigRequestSize, 0);
@@ -286,12 +284,12 @@ std::u16string PortConfig::ReadField(std::size_t offset, std::size_t units) {
     DWORD needed = 0;
     DWORD status = ERROR_SUCCESS;
     // The monitor's own failure comes back in the status, with the call itself succeeding.
-    if (!XcvDataW(handle_, u"GetConfigInfo", request.data(), kConfigRequestSize, reply.data(),
+    if (!XcvDataW(handle_, WT("GetConfigInfo"), request.data(), kConfigRequestSize, reply.data(),
                   kConfigReplySize, &needed, &status) ||
         status != ERROR_SUCCESS) {
       throw std::runtime_error("Error in XcvData(GetConfigInfo).");
     }
-    std::u16string text = TextAt(reply, offset, units);
+    WString text = TextAt(reply, offset, units);
     Close();
     return text;
   } catch (...) {
@@ -300,21 +298,18 @@ std::u16string PortConfig::ReadField(std::size_t offset, std::size_t units) {
   }
 }
 
-std::u16string PortConfig::GetHostAddress() {
-  return ReadField(kHostAddressOffset, kHostAddressUnits);
-}
+WString PortConfig::GetHostAddress() { return ReadField(kHostAddressOffset, kHostAddressUnits); }
 
-std::u16string PortConfig::GetSnmpCommunity() {
+WString PortConfig::GetSnmpCommunity() {
   return ReadField(kSnmpCommunityOffset, kSnmpCommunityUnits);
 }
 
-WsdPrinterFinder::WsdPrinterFinder(std::u16string printer_name)
-    : printer_name_(std::move(printer_name)) {}
+WsdPrinterFinder::WsdPrinterFinder(WString printer_name) : printer_name_(std::move(printer_name)) {}
 
 bool WsdPrinterFinder::Find() {
   try {
-    std::u16string port;
-    std::u16string server;
+    WString port;
+    WString server;
     if (!GetPortAndServer(printer_name_, port, server)) return false;
     device_id_ = GetDeviceId(port);
     return !device_id_.empty() && EnumerateDevices(device_id_);
@@ -323,13 +318,13 @@ bool WsdPrinterFinder::Find() {
   }
 }
 
-std::u16string WsdPrinterFinder::GetDeviceId(const std::u16string& port) {
+WString WsdPrinterFinder::GetDeviceId(const WString& port) {
   SpoolerHandle channel(kXcvPort + port, nullptr);
   if (!channel.get()) return {};
   std::vector<BYTE> reply(kDeviceIdSize, 0);
   DWORD needed = 0;
   DWORD status = ERROR_SUCCESS;
-  if (!XcvDataW(channel.get(), u"DeviceID", nullptr, 0, reply.data(), kDeviceIdSize, &needed,
+  if (!XcvDataW(channel.get(), WT("DeviceID"), nullptr, 0, reply.data(), kDeviceIdSize, &needed,
                 &status) ||
       status != ERROR_SUCCESS) {
     return {};
@@ -337,7 +332,7 @@ std::u16string WsdPrinterFinder::GetDeviceId(const std::u16string& port) {
   return TextAt(reply, 0, kDeviceIdSize / 2);
 }
 
-bool WsdPrinterFinder::EnumerateDevices(const std::u16string& device_id) {
+bool WsdPrinterFinder::EnumerateDevices(const WString& device_id) {
   HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(initialised)) initialised = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   bool found = false;
@@ -368,11 +363,11 @@ bool WsdPrinterFinder::EnumerateDevices(const std::u16string& device_id) {
   return found;
 }
 
-bool WsdPrinterFinder::MatchDevice(IPropertyStore* store, const std::u16string& device_id) {
+bool WsdPrinterFinder::MatchDevice(IPropertyStore* store, const WString& device_id) {
   if (!store) return false;
-  std::optional<std::u16string> identity;
-  std::optional<std::u16string> service_address;
-  std::optional<std::u16string> ip_address;
+  std::optional<WString> identity;
+  std::optional<WString> service_address;
+  std::optional<WString> ip_address;
   DWORD count = 0;
   if (FAILED(store->GetCount(&count))) return false;
   for (DWORD index = 0; index < count && !(identity && service_address && ip_address); ++index) {
@@ -392,12 +387,11 @@ bool WsdPrinterFinder::MatchDevice(IPropertyStore* store, const std::u16string& 
   }
   ip_address_ = *ip_address;
   service_address_ = *service_address;
-  const auto colon = service_address_.rfind(u':');
-  port_number_ =
-      colon == std::u16string::npos ? 0 : LeadingNumber(service_address_.substr(colon + 1));
-  const auto slashes = service_address_.find(u"//");
+  const auto colon = service_address_.rfind(WT(':'));
+  port_number_ = colon == WString::npos ? 0 : LeadingNumber(service_address_.substr(colon + 1));
+  const auto slashes = service_address_.find(WT("//"));
   host_name_.clear();
-  if (slashes != std::u16string::npos && colon != std::u16string::npos && colon > slashes + 2) {
+  if (slashes != WString::npos && colon != WString::npos && colon > slashes + 2) {
     host_name_ = service_address_.substr(slashes + 2, colon - slashes - 2);
   }
   return true;

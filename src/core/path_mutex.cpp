@@ -7,11 +7,11 @@
 
 namespace faxapi {
 
-HANDLE OpenPathMutex(std::u16string_view name) {
+HANDLE OpenPathMutex(WStringView name) {
   try {
-    const std::u16string full_name = u"Global\\" + std::u16string(name);
+    const WString full_name = WT("Global\\") + WString(name);
     PSECURITY_DESCRIPTOR descriptor =
-        BuildSecurityDescriptor({AceSpec{3, TRUE, GENERIC_ALL, std::u16string()}});
+        BuildSecurityDescriptor({AceSpec{3, TRUE, GENERIC_ALL, WString()}});
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, TRUE};
     HANDLE mutex = CreateMutexW(&attributes, FALSE, full_name.c_str());
     FreeSecurityDescriptor(descriptor);
@@ -21,7 +21,7 @@ HANDLE OpenPathMutex(std::u16string_view name) {
   }
 }
 
-PathMutexHold::PathMutexHold(std::u16string_view path) {
+PathMutexHold::PathMutexHold(WStringView path) {
   try {
     HANDLE mutex = OpenPathMutex(ToForwardSlashes(path));
     if (!mutex) return;

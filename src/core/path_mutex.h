@@ -1,23 +1,23 @@
 // The machine-wide mutex that guards a path: "Global\" followed by the path written with "/".
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <string_view>
+
+#include "core/platform.h"
 
 namespace faxapi {
 
 // Opens or makes the mutex "Global\" + name, usable by every account, not owned; null when it
 // cannot be made. Callers pass the path through ToForwardSlashes.
-HANDLE OpenPathMutex(std::u16string_view name);
+HANDLE OpenPathMutex(WStringView name);
 
 // Holds the mutex of a path (written with "\" or "/") from construction to destruction. The
 // mutex is recursive, so holds of one path nest within a thread. A mutex left by a process that
 // died counts as held; one that cannot be made or waited for is not held.
 class PathMutexHold {
  public:
-  explicit PathMutexHold(std::u16string_view path);
+  explicit PathMutexHold(WStringView path);
   ~PathMutexHold();
   PathMutexHold(const PathMutexHold&) = delete;
   PathMutexHold& operator=(const PathMutexHold&) = delete;

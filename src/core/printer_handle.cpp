@@ -13,13 +13,13 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kEmpty[] = u"";
-constexpr char16_t kDirectoryServiceKey[] = u"dsspooler";
-constexpr char16_t kDirectoryServicePrinterName[] = u"printerName";
-constexpr std::u16string_view kCsrPrefix = u"\\\\CSR|";
+constexpr WCHAR kEmpty[] = WT("");
+constexpr WCHAR kDirectoryServiceKey[] = WT("dsspooler");
+constexpr WCHAR kDirectoryServicePrinterName[] = WT("printerName");
+constexpr WStringView kCsrPrefix = WT("\\\\CSR|");
 constexpr DWORD kDirectoryServiceBufferSize = 1024;
 
-const char16_t* NameOf(const WideBuffer& name) { return name.IsEmpty() ? kEmpty : name.data(); }
+const WCHAR* NameOf(const WideBuffer& name) { return name.IsEmpty() ? kEmpty : name.data(); }
 
 // A block of information read from the spooler at the size it reported.
 struct InfoBlock {
@@ -34,7 +34,7 @@ struct InfoBlock {
   }
 
   // The text at field, which must lie inside the block, up to its NUL or the block's end.
-  std::optional<std::u16string> Text(const WCHAR* field) const {
+  std::optional<WString> Text(const WCHAR* field) const {
     return TextInBlock(bytes.get(), size, field);
   }
 };
@@ -70,7 +70,7 @@ std::optional<InfoBlock> ReadDriverInfo2(HANDLE handle) {
 }
 
 // The directory-service printer name read into a zeroed buffer of 1024 bytes.
-std::optional<std::u16string> ReadDirectoryServiceName(HANDLE handle) {
+std::optional<WString> ReadDirectoryServiceName(HANDLE handle) {
   BYTE buffer[kDirectoryServiceBufferSize] = {};
   DWORD type = 0;
   DWORD needed = 0;
@@ -82,7 +82,7 @@ std::optional<std::u16string> ReadDirectoryServiceName(HANDLE handle) {
 }
 
 // The directory-service printer name read at the size the spooler reports.
-std::optional<std::u16string> ReadSizedDirectoryServiceName(HANDLE handle) {
+std::optional<WString> ReadSizedDirectoryServiceName(HANDLE handle) {
   DWORD type = 0;
   DWORD needed = 0;
   GetPrinterDataExW(handle, kDirectoryServiceKey, kDirectoryServicePrinterName, &type, nullptr, 0,
@@ -97,13 +97,13 @@ std::optional<std::u16string> ReadSizedDirectoryServiceName(HANDLE handle) {
   return TextInBlock(buffer.get(), needed, reinterpret_cast<const WCHAR*>(buffer.get()));
 }
 
-void Keep(WideBuffer& name, const std::optional<std::u16string>& text) {
+void Keep(WideBuffer& name, const std::optional<WString>& text) {
   if (text) name.Assign(text->c_str());
 }
 
 }  // namespace
 
-PrinterHandle* PrinterHandle::Create(const char16_t* name) {
+PrinterHandle* PrinterHandle::Create(const WCHAR* name) {
   if (!name) return nullptr;
   PrinterHandle* printer = nullptr;
   try {
@@ -137,7 +137,7 @@ std::int32_t PrinterHandle::GetAccessMode() { return access_mode_; }
 
 bool PrinterHandle::HasFullAccess() { return access_mode_ == 1; }
 
-const char16_t* PrinterHandle::GetPrinterName() {
+const WCHAR* PrinterHandle::GetPrinterName() {
   try {
     if (printer_name_.IsEmpty()) {
       if (const auto block = ReadPrinterInfo2(GetHandle())) {
@@ -149,9 +149,9 @@ const char16_t* PrinterHandle::GetPrinterName() {
   return NameOf(printer_name_);
 }
 
-const char16_t* PrinterHandle::GetGivenName() { return NameOf(given_name_); }
+const WCHAR* PrinterHandle::GetGivenName() { return NameOf(given_name_); }
 
-const char16_t* PrinterHandle::GetDriverName() {
+const WCHAR* PrinterHandle::GetDriverName() {
   try {
     if (driver_name_.IsEmpty()) {
       if (const auto block = ReadDriverInfo2(GetHandle())) {
@@ -174,7 +174,7 @@ void PrinterHandle::AttachHandle(HANDLE handle) {
   GetServerQualifiedName();
 }
 
-const char16_t* PrinterHandle::GetFullName() {
+const WCHAR* PrinterHandle::GetFullName() {
   try {
     if (full_name_.IsEmpty()) {
       const HANDLE handle = GetHandle();
@@ -188,7 +188,7 @@ const char16_t* PrinterHandle::GetFullName() {
           // A server name shorter than the prefix is kept whole.
           if (server->size() >= kCsrPrefix.size()) server->erase(0, kCsrPrefix.size());
           if (const auto shared_name = ReadDirectoryServiceName(handle)) {
-            full_name_.Assign((u"\\\\" + *server + u"\\" + *shared_name).c_str());
+            full_name_.Assign((WT("\\\\") + *server + WT("\\") + *shared_name).c_str());
           }
         }
       }
@@ -198,7 +198,7 @@ const char16_t* PrinterHandle::GetFullName() {
   return NameOf(full_name_);
 }
 
-const char16_t* PrinterHandle::GetServerQualifiedName() {
+const WCHAR* PrinterHandle::GetServerQualifiedName() {
   try {
     if (server_qualified_name_.IsEmpty()) {
       const HANDLE handle = GetHandle();
@@ -208,11 +208,12 @@ const char16_t* PrinterHandle::GetServerQualifiedName() {
       if (printer_name) {
         const auto server = block->Text(info.pServerName);
         const auto share = block->Text(info.pShareName);
-        std::optional<std::u16string> shared_name;
-        if (server && share && *printer_name == *server + u"\\" + *share) {
+        std::optional<WString> shared_name;
+        if (server && share && *printer_name == *server + WT("\\") + *share) {
           shared_name = ReadSizedDirectoryServiceName(handle);
         }
-        Keep(server_qualified_name_, shared_name ? *server + u"\\" + *shared_name : *printer_name);
+        Keep(server_qualified_name_,
+             shared_name ? *server + WT("\\") + *shared_name : *printer_name);
       }
     }
   } catch (...) {

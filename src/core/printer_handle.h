@@ -1,11 +1,10 @@
 // One printer as the system sees it: its spooler handle and the names asked of it.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 
 #include "core/callback_buffer.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -13,7 +12,7 @@ class PrinterHandle {
  public:
   // An open printer, or null for a null or empty name, when memory is short or when the spooler
   // cannot open it.
-  static PrinterHandle* Create(const char16_t* name);
+  static PrinterHandle* Create(const WCHAR* name);
 
   virtual ~PrinterHandle();
   PrinterHandle(const PrinterHandle&) = delete;
@@ -29,18 +28,18 @@ class PrinterHandle {
   // The names point into the object (valid until it is destroyed or the name is computed again);
   // an empty name is the shared empty text. The spooler is asked once for each name that is not
   // empty.
-  virtual const char16_t* GetPrinterName();
-  virtual const char16_t* GetGivenName();
-  virtual const char16_t* GetDriverName();
+  virtual const WCHAR* GetPrinterName();
+  virtual const WCHAR* GetGivenName();
+  virtual const WCHAR* GetDriverName();
   // Takes a handle that someone else opened and keeps open; ignored for a null handle or when
   // this object owns its handle (every object made by Create does).
   virtual void AttachHandle(HANDLE handle);
   // The printer name; for a "\\CSR|" connection "\\" + the server after that prefix + "\" + the
   // directory-service printer name.
-  virtual const char16_t* GetFullName();
+  virtual const WCHAR* GetFullName();
   // The printer name; for a printer named server\share, server + "\" + the directory-service
   // printer name when there is one.
-  virtual const char16_t* GetServerQualifiedName();
+  virtual const WCHAR* GetServerQualifiedName();
 
  private:
   PrinterHandle() = default;

@@ -4,15 +4,15 @@
 
 namespace faxapi {
 
-std::u16string ScopedValueName(std::u16string_view scope, std::u16string_view name) {
-  if (scope.empty()) return std::u16string(name);
-  std::u16string scoped;
+WString ScopedValueName(WStringView scope, WStringView name) {
+  if (scope.empty()) return WString(name);
+  WString scoped;
   scoped.reserve(scope.size() + 2 + name.size());
-  scoped.append(scope).append(u"::").append(name);
+  scoped.append(scope).append(WT("::")).append(name);
   return scoped;
 }
 
-RegistryAccess::RegistryAccess(PrinterHandle* printer, ModuleLock* module_lock, std::u16string key)
+RegistryAccess::RegistryAccess(PrinterHandle* printer, ModuleLock* module_lock, WString key)
     : printer_(printer), module_lock_(module_lock), key_(std::move(key)) {}
 
 RegistryAccess::~RegistryAccess() = default;
@@ -22,17 +22,17 @@ WinSpoolWrapper* RegistryAccess::Spooler() {
   return spooler_.get();
 }
 
-bool RegistryAccess::Write(const std::u16string& name, DWORD type, const void* data,
-                           std::uint32_t size, const std::u16string& scope) {
+bool RegistryAccess::Write(const WString& name, DWORD type, const void* data, std::uint32_t size,
+                           const WString& scope) {
   WinSpoolWrapper* spooler = Spooler();
   if (!spooler) return false;
-  const std::u16string scoped = ScopedValueName(scope, name);
+  const WString scoped = ScopedValueName(scope, name);
   const auto* bytes = static_cast<const BYTE*>(data);
   return IsDefaultKey() ? spooler->SetPrinterData(scoped, type, bytes, size)
                         : spooler->SetPrinterDataEx(key_, scoped, type, bytes, size);
 }
 
-bool RegistryAccess::ReadRaw(const std::u16string& scoped_name, void* buffer, std::uint32_t size,
+bool RegistryAccess::ReadRaw(const WString& scoped_name, void* buffer, std::uint32_t size,
                              std::uint32_t* needed) {
   WinSpoolWrapper* spooler = Spooler();
   if (!spooler) return false;
@@ -43,7 +43,7 @@ bool RegistryAccess::ReadRaw(const std::u16string& scoped_name, void* buffer, st
              : spooler->GetPrinterDataExRaw(key_, scoped_name, &type, bytes, size, needed);
 }
 
-bool RegistryAccess::ReadAll(const std::u16string& scoped_name, std::vector<std::uint8_t>& bytes) {
+bool RegistryAccess::ReadAll(const WString& scoped_name, std::vector<std::uint8_t>& bytes) {
   WinSpoolWrapper* spooler = Spooler();
   if (!spooler) return false;
   DWORD type = 0;
@@ -51,17 +51,16 @@ bool RegistryAccess::ReadAll(const std::u16string& scoped_name, std::vector<std:
                         : spooler->GetPrinterDataEx(key_, scoped_name, &type, bytes);
 }
 
-std::u16string RegistryAccess::RemapBidiName(const std::u16string& name) {
-  const bool settings = name == u"Device_Settings";
-  const bool model = name == u"PrinterModelName";
+WString RegistryAccess::RemapBidiName(const WString& name) {
+  const bool settings = name == WT("Device_Settings");
+  const bool model = name == WT("PrinterModelName");
   if (!settings && !model) return name;
   std::uint32_t worked = 0;
-  if (!GetDword(u"Upgrade_Bidi_Worked", &worked, kCommonScope) || worked != 1) return name;
-  return settings ? u"Upgrade_Bidi_Settings" : u"Upgrade_Bidi_ModelName";
+  if (!GetDword(WT("Upgrade_Bidi_Worked"), &worked, kCommonScope) || worked != 1) return name;
+  return settings ? WT("Upgrade_Bidi_Settings") : WT("Upgrade_Bidi_ModelName");
 }
 
-bool RegistryAccess::SetDword(const std::u16string& name, std::uint32_t value,
-                              const std::u16string& scope) {
+bool RegistryAccess::SetDword(const WString& name, std::uint32_t value, const WString& scope) {
   try {
     return Write(name, REG_DWORD, &value, sizeof value, scope);
   } catch (...) {
@@ -69,8 +68,8 @@ bool RegistryAccess::SetDword(const std::u16string& name, std::uint32_t value,
   }
 }
 
-bool RegistryAccess::SetBinary(const std::u16string& name, const void* data, std::uint32_t length,
-                               const std::u16string& scope) {
+bool RegistryAccess::SetBinary(const WString& name, const void* data, std::uint32_t length,
+                               const WString& scope) {
   if (!data || length == 0) return false;
   try {
     return Write(name, REG_BINARY, data, length, scope);
@@ -79,25 +78,22 @@ bool RegistryAccess::SetBinary(const std::u16string& name, const void* data, std
   }
 }
 
-bool RegistryAccess::SetBinaryBuffer(const std::u16string& name,
-                                     const std::vector<std::uint8_t>& bytes,
-                                     const std::u16string& scope) {
+bool RegistryAccess::SetBinaryBuffer(const WString& name, const std::vector<std::uint8_t>& bytes,
+                                     const WString& scope) {
   if (bytes.empty()) return false;
   return SetBinary(name, bytes.data(), static_cast<std::uint32_t>(bytes.size()), scope);
 }
 
-bool RegistryAccess::SetString(const std::u16string& name, const std::u16string& text,
-                               const std::u16string& scope) {
+bool RegistryAccess::SetString(const WString& name, const WString& text, const WString& scope) {
   try {
     return Write(name, REG_SZ, text.c_str(),
-                 static_cast<std::uint32_t>((text.size() + 1) * sizeof(char16_t)), scope);
+                 static_cast<std::uint32_t>((text.size() + 1) * sizeof(WCHAR)), scope);
   } catch (...) {
     return false;
   }
 }
 
-bool RegistryAccess::GetDword(const std::u16string& name, std::uint32_t* value,
-                              const std::u16string& scope) {
+bool RegistryAccess::GetDword(const WString& name, std::uint32_t* value, const WString& scope) {
   if (!value) return false;
   try {
     return ReadRaw(ScopedValueName(scope, name), value, sizeof *value, nullptr);
@@ -106,8 +102,8 @@ bool RegistryAccess::GetDword(const std::u16string& name, std::uint32_t* value,
   }
 }
 
-bool RegistryAccess::ReadBinary(const std::u16string& name, void* buffer, std::uint32_t size,
-                                std::uint32_t* needed, const std::u16string& scope) {
+bool RegistryAccess::ReadBinary(const WString& name, void* buffer, std::uint32_t size,
+                                std::uint32_t* needed, const WString& scope) {
   try {
     DWORD answered = 0;
     const bool read = ReadRaw(ScopedValueName(scope, name), buffer, size, &answered);
@@ -118,8 +114,8 @@ bool RegistryAccess::ReadBinary(const std::u16string& name, void* buffer, std::u
   }
 }
 
-bool RegistryAccess::GetBinary(const std::u16string& name, std::vector<std::uint8_t>& bytes,
-                               const std::u16string& scope) {
+bool RegistryAccess::GetBinary(const WString& name, std::vector<std::uint8_t>& bytes,
+                               const WString& scope) {
   try {
     return ReadAll(ScopedValueName(scope, RemapBidiName(name)), bytes);
   } catch (...) {
@@ -127,16 +123,15 @@ bool RegistryAccess::GetBinary(const std::u16string& name, std::vector<std::uint
   }
 }
 
-bool RegistryAccess::GetString(const std::u16string& name, std::u16string& text,
-                               const std::u16string& scope) {
+bool RegistryAccess::GetString(const WString& name, WString& text, const WString& scope) {
   try {
     std::vector<std::uint8_t> bytes;
     if (!ReadAll(ScopedValueName(scope, RemapBidiName(name)), bytes) || bytes.empty()) {
       return false;
     }
-    std::u16string value;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += sizeof(char16_t)) {
-      char16_t unit;
+    WString value;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += sizeof(WCHAR)) {
+      WCHAR unit;
       std::memcpy(&unit, bytes.data() + i, sizeof unit);
       if (unit == 0) break;
       value += unit;
@@ -148,10 +143,10 @@ bool RegistryAccess::GetString(const std::u16string& name, std::u16string& text,
   }
 }
 
-bool RegistryAccess::DeleteValue(const std::u16string& name, const std::u16string& scope) {
+bool RegistryAccess::DeleteValue(const WString& name, const WString& scope) {
   if (name.empty() || !printer_) return false;
   try {
-    const std::u16string scoped = ScopedValueName(scope, name);
+    const WString scoped = ScopedValueName(scope, name);
     return DeletePrinterDataExW(printer_->GetHandle(), key_.c_str(), scoped.c_str()) ==
            ERROR_SUCCESS;
   } catch (...) {
@@ -159,7 +154,7 @@ bool RegistryAccess::DeleteValue(const std::u16string& name, const std::u16strin
   }
 }
 
-bool RegistryAccess::HasValue(const std::u16string& name, const std::u16string& scope) {
+bool RegistryAccess::HasValue(const WString& name, const WString& scope) {
   try {
     DWORD needed = 0;
     ReadRaw(ScopedValueName(scope, name), nullptr, 0, &needed);

@@ -15,10 +15,10 @@ class OpenKey {
   OpenKey(const OpenKey&) = delete;
   OpenKey& operator=(const OpenKey&) = delete;
 
-  bool Open(HKEY root, const std::u16string& sub_key, REGSAM access) {
+  bool Open(HKEY root, const WString& sub_key, REGSAM access) {
     return RegOpenKeyExW(root, sub_key.c_str(), 0, access, &key_) == ERROR_SUCCESS;
   }
-  bool Create(HKEY root, const std::u16string& sub_key) {
+  bool Create(HKEY root, const WString& sub_key) {
     return RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                            KEY_ALL_ACCESS, nullptr, &key_, nullptr) == ERROR_SUCCESS;
   }
@@ -30,8 +30,8 @@ class OpenKey {
 
 // Opens sub_key for reading and asks for the value's size: true when the value has the type
 // wanted and at least one byte.
-bool OpenValueOfType(OpenKey& key, HKEY root, const std::u16string& sub_key,
-                     const std::u16string& name, DWORD wanted, DWORD& size) {
+bool OpenValueOfType(OpenKey& key, HKEY root, const WString& sub_key, const WString& name,
+                     DWORD wanted, DWORD& size) {
   DWORD type = REG_NONE;
   size = 0;
   return key.Open(root, sub_key, KEY_READ) &&
@@ -40,8 +40,8 @@ bool OpenValueOfType(OpenKey& key, HKEY root, const std::u16string& sub_key,
          type == wanted && size != 0;
 }
 
-bool Write(HKEY root, const std::u16string& sub_key, const std::u16string& name, DWORD type,
-           const BYTE* data, DWORD size) {
+bool Write(HKEY root, const WString& sub_key, const WString& name, DWORD type, const BYTE* data,
+           DWORD size) {
   if (sub_key.empty()) return false;
   OpenKey key;
   return key.Create(root, sub_key) &&
@@ -50,8 +50,7 @@ bool Write(HKEY root, const std::u16string& sub_key, const std::u16string& name,
 
 }  // namespace
 
-bool RegistryReadDword(HKEY root, const std::u16string& sub_key, const std::u16string& name,
-                       DWORD* value) {
+bool RegistryReadDword(HKEY root, const WString& sub_key, const WString& name, DWORD* value) {
   if (sub_key.empty() || !value) return false;
   OpenKey key;
   if (!key.Open(root, sub_key, KEY_READ)) return false;
@@ -67,15 +66,14 @@ bool RegistryReadDword(HKEY root, const std::u16string& sub_key, const std::u16s
   return true;
 }
 
-bool RegistryReadString(HKEY root, const std::u16string& sub_key, const std::u16string& name,
-                        std::u16string& value) {
+bool RegistryReadString(HKEY root, const WString& sub_key, const WString& name, WString& value) {
   if (sub_key.empty()) return false;
   try {
     OpenKey key;
     DWORD size = 0;
     if (!OpenValueOfType(key, root, sub_key, name, REG_SZ, size)) return false;
     // Two zero bytes more than the value, so that a text stored without its NUL ends too.
-    std::vector<char16_t> buffer((size + 2 + 1) / 2, 0);
+    std::vector<WCHAR> buffer((size + 2 + 1) / 2, 0);
     if (RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
                          reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS) {
       return false;
@@ -87,7 +85,7 @@ bool RegistryReadString(HKEY root, const std::u16string& sub_key, const std::u16
   }
 }
 
-bool RegistryReadBinary(HKEY root, const std::u16string& sub_key, const std::u16string& name,
+bool RegistryReadBinary(HKEY root, const WString& sub_key, const WString& name,
                         std::vector<BYTE>& value) {
   if (sub_key.empty()) return false;
   try {
@@ -107,24 +105,23 @@ bool RegistryReadBinary(HKEY root, const std::u16string& sub_key, const std::u16
   }
 }
 
-bool RegistryWriteDword(HKEY root, const std::u16string& sub_key, const std::u16string& name,
-                        DWORD value) {
+bool RegistryWriteDword(HKEY root, const WString& sub_key, const WString& name, DWORD value) {
   return Write(root, sub_key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-bool RegistryWriteString(HKEY root, const std::u16string& sub_key, const std::u16string& name,
-                         const std::u16string& value) {
+bool RegistryWriteString(HKEY root, const WString& sub_key, const WString& name,
+                         const WString& value) {
   return Write(root, sub_key, name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-               static_cast<DWORD>(value.size() * sizeof(char16_t)));
+               static_cast<DWORD>(value.size() * sizeof(WCHAR)));
 }
 
-bool RegistryWriteBinary(HKEY root, const std::u16string& sub_key, const std::u16string& name,
-                         const BYTE* data, DWORD length) {
+bool RegistryWriteBinary(HKEY root, const WString& sub_key, const WString& name, const BYTE* data,
+                         DWORD length) {
   if (!data) return false;
   return Write(root, sub_key, name, REG_BINARY, data, length);
 }
 
-bool RegistryDeleteValue(HKEY root, const std::u16string& sub_key, const std::u16string& name) {
+bool RegistryDeleteValue(HKEY root, const WString& sub_key, const WString& name) {
   if (sub_key.empty()) return false;
   OpenKey key;
   return key.Open(root, sub_key, KEY_WRITE) &&

@@ -40,7 +40,7 @@ PSID WellKnownSid(std::int32_t kind) {
   return made ? sid : nullptr;
 }
 
-PSID LookedUpSid(const std::u16string& account_name) {
+PSID LookedUpSid(const WString& account_name) {
   DWORD sid_size = 0;
   WCHAR domain[MAX_PATH];
   DWORD domain_size = MAX_PATH;

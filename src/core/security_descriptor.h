@@ -1,11 +1,11 @@
 // Security descriptors built from a short access list, for the machine-wide mutexes.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -15,7 +15,7 @@ struct AceSpec {
   std::int32_t kind = 0;
   std::uint32_t allow = 1;  // non-zero: access allowed; zero: access denied
   std::uint32_t access_mask = 0;
-  std::u16string account_name;
+  WString account_name;
 };
 
 // A new absolute descriptor that owns its access list (denied entries first), or null.

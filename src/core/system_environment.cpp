@@ -1,16 +1,16 @@
 #include "core/system_environment.h"
 
-#include <windows.h>
-
 #include <cstdio>
+
+#include "core/platform.h"
 
 namespace faxapi {
 namespace {
 
-std::u16string PlainUserName() {
+WString PlainUserName() {
   WCHAR name[UNLEN + 1] = {};
   DWORD size = UNLEN + 1;
-  if (!GetUserNameW(name, &size)) return std::u16string();
+  if (!GetUserNameW(name, &size)) return WString();
   return name;
 }
 
@@ -28,13 +28,13 @@ bool IsImpersonatingThread() {
   return type == TokenImpersonation;
 }
 
-std::u16string ImpersonationAwareUserName() {
+WString ImpersonationAwareUserName() {
   if (IsImpersonatingThread()) return PlainUserName();
   HANDLE token = nullptr;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token) || !token) {
     return PlainUserName();
   }
-  std::u16string name;
+  WString name;
   try {
     // Without the rights to impersonate it (the token was opened for queries only) the thread
     // still runs as the token's user.
@@ -47,23 +47,23 @@ std::u16string ImpersonationAwareUserName() {
   return name;
 }
 
-std::u16string SpecialFolder(int csidl) {
+WString SpecialFolder(int csidl) {
   WCHAR path[MAX_PATH] = {};
-  if (!SHGetSpecialFolderPathW(nullptr, path, csidl, TRUE)) return std::u16string();
+  if (!SHGetSpecialFolderPathW(nullptr, path, csidl, TRUE)) return WString();
   return path;
 }
 
 }  // namespace
 
-std::u16string SystemEnvironment::GetUserName(bool plain) const {
+WString SystemEnvironment::GetUserName(bool plain) const {
   try {
     return plain ? PlainUserName() : ImpersonationAwareUserName();
   } catch (...) {
-    return std::u16string();
+    return WString();
   }
 }
 
-std::u16string SystemEnvironment::GetUILanguageId() const {
+WString SystemEnvironment::GetUILanguageId() const {
   try {
     LANGID language = 0;
     try {
@@ -73,33 +73,33 @@ std::u16string SystemEnvironment::GetUILanguageId() const {
     }
     char text[8];
     std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(language));
-    return std::u16string(text, text + 6);
+    return WString(text, text + 6);
   } catch (...) {
-    return std::u16string();
+    return WString();
   }
 }
 
-std::u16string SystemEnvironment::GetDocumentsFolder() const {
+WString SystemEnvironment::GetDocumentsFolder() const {
   try {
     return SpecialFolder(CSIDL_PERSONAL);
   } catch (...) {
-    return std::u16string();
+    return WString();
   }
 }
 
-std::u16string SystemEnvironment::GetCommonDocumentsFolder() const {
+WString SystemEnvironment::GetCommonDocumentsFolder() const {
   try {
     return SpecialFolder(CSIDL_COMMON_DOCUMENTS);
   } catch (...) {
-    return std::u16string();
+    return WString();
   }
 }
 
-std::u16string SystemEnvironment::GetCommonAppDataFolder() const {
+WString SystemEnvironment::GetCommonAppDataFolder() const {
   try {
     return SpecialFolder(CSIDL_COMMON_APPDATA);
   } catch (...) {
-    return std::u16string();
+    return WString();
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 class SystemEnvironment {
@@ -12,13 +14,13 @@ class SystemEnvironment {
 
   // plain: the name the thread's token gives. Otherwise the name of the user the thread
   // runs as, taken while it impersonates its own token when it has one.
-  std::u16string GetUserName(bool plain) const;
+  WString GetUserName(bool plain) const;
   // The user-interface language as "0x" and four lower-case hexadecimal digits ("0x0409").
-  std::u16string GetUILanguageId() const;
+  WString GetUILanguageId() const;
   // The special folders, made when missing, without a trailing separator.
-  std::u16string GetDocumentsFolder() const;
-  std::u16string GetCommonDocumentsFolder() const;
-  std::u16string GetCommonAppDataFolder() const;
+  WString GetDocumentsFolder() const;
+  WString GetCommonDocumentsFolder() const;
+  WString GetCommonAppDataFolder() const;
 };
 
 }  // namespace faxapi

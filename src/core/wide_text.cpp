@@ -1,24 +1,23 @@
 #include "core/wide_text.h"
 
-#include <windows.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "core/errors.h"
+#include "core/platform.h"
 
 namespace faxapi {
 namespace {
 
 constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
-constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+constexpr bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit < 0xDC00; }
+constexpr bool IsLowSurrogate(WCHAR unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
 // Decodes the whole text into out (sized to the worst case before); false for invalid UTF-8.
-bool DecodeUtf8(std::string_view text, std::u16string& out) {
+bool DecodeUtf8(std::string_view text, WString& out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t written = 0;
@@ -30,13 +29,13 @@ bool DecodeUtf8(std::string_view text, std::u16string& out) {
       i += 1;
     } else if (b >= 0xC0 && b <= 0xDF) {
       if (left < 1 || (b & 0x1E) == 0 || !IsContinuation(bytes[i + 1])) return false;
-      out[written++] = static_cast<char16_t>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+      out[written++] = static_cast<WCHAR>(((b & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
       i += 2;
     } else if (b >= 0xE0 && b <= 0xEF) {
       if (left < 2) return false;
       const unsigned char c = bytes[i + 1], d = bytes[i + 2];
       if (((b & 0x0F) | (c & 0x20)) == 0 || !IsContinuation(c) || !IsContinuation(d)) return false;
-      out[written++] = static_cast<char16_t>((b << 12) | ((c & 0x3F) << 6) | (d & 0x3F));
+      out[written++] = static_cast<WCHAR>((b << 12) | ((c & 0x3F) << 6) | (d & 0x3F));
       i += 3;
     } else if (b >= 0xF0 && b <= 0xF7) {
       if (left < 3) return false;
@@ -45,9 +44,9 @@ bool DecodeUtf8(std::string_view text, std::u16string& out) {
           !IsContinuation(e)) {
         return false;
       }
-      out[written++] = static_cast<char16_t>(
+      out[written++] = static_cast<WCHAR>(
           0xD800 | ((((b & 0x07) << 8) | ((c & 0x3F) << 2) | ((d >> 4) & 0x03)) - 0x40));
-      out[written++] = static_cast<char16_t>(0xDC00 | ((d & 0x0F) << 6) | (e & 0x3F));
+      out[written++] = static_cast<WCHAR>(0xDC00 | ((d & 0x0F) << 6) | (e & 0x3F));
       i += 4;
     } else {
       return false;
@@ -57,11 +56,11 @@ bool DecodeUtf8(std::string_view text, std::u16string& out) {
   return true;
 }
 
-bool IsBlank(char16_t unit) { return unit == u' ' || (unit >= u'\t' && unit <= u'\r'); }
+bool IsBlank(WCHAR unit) { return unit == WT(' ') || (unit >= WT('\t') && unit <= WT('\r')); }
 
 // The C runtime's wide-text-to-double conversion in the "C" locale: leading white space skipped,
 // the longest valid prefix taken, 0.0 when no number starts the text.
-double ParseDouble(std::u16string_view text) {
+double ParseDouble(WStringView text) {
   std::size_t start = 0;
   while (start < text.size() && IsBlank(text[start])) ++start;
   std::string narrow;
@@ -106,22 +105,22 @@ double ParseDouble(std::u16string_view text) {
   return negative ? -value : value;
 }
 
-char16_t HexDigitValue(char16_t unit) {
-  if (unit >= u'0' && unit <= u'9') return unit - u'0';
-  if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
-  return unit - u'A' + 10;
+WCHAR HexDigitValue(WCHAR unit) {
+  if (unit >= WT('0') && unit <= WT('9')) return unit - WT('0');
+  if (unit >= WT('a') && unit <= WT('f')) return unit - WT('a') + 10;
+  return unit - WT('A') + 10;
 }
 
 // Appends the unit of the one to three digits of base (8 or 16) that follow position i, moving i
 // to the last of them; appends nothing when no digit follows.
-void AppendDigits(std::u16string_view text, std::size_t& i, unsigned base, std::u16string& out) {
-  const auto is_digit = [base](char16_t unit) {
-    return base == 16 ? IsHexDigit(unit) : unit >= u'0' && unit <= u'7';
+void AppendDigits(WStringView text, std::size_t& i, unsigned base, WString& out) {
+  const auto is_digit = [base](WCHAR unit) {
+    return base == 16 ? IsHexDigit(unit) : unit >= WT('0') && unit <= WT('7');
   };
-  char16_t value = 0;
+  WCHAR value = 0;
   std::size_t digits = 0;
   while (digits < 3 && i + 1 < text.size() && is_digit(text[i + 1])) {
-    value = static_cast<char16_t>(value * base + HexDigitValue(text[++i]));
+    value = static_cast<WCHAR>(value * base + HexDigitValue(text[++i]));
     ++digits;
   }
   if (digits > 0) out += value;
@@ -129,39 +128,40 @@ void AppendDigits(std::u16string_view text, std::size_t& i, unsigned base, std::
 
 }  // namespace
 
-char16_t DecimalSeparator() {
+WCHAR DecimalSeparator() {
   try {
     const int size = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, nullptr, 0);
-    if (size <= 0) return u'.';
-    std::u16string text(static_cast<std::size_t>(size), u'\0');
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text.data(), size) <= 0) return u'.';
-    return text[0] != u'\0' ? text[0] : u'.';
+    if (size <= 0) return WT('.');
+    WString text(static_cast<std::size_t>(size), WT('\0'));
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text.data(), size) <= 0)
+      return WT('.');
+    return text[0] != WT('\0') ? text[0] : WT('.');
   } catch (...) {
-    return u'.';
+    return WT('.');
   }
 }
 
-std::u16string ToUpperAscii(std::u16string_view text) {
-  std::u16string out;
+WString ToUpperAscii(WStringView text) {
+  WString out;
   try {
     out.reserve(text.size());
-    for (char16_t unit : text) out += unit >= u'a' && unit <= u'z' ? unit - 0x20 : unit;
+    for (WCHAR unit : text) out += unit >= WT('a') && unit <= WT('z') ? unit - 0x20 : unit;
   } catch (...) {
   }
   return out;
 }
 
-std::u16string ToLowerAscii(std::u16string_view text) {
-  std::u16string out;
+WString ToLowerAscii(WStringView text) {
+  WString out;
   try {
     out.reserve(text.size());
-    for (char16_t unit : text) out += unit >= u'A' && unit <= u'Z' ? unit + 0x20 : unit;
+    for (WCHAR unit : text) out += unit >= WT('A') && unit <= WT('Z') ? unit + 0x20 : unit;
   } catch (...) {
   }
   return out;
 }
 
-std::u16string FormatFixedPoint(std::int32_t value, std::uint32_t decimals) {
+WString FormatFixedPoint(std::int32_t value, std::uint32_t decimals) {
   try {
     std::string narrow;
     if (decimals == 0) {
@@ -175,8 +175,8 @@ std::u16string FormatFixedPoint(std::int32_t value, std::uint32_t decimals) {
       if (result.ec != std::errc()) return {};
       narrow.resize(result.ptr - narrow.data());
     }
-    std::u16string out(narrow.begin(), narrow.end());
-    if (const std::size_t point = out.find(u'.'); point != std::u16string::npos) {
+    WString out(narrow.begin(), narrow.end());
+    if (const std::size_t point = out.find(WT('.')); point != WString::npos) {
       out[point] = DecimalSeparator();
     }
     return out;
@@ -185,12 +185,11 @@ std::u16string FormatFixedPoint(std::int32_t value, std::uint32_t decimals) {
   }
 }
 
-std::int32_t ParseRoundedInt(std::u16string_view text) {
+std::int32_t ParseRoundedInt(WStringView text) {
   try {
-    std::u16string copy(text);
-    if (const std::size_t separator = copy.find(DecimalSeparator());
-        separator != std::u16string::npos) {
-      copy[separator] = u'.';
+    WString copy(text);
+    if (const std::size_t separator = copy.find(DecimalSeparator()); separator != WString::npos) {
+      copy[separator] = WT('.');
     }
     const double number = ParseDouble(copy);
     const double rounded = std::trunc(number > 0 ? number + 0.5 : number - 0.5);
@@ -204,9 +203,8 @@ std::int32_t ParseRoundedInt(std::u16string_view text) {
   }
 }
 
-std::vector<std::u16string> SplitString(std::u16string_view text, std::u16string_view separator,
-                                        bool drop_empty_last) {
-  std::vector<std::u16string> pieces;
+std::vector<WString> SplitString(WStringView text, WStringView separator, bool drop_empty_last) {
+  std::vector<WString> pieces;
   try {
     std::size_t start = 0;
     if (!separator.empty()) {
@@ -221,11 +219,11 @@ std::vector<std::u16string> SplitString(std::u16string_view text, std::u16string
   return pieces;
 }
 
-std::u16string JoinStrings(const std::vector<std::u16string>& items) {
-  std::u16string out;
+WString JoinStrings(const std::vector<WString>& items) {
+  WString out;
   try {
-    for (const std::u16string& item : items) {
-      if (&item != &items.front()) out += u';';
+    for (const WString& item : items) {
+      if (&item != &items.front()) out += WT(';');
       out += item;
     }
   } catch (...) {
@@ -233,9 +231,9 @@ std::u16string JoinStrings(const std::vector<std::u16string>& items) {
   return out;
 }
 
-std::u16string Utf8ToWide(std::string_view text) {
+WString Utf8ToWide(std::string_view text) {
   try {
-    std::u16string out(text.size(), u'\0');
+    WString out(text.size(), WT('\0'));
     if (!DecodeUtf8(text, out)) return {};
     return out;
   } catch (...) {
@@ -243,12 +241,12 @@ std::u16string Utf8ToWide(std::string_view text) {
   }
 }
 
-std::string WideToUtf8(std::u16string_view text) {
+std::string WideToUtf8(WStringView text) {
   try {
     std::string out;
     out.reserve(text.size() * 3);
     for (std::size_t i = 0; i < text.size(); ++i) {
-      const char16_t u = text[i];
+      const WCHAR u = text[i];
       if (u < 0x80) {
         out += static_cast<char>(u);
       } else if (u < 0x800) {
@@ -274,13 +272,13 @@ std::string WideToUtf8(std::u16string_view text) {
   }
 }
 
-std::u16string AnsiToWide(std::string_view text) {
+WString AnsiToWide(std::string_view text) {
   try {
     if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return {};
     const int length = static_cast<int>(text.size());
     const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
     if (size <= 0) return {};
-    std::u16string out(static_cast<std::size_t>(size), u'\0');
+    WString out(static_cast<std::size_t>(size), WT('\0'));
     if (MultiByteToWideChar(CP_ACP, 0, text.data(), length, out.data(), size) != size) return {};
     return out;
   } catch (...) {
@@ -288,7 +286,7 @@ std::u16string AnsiToWide(std::string_view text) {
   }
 }
 
-std::string WideToAnsi(std::u16string_view text) {
+std::string WideToAnsi(WStringView text) {
   try {
     if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX)) return {};
     const int length = static_cast<int>(text.size());
@@ -306,17 +304,17 @@ std::string WideToAnsi(std::u16string_view text) {
   }
 }
 
-std::u16string EscapeFileName(std::u16string_view text) {
-  static constexpr char16_t kEscaped[] = u"\t\"*/:<>?\\|";
+WString EscapeFileName(WStringView text) {
+  static constexpr WCHAR kEscaped[] = WT("\t\"*/:<>?\\|");
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::u16string out;
+  WString out;
   try {
     out.reserve(text.size());
-    for (char16_t unit : text) {
-      if (unit != 0 && std::u16string_view(kEscaped).find(unit) != std::u16string_view::npos) {
-        out += u'_';
-        out += static_cast<char16_t>(kHex[unit >> 4]);
-        out += static_cast<char16_t>(kHex[unit & 0xF]);
+    for (WCHAR unit : text) {
+      if (unit != 0 && WStringView(kEscaped).find(unit) != WStringView::npos) {
+        out += WT('_');
+        out += static_cast<WCHAR>(kHex[unit >> 4]);
+        out += static_cast<WCHAR>(kHex[unit & 0xF]);
       } else {
         out += unit;
       }
@@ -327,11 +325,11 @@ std::u16string EscapeFileName(std::u16string_view text) {
   return out;
 }
 
-std::u16string ToForwardSlashes(std::u16string_view text) {
+WString ToForwardSlashes(WStringView text) {
   try {
-    std::u16string out(text);
-    for (char16_t& unit : out) {
-      if (unit == u'\\') unit = u'/';
+    WString out(text);
+    for (WCHAR& unit : out) {
+      if (unit == WT('\\')) unit = WT('/');
     }
     return out;
   } catch (...) {
@@ -339,29 +337,29 @@ std::u16string ToForwardSlashes(std::u16string_view text) {
   }
 }
 
-bool IsHexDigit(char16_t unit) {
-  return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'F') ||
-         (unit >= u'a' && unit <= u'f');
+bool IsHexDigit(WCHAR unit) {
+  return (unit >= WT('0') && unit <= WT('9')) || (unit >= WT('A') && unit <= WT('F')) ||
+         (unit >= WT('a') && unit <= WT('f'));
 }
 
-std::u16string UnescapeC(std::u16string_view text) {
-  static constexpr std::u16string_view kControlLetters = u"abfnrtv";
-  static constexpr char16_t kControls[] = u"\a\b\f\n\r\t\v";
-  std::u16string out;
+WString UnescapeC(WStringView text) {
+  static constexpr WStringView kControlLetters = WT("abfnrtv");
+  static constexpr WCHAR kControls[] = WT("\a\b\f\n\r\t\v");
+  WString out;
   try {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != u'\\') {
+      if (text[i] != WT('\\')) {
         out += text[i];
         continue;
       }
       if (++i == text.size()) break;  // a "\" at the end is dropped
-      const char16_t next = text[i];
+      const WCHAR next = text[i];
       if (const std::size_t control = kControlLetters.find(next); control != kControlLetters.npos) {
         out += kControls[control];
-      } else if (next == u'x' || next == u'X') {
+      } else if (next == WT('x') || next == WT('X')) {
         AppendDigits(text, i, 16, out);  // without a digit the "\x" is dropped
-      } else if (next >= u'0' && next <= u'7') {
+      } else if (next >= WT('0') && next <= WT('7')) {
         AppendDigits(text, --i, 8, out);
       } else {
         out += next;  // \" \' \? \\ and any other character
@@ -373,31 +371,31 @@ std::u16string UnescapeC(std::u16string_view text) {
   return out;
 }
 
-char16_t* NewWideArray(const char16_t* text) {
+WCHAR* NewWideArray(const WCHAR* text) {
   try {
     if (!text || !*text) return nullptr;
     std::size_t length = 0;
     while (text[length]) ++length;
-    auto* array = new (std::nothrow) char16_t[length + 1]();
+    auto* array = new (std::nothrow) WCHAR[length + 1]();
     if (!array) ThrowBadAllocation("Bad Allocation : wchar_t[].");
-    std::memcpy(array, text, length * sizeof(char16_t));
+    std::memcpy(array, text, length * sizeof(WCHAR));
     return array;
   } catch (...) {
     return nullptr;
   }
 }
 
-std::u16string EscapeField(std::u16string_view field) {
-  std::u16string out;
+WString EscapeField(WStringView field) {
+  WString out;
   try {
     out.reserve(field.size());
-    for (char16_t unit : field) {
-      if (unit == u'\\') {
-        out += u"\\\\";
-      } else if (unit == u':') {
-        out += u"\\c";
-      } else if (unit == u';') {
-        out += u"\\r";
+    for (WCHAR unit : field) {
+      if (unit == WT('\\')) {
+        out += WT("\\\\");
+      } else if (unit == WT(':')) {
+        out += WT("\\c");
+      } else if (unit == WT(';')) {
+        out += WT("\\r");
       } else {
         out += unit;
       }
@@ -408,18 +406,18 @@ std::u16string EscapeField(std::u16string_view field) {
   return out;
 }
 
-std::u16string UnescapeField(std::u16string_view field) {
-  std::u16string out;
+WString UnescapeField(WStringView field) {
+  WString out;
   try {
     out.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
-      if (field[i] != u'\\') {
+      if (field[i] != WT('\\')) {
         out += field[i];
       } else if (i + 1 < field.size()) {
-        const char16_t next = field[++i];
-        if (next == u'\\') out += u'\\';
-        if (next == u'c') out += u':';
-        if (next == u'r') out += u';';
+        const WCHAR next = field[++i];
+        if (next == WT('\\')) out += WT('\\');
+        if (next == WT('c')) out += WT(':');
+        if (next == WT('r')) out += WT(';');
       }
     }
   } catch (...) {
@@ -428,24 +426,24 @@ std::u16string UnescapeField(std::u16string_view field) {
   return out;
 }
 
-std::u16string JoinEscapedFields(const std::vector<std::u16string>& fields) {
+WString JoinEscapedFields(const std::vector<WString>& fields) {
   try {
-    std::u16string out;
-    for (const std::u16string& field : fields) {
-      if (&field != &fields.front()) out += u':';
+    WString out;
+    for (const WString& field : fields) {
+      if (&field != &fields.front()) out += WT(':');
       out += EscapeField(field);
     }
-    return out + u';';
+    return out + WT(';');
   } catch (...) {
     return {};
   }
 }
 
-std::vector<std::u16string> ParseEscapedRecord(std::u16string_view text) {
-  std::vector<std::u16string> fields;
+std::vector<WString> ParseEscapedRecord(WStringView text) {
+  std::vector<WString> fields;
   try {
-    const std::size_t end = text.rfind(u';');
-    for (const std::u16string& piece : SplitString(text.substr(0, end), u":", false)) {
+    const std::size_t end = text.rfind(WT(';'));
+    for (const WString& piece : SplitString(text.substr(0, end), WT(":"), false)) {
       fields.push_back(UnescapeField(piece));
     }
   } catch (...) {
@@ -453,10 +451,10 @@ std::vector<std::u16string> ParseEscapedRecord(std::u16string_view text) {
   return fields;
 }
 
-std::vector<std::vector<std::u16string>> ParseEscapedRecords(std::u16string_view text) {
-  std::vector<std::vector<std::u16string>> records;
+std::vector<std::vector<WString>> ParseEscapedRecords(WStringView text) {
+  std::vector<std::vector<WString>> records;
   try {
-    for (const std::u16string& piece : SplitString(text, u";", true)) {
+    for (const WString& piece : SplitString(text, WT(";"), true)) {
       records.push_back(ParseEscapedRecord(piece));
     }
   } catch (...) {

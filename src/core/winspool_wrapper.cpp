@@ -8,7 +8,7 @@
 namespace faxapi {
 namespace {
 
-LPWSTR Wide(const std::u16string& text) { return const_cast<LPWSTR>(text.c_str()); }
+LPWSTR Wide(const WString& text) { return const_cast<LPWSTR>(text.c_str()); }
 
 // read(buffer, size, needed) for the size, then into bytes resized to it; the vector keeps the
 // size read (a value may have shrunk meanwhile).
@@ -25,13 +25,13 @@ bool ReadSized(std::vector<BYTE>& bytes, Read read) {
 
 }  // namespace
 
-std::optional<std::u16string> TextInBlock(const BYTE* block, std::size_t size, const WCHAR* field) {
+std::optional<WString> TextInBlock(const BYTE* block, std::size_t size, const WCHAR* field) {
   const auto begin = reinterpret_cast<std::uintptr_t>(field);
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   if (!field || !block || begin < start || begin - start >= size) return std::nullopt;
-  std::u16string text;
+  WString text;
   for (std::size_t at = begin - start; at + 1 < size; at += sizeof(WCHAR)) {
-    char16_t unit;
+    WCHAR unit;
     std::memcpy(&unit, block + at, sizeof unit);
     if (unit == 0) break;
     text += unit;
@@ -73,8 +73,7 @@ bool WinSpoolWrapper::GetPrinterDriver(std::vector<BYTE>& bytes) {
   }
 }
 
-bool WinSpoolWrapper::GetPrinterData(const std::u16string& name, DWORD* type,
-                                     std::vector<BYTE>& bytes) {
+bool WinSpoolWrapper::GetPrinterData(const WString& name, DWORD* type, std::vector<BYTE>& bytes) {
   if (!printer_ || !type) return false;
   try {
     const HANDLE handle = printer_->GetHandle();
@@ -86,8 +85,8 @@ bool WinSpoolWrapper::GetPrinterData(const std::u16string& name, DWORD* type,
   }
 }
 
-bool WinSpoolWrapper::GetPrinterDataEx(const std::u16string& key, const std::u16string& name,
-                                       DWORD* type, std::vector<BYTE>& bytes) {
+bool WinSpoolWrapper::GetPrinterDataEx(const WString& key, const WString& name, DWORD* type,
+                                       std::vector<BYTE>& bytes) {
   if (!printer_ || !type) return false;
   try {
     const HANDLE handle = printer_->GetHandle();
@@ -100,8 +99,8 @@ bool WinSpoolWrapper::GetPrinterDataEx(const std::u16string& key, const std::u16
   }
 }
 
-bool WinSpoolWrapper::GetPrinterDataRaw(const std::u16string& name, DWORD* type, BYTE* buffer,
-                                        DWORD size, DWORD* needed) {
+bool WinSpoolWrapper::GetPrinterDataRaw(const WString& name, DWORD* type, BYTE* buffer, DWORD size,
+                                        DWORD* needed) {
   if (!printer_ || !type) return false;
   try {
     DWORD answered = 0;
@@ -114,8 +113,8 @@ bool WinSpoolWrapper::GetPrinterDataRaw(const std::u16string& name, DWORD* type,
   }
 }
 
-bool WinSpoolWrapper::GetPrinterDataExRaw(const std::u16string& key, const std::u16string& name,
-                                          DWORD* type, BYTE* buffer, DWORD size, DWORD* needed) {
+bool WinSpoolWrapper::GetPrinterDataExRaw(const WString& key, const WString& name, DWORD* type,
+                                          BYTE* buffer, DWORD size, DWORD* needed) {
   if (!printer_ || !type) return false;
   try {
     DWORD answered = 0;
@@ -128,7 +127,7 @@ bool WinSpoolWrapper::GetPrinterDataExRaw(const std::u16string& key, const std::
   }
 }
 
-bool WinSpoolWrapper::SetPrinterData(const std::u16string& name, DWORD type, const BYTE* data,
+bool WinSpoolWrapper::SetPrinterData(const WString& name, DWORD type, const BYTE* data,
                                      DWORD size) {
   if (!printer_ || !data || size == 0) return false;
   try {
@@ -140,8 +139,8 @@ bool WinSpoolWrapper::SetPrinterData(const std::u16string& name, DWORD type, con
   }
 }
 
-bool WinSpoolWrapper::SetPrinterDataEx(const std::u16string& key, const std::u16string& name,
-                                       DWORD type, const BYTE* data, DWORD size) {
+bool WinSpoolWrapper::SetPrinterDataEx(const WString& key, const WString& name, DWORD type,
+                                       const BYTE* data, DWORD size) {
   if (!printer_ || !data || size == 0) return false;
   try {
     const ModuleLockHold hold(module_lock_);

@@ -2,8 +2,6 @@
 // data, and writes printer data under the module lock.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "api/module_lock.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 
 namespace faxapi {
@@ -18,7 +17,7 @@ namespace faxapi {
 // The text at field of an information block that the spooler filled (printer or driver
 // information), up to its NUL or the block's end; nothing when field is null or lies outside the
 // block.
-std::optional<std::u16string> TextInBlock(const BYTE* block, std::size_t size, const WCHAR* field);
+std::optional<WString> TextInBlock(const BYTE* block, std::size_t size, const WCHAR* field);
 
 // Every operation answers false without a printer, and catches every exception as false.
 class WinSpoolWrapper {
@@ -37,19 +36,18 @@ class WinSpoolWrapper {
 
   // The value of the key "PrinterDriverData" (GetPrinterData) or of key (GetPrinterDataEx),
   // read at the size the spooler reports; false for a null type, a missing or empty value.
-  bool GetPrinterData(const std::u16string& name, DWORD* type, std::vector<BYTE>& bytes);
-  bool GetPrinterDataEx(const std::u16string& key, const std::u16string& name, DWORD* type,
+  bool GetPrinterData(const WString& name, DWORD* type, std::vector<BYTE>& bytes);
+  bool GetPrinterDataEx(const WString& key, const WString& name, DWORD* type,
                         std::vector<BYTE>& bytes);
   // One read into the caller's buffer; *needed is the spooler's answer. False for a null type.
-  bool GetPrinterDataRaw(const std::u16string& name, DWORD* type, BYTE* buffer, DWORD size,
-                         DWORD* needed);
-  bool GetPrinterDataExRaw(const std::u16string& key, const std::u16string& name, DWORD* type,
-                           BYTE* buffer, DWORD size, DWORD* needed);
+  bool GetPrinterDataRaw(const WString& name, DWORD* type, BYTE* buffer, DWORD size, DWORD* needed);
+  bool GetPrinterDataExRaw(const WString& key, const WString& name, DWORD* type, BYTE* buffer,
+                           DWORD size, DWORD* needed);
 
   // Writes inside the module lock; false for null data or a size of 0.
-  bool SetPrinterData(const std::u16string& name, DWORD type, const BYTE* data, DWORD size);
-  bool SetPrinterDataEx(const std::u16string& key, const std::u16string& name, DWORD type,
-                        const BYTE* data, DWORD size);
+  bool SetPrinterData(const WString& name, DWORD type, const BYTE* data, DWORD size);
+  bool SetPrinterDataEx(const WString& key, const WString& name, DWORD type, const BYTE* data,
+                        DWORD size);
 
  private:
   WinSpoolWrapper(PrinterHandle* printer, ModuleLock* module_lock)

@@ -15,7 +15,7 @@
 namespace faxapi {
 namespace {
 
-constexpr WCHAR kSection[] = u"common_scope";
+constexpr WCHAR kSection[] = WT("common_scope");
 constexpr std::size_t kFirstMax = 8;
 constexpr std::size_t kSecondMax = 7;
 
@@ -27,11 +27,11 @@ void Wipe(void* data, std::size_t length) {
 // Clears a text that held a secret before it goes.
 class SecretText {
  public:
-  ~SecretText() { Wipe(text_.data(), text_.size() * sizeof(char16_t)); }
-  std::u16string& get() { return text_; }
+  ~SecretText() { Wipe(text_.data(), text_.size() * sizeof(WCHAR)); }
+  WString& get() { return text_; }
 
  private:
-  std::u16string text_;
+  WString text_;
 };
 
 // One parameter string of the pair: ASCII of 1 to max bytes, NUL-terminated.
@@ -84,7 +84,7 @@ class BufferWipe {
 };
 
 // The decoded password: its bytes up to the first NUL, in the system code page.
-std::u16string PasswordText(const CallbackBuffer& decoded) {
+WString PasswordText(const CallbackBuffer& decoded) {
   if (!decoded.data || decoded.size == 0) return {};
   const auto* begin = reinterpret_cast<const char*>(decoded.data);
   const std::string_view bytes(begin, decoded.size);
@@ -93,8 +93,7 @@ std::u16string PasswordText(const CallbackBuffer& decoded) {
 
 }  // namespace
 
-int GetCachedAuthentication(HMODULE configuration_module, std::u16string& user_name,
-                            std::u16string& password) {
+int GetCachedAuthentication(HMODULE configuration_module, WString& user_name, WString& password) {
   if (!configuration_module) return 2;
   try {
     const std::unique_ptr<JobCodeTranslator> translator(
@@ -103,7 +102,7 @@ int GetCachedAuthentication(HMODULE configuration_module, std::u16string& user_n
     user_name.clear();
     password.clear();
 
-    std::u16string cached_name;
+    WString cached_name;
     if (!RegistryReadString(HKEY_CURRENT_USER, kAuthenticationCacheKey, kAuthUserNameCacheValue,
                             cached_name)) {
       return 2;

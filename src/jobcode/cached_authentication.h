@@ -1,26 +1,25 @@
 // The login credentials that the driver's other components cached for the current user.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
+
+#include "core/platform.h"
 
 namespace faxapi {
 
-inline constexpr char16_t kAuthenticationCacheKey[] = u"SOFTWARE\\TOLVA\\JOBCODE\\VOLATILE";
-inline constexpr char16_t kAuthUserNameCacheValue[] = u"AuthUserNameCache";
-inline constexpr char16_t kAuthPasswordCacheValue[] = u"AuthPasswordCache";
+inline constexpr WCHAR kAuthenticationCacheKey[] = WT("SOFTWARE\\TOLVA\\JOBCODE\\VOLATILE");
+inline constexpr WCHAR kAuthUserNameCacheValue[] = WT("AuthUserNameCache");
+inline constexpr WCHAR kAuthPasswordCacheValue[] = WT("AuthPasswordCache");
 // The ini keys (in "common_scope" of the configuration module's ini file) of the pair that
 // decodes the cached password: ASCII texts of 1 to 8 and 1 to 7 bytes, the same as the writer of
 // the cache used.
-inline constexpr WCHAR kAuthPasswordFirstKey[] = u"JobCode_AuthCacheParam1";
-inline constexpr WCHAR kAuthPasswordSecondKey[] = u"JobCode_AuthCacheParam2";
+inline constexpr WCHAR kAuthPasswordFirstKey[] = WT("JobCode_AuthCacheParam1");
+inline constexpr WCHAR kAuthPasswordSecondKey[] = WT("JobCode_AuthCacheParam2");
 
 // 0 when both the cached user name and password were found, 2 otherwise (with both outputs
 // emptied, except for a null module handle, which leaves them alone). A password that cannot be
 // decoded, also for want of the job-code module or the pair, answers 0 with an empty password.
 // Never throws.
-int GetCachedAuthentication(HMODULE configuration_module, std::u16string& user_name,
-                            std::u16string& password);
+int GetCachedAuthentication(HMODULE configuration_module, WString& user_name, WString& password);
 
 }  // namespace faxapi

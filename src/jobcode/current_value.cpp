@@ -4,7 +4,7 @@
 
 namespace faxapi {
 
-bool CurrentItemValue(CapsDBIF& caps_db, const std::u16string& name, std::u16string& value) {
+bool CurrentItemValue(CapsDBIF& caps_db, const WString& name, WString& value) {
   WCHAR* const current = caps_db.GetItemCurrentValue(name.c_str());
   if (!current) return false;
   try {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 // Handed out as shared pointers, which delete through the implementation's own destructor; the
@@ -10,11 +12,11 @@ namespace faxapi {
 class DataIF {
  public:
   // Every key the provider answers for, as one flat JSON object text; empty when anything fails.
-  virtual std::u16string Export() = 0;
+  virtual WString Export() = 0;
   // Stores the current values; true when they were stored.
   virtual bool SaveCurrent() = 0;
   // True, with the value, when the provider knows the key.
-  virtual bool Get(const std::u16string& key, std::u16string& value) = 0;
+  virtual bool Get(const WString& key, WString& value) = 0;
 
  protected:
   ~DataIF() = default;

@@ -18,12 +18,12 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kFileNameKey[] = u"documentserver_filename";
-constexpr char16_t kLoginUserKey[] = u"loginusername";
-constexpr char16_t kLoginPasswordKey[] = u"loginpassword";
+constexpr WCHAR kFileNameKey[] = WT("documentserver_filename");
+constexpr WCHAR kLoginUserKey[] = WT("loginusername");
+constexpr WCHAR kLoginPasswordKey[] = WT("loginpassword");
 
-bool IsListedKey(const std::u16string& key) {
-  for (const char16_t* listed : JobCodeData::kKeys) {
+bool IsListedKey(const WString& key) {
+  for (const WCHAR* listed : JobCodeData::kKeys) {
     if (key == listed) return true;
   }
   return false;
@@ -40,11 +40,11 @@ void MergeInto(std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& fre
   const std::unique_ptr<StreamAccess> target = StreamAccess::Create(stored);
   const std::unique_ptr<StreamAccess> source = StreamAccess::Create(fresh);
   if (!target || !source) ThrowBadAllocation("Bad Allocation : StreamAccess.");
-  std::vector<std::u16string> source_keys;
-  std::vector<std::u16string> target_keys;
+  std::vector<WString> source_keys;
+  std::vector<WString> target_keys;
   source->GetKeys(source_keys);
   target->GetKeys(target_keys);
-  for (const std::u16string& key : source_keys) {
+  for (const WString& key : source_keys) {
     if (keep_login && (key == kLoginUserKey || key == kLoginPasswordKey)) continue;
     if (std::find(target_keys.begin(), target_keys.end(), key) == target_keys.end()) continue;
     target->SetString(key, source->GetString(key));
@@ -54,16 +54,16 @@ void MergeInto(std::vector<std::uint8_t>& stored, std::vector<std::uint8_t>& fre
 
 }  // namespace
 
-const std::array<const char16_t*, 10> JobCodeData::kKeys = {u"billingcode",
-                                                            u"sendernumber",
-                                                            u"protectioncode",
-                                                            u"loginpassword",
-                                                            u"loginusername",
-                                                            u"userid",
-                                                            u"usercode",
-                                                            u"documentserver_password",
-                                                            u"documentserver_filename",
-                                                            u"username"};
+const std::array<const WCHAR*, 10> JobCodeData::kKeys = {WT("billingcode"),
+                                                         WT("sendernumber"),
+                                                         WT("protectioncode"),
+                                                         WT("loginpassword"),
+                                                         WT("loginusername"),
+                                                         WT("userid"),
+                                                         WT("usercode"),
+                                                         WT("documentserver_password"),
+                                                         WT("documentserver_filename"),
+                                                         WT("username")};
 
 std::shared_ptr<DataIF> JobCodeData::Create(HMODULE module, ModuleLock* module_lock,
                                             PrinterHandle* printer, VeldaStorageIF* store,
@@ -95,7 +95,7 @@ bool JobCodeData::Init() {
   return true;
 }
 
-bool JobCodeData::Get(const std::u16string& key, std::u16string& value) {
+bool JobCodeData::Get(const WString& key, WString& value) {
   try {
     if (!IsListedKey(key)) return false;
     if (key == kFileNameKey) {
@@ -108,16 +108,16 @@ bool JobCodeData::Get(const std::u16string& key, std::u16string& value) {
   }
 }
 
-std::u16string JobCodeData::Export() {
+WString JobCodeData::Export() {
   try {
-    std::map<std::u16string, std::u16string> values;
-    for (const char16_t* key : kKeys) {
-      std::u16string value;
+    std::map<WString, WString> values;
+    for (const WCHAR* key : kKeys) {
+      WString value;
       if (Get(key, value)) values[key] = std::move(value);
     }
     if (IsUserAuthenticationOn(caps_db_)) {
-      std::u16string user_name;
-      std::u16string password;
+      WString user_name;
+      WString password;
       if (GetCachedAuthentication(module_, user_name, password) == 0) {
         values[kLoginUserKey] = std::move(user_name);
         values[kLoginPasswordKey] = std::move(password);

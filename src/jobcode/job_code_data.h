@@ -1,12 +1,11 @@
 // The job-code settings: the second source of the value-source chain.
 #pragma once
 
-#include <windows.h>
-
 #include <array>
 #include <memory>
 #include <string>
 
+#include "core/platform.h"
 #include "jobcode/data_if.h"
 
 namespace faxapi {
@@ -24,7 +23,7 @@ struct ModuleLock;
 class JobCodeData : public DataIF {
  public:
   // The keys in the order they are visited.
-  static const std::array<const char16_t*, 10> kKeys;
+  static const std::array<const WCHAR*, 10> kKeys;
 
   // Empty for a null argument or when the metadata has no capabilities database.
   static std::shared_ptr<DataIF> Create(HMODULE module, ModuleLock* module_lock,
@@ -37,13 +36,13 @@ class JobCodeData : public DataIF {
   JobCodeData(const JobCodeData&) = delete;
   JobCodeData& operator=(const JobCodeData&) = delete;
 
-  std::u16string Export() override;
+  WString Export() override;
   // Builds the job-code blob of the current settings and merges it into the stored one: members
   // that both have take the new text (except the login credentials while user authentication
   // is on), the others stay as they were. True when the store took the result.
   bool SaveCurrent() override;
   // "documentserver_filename" is always the empty text.
-  bool Get(const std::u16string& key, std::u16string& value) override;
+  bool Get(const WString& key, WString& value) override;
 
  private:
   bool Init();

@@ -13,14 +13,14 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kStoreKeyPrefix[] = u"SOFTWARE\\TOLVA\\JOBCODEv2\\";
-constexpr char16_t kDefaultStem[] = u"default_jobcode";
-constexpr char16_t kCurrentStem[] = u"current_jobcode";
-constexpr char16_t kPrinterIconStem[] = u"printer_icon_code";
-constexpr char16_t kTemporaryStem[] = u"temporary_";
-constexpr char16_t kPopupResultStem[] = u"popupresult_";
-constexpr char16_t kCommonFolder[] = u"_common";
-constexpr char16_t kFileExtension[] = u".dat";
+constexpr WCHAR kStoreKeyPrefix[] = WT("SOFTWARE\\TOLVA\\JOBCODEv2\\");
+constexpr WCHAR kDefaultStem[] = WT("default_jobcode");
+constexpr WCHAR kCurrentStem[] = WT("current_jobcode");
+constexpr WCHAR kPrinterIconStem[] = WT("printer_icon_code");
+constexpr WCHAR kTemporaryStem[] = WT("temporary_");
+constexpr WCHAR kPopupResultStem[] = WT("popupresult_");
+constexpr WCHAR kCommonFolder[] = WT("_common");
+constexpr WCHAR kFileExtension[] = WT(".dat");
 
 std::vector<std::uint8_t> BytesOf(const CallbackBuffer& buffer) {
   if (!buffer.data || buffer.size == 0) return {};
@@ -33,9 +33,9 @@ struct StoreArguments {
   ModuleLock* module_lock;
   JobCodeTranslator* translator;
   MetaDataOptions* options;
-  std::u16string driver_name;
-  std::u16string printer_directory;
-  std::u16string printer_name;
+  WString driver_name;
+  WString printer_directory;
+  WString printer_name;
 };
 
 // The hive of the user the thread runs as for one operation, or the predefined current-user root
@@ -64,7 +64,7 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
   explicit JobCodeRegistryStore(StoreArguments arguments)
       : arguments_(std::move(arguments)),
         store_key_(kStoreKeyPrefix + arguments_.driver_name),
-        printer_key_(store_key_ + u"\\" + arguments_.printer_directory) {}
+        printer_key_(store_key_ + WT("\\") + arguments_.printer_directory) {}
 
   bool GetDefault(CallbackBuffer& output) override {
     const UserHive hive;
@@ -73,7 +73,7 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
 
   bool GetCurrent(CallbackBuffer& output) override {
     const UserHive hive;
-    std::u16string icon;
+    WString icon;
     if (RegistryReadString(hive.get(), store_key_, Name(kPrinterIconStem), icon)) {
       // The current job code belongs to the printer directory that wrote it.
       return icon == arguments_.printer_directory &&
@@ -85,7 +85,7 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
                                arguments_.printer_name, output);
   }
 
-  bool GetTemporary(const std::u16string& name, CallbackBuffer& output) override {
+  bool GetTemporary(const WString& name, CallbackBuffer& output) override {
     const UserHive hive;
     return EncodedRead(hive, store_key_, Name(kTemporaryStem + name), output);
   }
@@ -102,7 +102,7 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
                                arguments_.printer_directory);
   }
 
-  bool SetTemporary(const std::u16string& name, const CallbackBuffer& value) override {
+  bool SetTemporary(const WString& name, const CallbackBuffer& value) override {
     const UserHive hive;
     return EncodedWrite(hive, Name(kTemporaryStem + name), value);
   }
@@ -114,12 +114,12 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
     RegistryDeleteValue(hive.get(), store_key_, Name(kPrinterIconStem));
   }
 
-  void DeleteTemporary(const std::u16string& name) override {
+  void DeleteTemporary(const WString& name) override {
     const UserHive hive;
     RegistryDeleteValue(hive.get(), store_key_, Name(kTemporaryStem + name));
   }
 
-  bool GetPopupResult(const std::u16string& name) override {
+  bool GetPopupResult(const WString& name) override {
     const UserHive hive;
     DWORD result = 0;
     if (!RegistryReadDword(hive.get(), store_key_, Name(kPopupResultStem + name), &result)) {
@@ -128,28 +128,28 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
     return result != 0;
   }
 
-  void SetPopupResult(const std::u16string& name, bool flag) override {
+  void SetPopupResult(const WString& name, bool flag) override {
     const UserHive hive;
     RegistryWriteDword(hive.get(), store_key_, Name(kPopupResultStem + name), flag ? 1 : 0);
   }
 
-  void DeletePopupResult(const std::u16string& name) override {
+  void DeletePopupResult(const WString& name) override {
     const UserHive hive;
     RegistryDeleteValue(hive.get(), store_key_, Name(kPopupResultStem + name));
   }
 
-  bool Delete(const std::u16string&) override { return false; }
+  bool Delete(const WString&) override { return false; }
 
  private:
-  std::u16string Name(std::u16string_view stem) const {
-    std::u16string name(stem);
-    name += u"::";
+  WString Name(WStringView stem) const {
+    WString name(stem);
+    name += WT("::");
     name += arguments_.printer_name;
     return name;
   }
 
   // A REG_BINARY value decoded; an unreadable value leaves the output as it was.
-  bool EncodedRead(const UserHive& hive, const std::u16string& key, const std::u16string& name,
+  bool EncodedRead(const UserHive& hive, const WString& key, const WString& name,
                    CallbackBuffer& output) const {
     if (!arguments_.translator) return false;
     std::vector<std::uint8_t> stored;
@@ -159,8 +159,7 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
   }
 
   // The value encoded and written as REG_BINARY; nothing is written when the encoding is empty.
-  bool EncodedWrite(const UserHive& hive, const std::u16string& name,
-                    const CallbackBuffer& value) const {
+  bool EncodedWrite(const UserHive& hive, const WString& name, const CallbackBuffer& value) const {
     if (!arguments_.translator) return false;
     const CallbackBuffer encoded = arguments_.translator->EncodeStoredValue(value);
     if (!encoded.data || encoded.size == 0) return false;
@@ -168,15 +167,15 @@ class JobCodeRegistryStore final : public VeldaStorageIF {
   }
 
   StoreArguments arguments_;
-  std::u16string store_key_;
-  std::u16string printer_key_;
+  WString store_key_;
+  WString printer_key_;
 };
 
 // A name that stays one file inside the folder: no separator, drive mark or wildcard, and not a
 // name of full stops only.
-bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name.find_first_of(u"\\/:*?") != std::u16string_view::npos) return false;
-  return name.find_first_not_of(u'.') != std::u16string_view::npos;
+bool IsPlainFileName(WStringView name) {
+  if (name.empty() || name.find_first_of(WT("\\/:*?")) != WStringView::npos) return false;
+  return name.find_first_not_of(WT('.')) != WStringView::npos;
 }
 
 // The machine store: the default and current job code as files of the driver's common folder,
@@ -187,29 +186,29 @@ class JobCodeFileStore final : public VeldaStorageIF {
 
   bool GetDefault(CallbackBuffer& output) override { return Load(kDefaultStem, output); }
   bool GetCurrent(CallbackBuffer& output) override { return Load(kCurrentStem, output); }
-  bool GetTemporary(const std::u16string&, CallbackBuffer&) override { return false; }
+  bool GetTemporary(const WString&, CallbackBuffer&) override { return false; }
   bool SetDefault(const CallbackBuffer& value) override { return Save(kDefaultStem, value); }
   bool SetCurrent(const CallbackBuffer& value) override { return Save(kCurrentStem, value); }
-  bool SetTemporary(const std::u16string&, const CallbackBuffer&) override { return false; }
+  bool SetTemporary(const WString&, const CallbackBuffer&) override { return false; }
   void DeleteCurrent() override {}
-  void DeleteTemporary(const std::u16string&) override {}
-  bool GetPopupResult(const std::u16string&) override { return true; }
-  void SetPopupResult(const std::u16string&, bool) override {}
-  void DeletePopupResult(const std::u16string&) override {}
+  void DeleteTemporary(const WString&) override {}
+  bool GetPopupResult(const WString&) override { return true; }
+  void SetPopupResult(const WString&, bool) override {}
+  void DeletePopupResult(const WString&) override {}
 
-  bool Delete(const std::u16string& name) override {
-    std::u16string path;
+  bool Delete(const WString& name) override {
+    WString path;
     return FilePath(name, path) && LockedDeleteFile(path);
   }
 
  private:
   // The folder is worked out once; false while the common folder is unknown.
-  bool FilePath(std::u16string_view name, std::u16string& path) {
+  bool FilePath(WStringView name, WString& path) {
     if (!IsPlainFileName(name)) return false;
     if (folder_.empty()) {
-      std::u16string folder = MakeStorageFolderPath(arguments_.driver_name, kCommonFolder, true);
+      WString folder = MakeStorageFolderPath(arguments_.driver_name, kCommonFolder, true);
       // Without the common application-data folder the path starts at the separator.
-      if (folder.empty() || folder.front() == u'\\') return false;
+      if (folder.empty() || folder.front() == WT('\\')) return false;
       folder_ = std::move(folder);
     }
     path = folder_;
@@ -220,8 +219,8 @@ class JobCodeFileStore final : public VeldaStorageIF {
 
   // A value whose encoding fails is not written: the stored value stays. An empty value is
   // written as an empty file.
-  bool Save(std::u16string_view name, const CallbackBuffer& value) {
-    std::u16string path;
+  bool Save(WStringView name, const CallbackBuffer& value) {
+    WString path;
     if (!arguments_.translator || !FilePath(name, path)) return false;
     const CallbackBuffer encoded = arguments_.translator->EncodeStoredValue(value);
     const std::vector<std::uint8_t> bytes = BytesOf(encoded);
@@ -229,8 +228,8 @@ class JobCodeFileStore final : public VeldaStorageIF {
     return LockedWriteFile(path, bytes);
   }
 
-  bool Load(std::u16string_view name, CallbackBuffer& output) {
-    std::u16string path;
+  bool Load(WStringView name, CallbackBuffer& output) {
+    WString path;
     if (!arguments_.translator || !FilePath(name, path) || !LockedFileExists(path)) return false;
     std::vector<std::uint8_t> stored;
     if (!LockedReadFile(path, stored)) return false;
@@ -239,15 +238,15 @@ class JobCodeFileStore final : public VeldaStorageIF {
   }
 
   StoreArguments arguments_;
-  std::u16string folder_;
+  WString folder_;
 };
 
 }  // namespace
 
 std::unique_ptr<VeldaStorageIF> VeldaStorageFactory::Create(
     HMODULE configuration_module, ModuleLock* module_lock, JobCodeTranslator* translator,
-    MetaDataOptions* options, const std::u16string& driver_name,
-    const std::u16string& printer_directory, const std::u16string& printer_name, int kind) const {
+    MetaDataOptions* options, const WString& driver_name, const WString& printer_directory,
+    const WString& printer_name, int kind) const {
   if (!configuration_module || !module_lock || !translator || !options || driver_name.empty() ||
       printer_directory.empty() || printer_name.empty()) {
     return nullptr;
@@ -271,8 +270,7 @@ std::unique_ptr<VeldaStorageIF> VeldaStorageFactory::Create(
   }
 }
 
-bool JobCodeValueFallback::GetCurrent(HMODULE, ModuleLock*, const std::u16string&,
-                                      CallbackBuffer&) {
+bool JobCodeValueFallback::GetCurrent(HMODULE, ModuleLock*, const WString&, CallbackBuffer&) {
   return false;
 }
 

@@ -3,12 +3,11 @@
 // translator's stored-value pair before they are written and decoded after they are read.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
 
 #include "core/callback_buffer.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -23,18 +22,18 @@ class VeldaStorageIF {
   virtual ~VeldaStorageIF() = default;
   virtual bool GetDefault(CallbackBuffer& output) = 0;
   virtual bool GetCurrent(CallbackBuffer& output) = 0;
-  virtual bool GetTemporary(const std::u16string& name, CallbackBuffer& output) = 0;
+  virtual bool GetTemporary(const WString& name, CallbackBuffer& output) = 0;
   virtual bool SetDefault(const CallbackBuffer& value) = 0;
   virtual bool SetCurrent(const CallbackBuffer& value) = 0;
-  virtual bool SetTemporary(const std::u16string& name, const CallbackBuffer& value) = 0;
+  virtual bool SetTemporary(const WString& name, const CallbackBuffer& value) = 0;
   virtual void DeleteCurrent() = 0;
-  virtual void DeleteTemporary(const std::u16string& name) = 0;
+  virtual void DeleteTemporary(const WString& name) = 0;
   // True when no result of the name is stored.
-  virtual bool GetPopupResult(const std::u16string& name) = 0;
-  virtual void SetPopupResult(const std::u16string& name, bool flag) = 0;
-  virtual void DeletePopupResult(const std::u16string& name) = 0;
+  virtual bool GetPopupResult(const WString& name) = 0;
+  virtual void SetPopupResult(const WString& name, bool flag) = 0;
+  virtual void DeletePopupResult(const WString& name) = 0;
   // Removes the value of the name; only the machine store keeps values by name.
-  virtual bool Delete(const std::u16string& name) = 0;
+  virtual bool Delete(const WString& name) = 0;
   virtual void Reserved() {}
 };
 
@@ -52,9 +51,9 @@ class VeldaStorageFactory {
   // store borrows the translator; the module handle, lock and options are only held.
   std::unique_ptr<VeldaStorageIF> Create(HMODULE configuration_module, ModuleLock* module_lock,
                                          JobCodeTranslator* translator, MetaDataOptions* options,
-                                         const std::u16string& driver_name,
-                                         const std::u16string& printer_directory,
-                                         const std::u16string& printer_name, int kind) const;
+                                         const WString& driver_name,
+                                         const WString& printer_directory,
+                                         const WString& printer_name, int kind) const;
 };
 
 // The last source of the user store's current job code. It knows none.
@@ -62,7 +61,7 @@ class JobCodeValueFallback {
  public:
   virtual ~JobCodeValueFallback() = default;
   virtual bool GetCurrent(HMODULE configuration_module, ModuleLock* module_lock,
-                          const std::u16string& printer_name, CallbackBuffer& output);
+                          const WString& printer_name, CallbackBuffer& output);
 };
 
 }  // namespace faxapi

@@ -12,8 +12,8 @@
 namespace faxapi {
 namespace {
 
-constexpr WCHAR kModuleKey[] = u"JobCode_DllName";
-constexpr WCHAR kSection[] = u"common_scope";
+constexpr WCHAR kModuleKey[] = WT("JobCode_DllName");
+constexpr WCHAR kSection[] = WT("common_scope");
 
 // A failed step of a load or a translation; caught by the operation.
 class TranslatorError : public std::exception {
@@ -92,7 +92,7 @@ bool IsEmpty(const char* text) { return !text || *text == 0; }
 class StoredValuePair {
  public:
   explicit StoredValuePair(HMODULE configuration_module) {
-    const std::u16string ini = ModuleIniPath(configuration_module);
+    const WString ini = ModuleIniPath(configuration_module);
     if (ini.empty()) return;
     valid_ = Read(ini, JobCodeTranslator::kStoredValueFirstKey, first_, kPairFirstMax) &&
              Read(ini, JobCodeTranslator::kStoredValueSecondKey, second_, kPairSecondMax);
@@ -109,7 +109,7 @@ class StoredValuePair {
   const char* second() const { return second_; }
 
  private:
-  static bool Read(const std::u16string& ini, const WCHAR* key, char* out, std::size_t max) {
+  static bool Read(const WString& ini, const WCHAR* key, char* out, std::size_t max) {
     WCHAR value[16] = {};
     const DWORD read = GetPrivateProfileStringW(kSection, key, nullptr, value, 16, ini.c_str());
     bool ok = read != 0 && read <= max;
@@ -165,7 +165,7 @@ bool JobCodeTranslator::Load() {
 
 void JobCodeTranslator::LoadOrThrow() {
   if (loaded_) return;
-  const std::u16string path = ResolveIniPath(configuration_module_, kModuleKey, kSection);
+  const WString path = ResolveIniPath(configuration_module_, kModuleKey, kSection);
   if (path.empty()) Fail("Can't get JobCodeDLL file name.");
   std::shared_ptr<DllFile> file(DllFile::Create(path.c_str()));
   if (!file) Fail("Can't load JobCodeDLL.");

@@ -2,12 +2,11 @@
 // stored device settings and credentials.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 
 #include "core/callback_buffer.h"
 #include "core/dll_file.h"
+#include "core/platform.h"
 #include "jobcode/jobcode_module.h"
 
 namespace faxapi {
@@ -24,8 +23,8 @@ class JobCodeTranslator {
  public:
   // The ini keys (in "common_scope") of the stored-value pair, ASCII texts of at most 8 and 7
   // bytes. Without them nothing is encoded or decoded as a stored value.
-  static constexpr WCHAR kStoredValueFirstKey[] = u"JobCode_StoredValueParam1";
-  static constexpr WCHAR kStoredValueSecondKey[] = u"JobCode_StoredValueParam2";
+  static constexpr WCHAR kStoredValueFirstKey[] = WT("JobCode_StoredValueParam1");
+  static constexpr WCHAR kStoredValueSecondKey[] = WT("JobCode_StoredValueParam2");
 
   // An unloaded translator, or null when memory is short.
   static JobCodeTranslator* Create(HMODULE configuration_module);

@@ -2,10 +2,10 @@
 // sample module. Every entry point answers 0 for success; every layout is 64-bit.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -16,60 +16,60 @@
 
 namespace faxapi {
 
-const std::array<const char16_t*, 39> LocalData::kKeys = {
-    u"coverletter_message_text",
-    u"coverletter_date",
-    u"coverletter_from_faxnumber",
-    u"coverletter_from_telephonenumber",
-    u"coverletter_from_contact",
-    u"coverletter_from_department",
-    u"coverletter_from_company",
-    u"coverletter_list",
-    u"coverletter_path",
-    u"coverletterprint",
-    u"loginusername_type",
-    u"userid_type",
-    u"email_deviceaddress_text",
-    u"email_specifydestination_text",
-    u"email_destination",
-    u"email_notify_erroronly",
-    u"email_notify",
-    u"sendtodocumentserver",
-    u"saveimage_nametype",
-    u"saveimage_folderpath",
-    u"saveimage",
-    u"faxheaderprint_type",
-    u"faxheaderprint",
-    u"preview",
-    u"twosidedprint",
-    u"linetype",
-    u"disablesmtp",
-    u"machineaddress",
-    u"sendtype",
-    u"addressbook_searchtype",
-    u"addressbook_machineaddress",
-    u"addressbook_sendtype",
-    u"addressbook_nametype",
-    u"addressbook_path",
-    u"addressbook_list",
-    u"scheduledfax_ampm",
-    u"scheduledfax_minute",
-    u"scheduledfax_hour12",
-    u"scheduledfax_hour24",
+const std::array<const WCHAR*, 39> LocalData::kKeys = {
+    WT("coverletter_message_text"),
+    WT("coverletter_date"),
+    WT("coverletter_from_faxnumber"),
+    WT("coverletter_from_telephonenumber"),
+    WT("coverletter_from_contact"),
+    WT("coverletter_from_department"),
+    WT("coverletter_from_company"),
+    WT("coverletter_list"),
+    WT("coverletter_path"),
+    WT("coverletterprint"),
+    WT("loginusername_type"),
+    WT("userid_type"),
+    WT("email_deviceaddress_text"),
+    WT("email_specifydestination_text"),
+    WT("email_destination"),
+    WT("email_notify_erroronly"),
+    WT("email_notify"),
+    WT("sendtodocumentserver"),
+    WT("saveimage_nametype"),
+    WT("saveimage_folderpath"),
+    WT("saveimage"),
+    WT("faxheaderprint_type"),
+    WT("faxheaderprint"),
+    WT("preview"),
+    WT("twosidedprint"),
+    WT("linetype"),
+    WT("disablesmtp"),
+    WT("machineaddress"),
+    WT("sendtype"),
+    WT("addressbook_searchtype"),
+    WT("addressbook_machineaddress"),
+    WT("addressbook_sendtype"),
+    WT("addressbook_nametype"),
+    WT("addressbook_path"),
+    WT("addressbook_list"),
+    WT("scheduledfax_ampm"),
+    WT("scheduledfax_minute"),
+    WT("scheduledfax_hour12"),
+    WT("scheduledfax_hour24"),
 };
 
 namespace {
 
-bool IsListedKey(const std::u16string& key) {
-  for (const char16_t* listed : LocalData::kKeys) {
+bool IsListedKey(const WString& key) {
+  for (const WCHAR* listed : LocalData::kKeys) {
     if (key == listed) return true;
   }
   return false;
 }
 
 // The first ";"-separated piece, when there is one.
-bool FirstPiece(const std::u16string& list, std::u16string& piece) {
-  const std::vector<std::u16string> pieces = SplitString(list, u";", true);
+bool FirstPiece(const WString& list, WString& piece) {
+  const std::vector<WString> pieces = SplitString(list, WT(";"), true);
   if (pieces.empty()) return false;
   piece = pieces.front();
   return true;
@@ -100,26 +100,26 @@ bool LocalData::Init() {
   if (!caps_db_) ThrowBadAllocation("Bad Allocation : CapsDB.");
   lang_db_ = metadata_->GetLangDB();
   if (!lang_db_) ThrowBadAllocation("Bad Allocation : LangDB.");
-  const char16_t* const driver = printer_->GetDriverName();
-  const std::u16string driver_name = driver ? driver : u"";
-  const std::u16string directory_name = GetPrinterDirectoryName(printer_, module_lock_);
-  const std::u16string archive_path = GetConfiguredFilePath(module_, kMetadataArchive);
+  const WCHAR* const driver = printer_->GetDriverName();
+  const WString driver_name = driver ? driver : WT("");
+  const WString directory_name = GetPrinterDirectoryName(printer_, module_lock_);
+  const WString archive_path = GetConfiguredFilePath(module_, kMetadataArchive);
   if (driver_name.empty() || directory_name.empty() || archive_path.empty()) return false;
-  storage_ = LocalStorage::Create(driver_name, directory_name, archive_path, {}, u"cfz");
+  storage_ = LocalStorage::Create(driver_name, directory_name, archive_path, {}, WT("cfz"));
   if (!storage_) ThrowBadAllocation("Bad Allocation : LocalStorage.");
   return true;
 }
 
-std::map<std::u16string, std::u16string> LocalData::LoadDocument() {
+std::map<WString, WString> LocalData::LoadDocument() {
   try {
     if (!document_.empty()) return document_;
-    const std::u16string path =
+    const WString path =
         storage_->GetUserFolder() + MakeDocumentRelativePath(kLocalDataFolder, kLocalDataName);
     if (!LockedFileExists(path)) return {};
     const Json::Value* document = storage_->GetLocalDataDocument();
-    std::map<std::u16string, std::u16string> values;
-    for (const char16_t* key : kKeys) {
-      values[key] = JsonPathGetString(*document, u"." + std::u16string(key));
+    std::map<WString, WString> values;
+    for (const WCHAR* key : kKeys) {
+      values[key] = JsonPathGetString(*document, WT(".") + WString(key));
     }
     document_ = values;
     return values;
@@ -128,9 +128,9 @@ std::map<std::u16string, std::u16string> LocalData::LoadDocument() {
   }
 }
 
-bool LocalData::Get(const std::u16string& key, std::u16string& value) {
+bool LocalData::Get(const WString& key, WString& value) {
   try {
-    const std::map<std::u16string, std::u16string> stored = LoadDocument();
+    const std::map<WString, WString> stored = LoadDocument();
     if (const auto found = stored.find(key); found != stored.end() && !found->second.empty()) {
       value = found->second;
       return true;
@@ -141,22 +141,22 @@ bool LocalData::Get(const std::u16string& key, std::u16string& value) {
   }
 }
 
-bool LocalData::GetDefault(const std::u16string& key, std::u16string& value) {
+bool LocalData::GetDefault(const WString& key, WString& value) {
   const SystemEnvironment environment;
-  if (key == u"coverletter_list" || key == u"coverletter_path") {
-    const std::u16string list =
-        DefaultList(u"coverletter_list", environment.GetCommonDocumentsFolder(), u"\\CoverSheet",
-                    {u"\\Sample1.fcp", u"\\Sample2.fcp", u"\\Sample3.fcp"});
-    if (key == u"coverletter_list") {
+  if (key == WT("coverletter_list") || key == WT("coverletter_path")) {
+    const WString list = DefaultList(
+        WT("coverletter_list"), environment.GetCommonDocumentsFolder(), WT("\\CoverSheet"),
+        {WT("\\Sample1.fcp"), WT("\\Sample2.fcp"), WT("\\Sample3.fcp")});
+    if (key == WT("coverletter_list")) {
       value = list;
       return true;
     }
     return FirstPiece(list, value);
   }
-  if (key == u"addressbook_list" || key == u"addressbook_path") {
-    const std::u16string list = DefaultList(u"addressbook_list", environment.GetDocumentsFolder(),
-                                            u"\\Address Book", {u"\\AddressBook.rfa"});
-    if (key == u"addressbook_list") {
+  if (key == WT("addressbook_list") || key == WT("addressbook_path")) {
+    const WString list = DefaultList(WT("addressbook_list"), environment.GetDocumentsFolder(),
+                                     WT("\\Address Book"), {WT("\\AddressBook.rfa")});
+    if (key == WT("addressbook_list")) {
       value = list;
       return true;
     }
@@ -165,34 +165,33 @@ bool LocalData::GetDefault(const std::u16string& key, std::u16string& value) {
   return GetDriverValue(key, value);
 }
 
-std::u16string LocalData::DefaultList(const std::u16string& key, const std::u16string& folder,
-                                      const std::u16string& subfolder,
-                                      std::initializer_list<const char16_t*> file_names) {
-  std::u16string driver_value;
+WString LocalData::DefaultList(const WString& key, const WString& folder, const WString& subfolder,
+                               std::initializer_list<const WCHAR*> file_names) {
+  WString driver_value;
   if (!GetDriverValue(key, driver_value)) return {};
-  std::vector<std::u16string> pieces = SplitString(driver_value, u";", true);
+  std::vector<WString> pieces = SplitString(driver_value, WT(";"), true);
   if (pieces.empty()) {
-    const std::u16string base = folder + u"\\" + LinkFolderName() + subfolder;
-    for (const char16_t* file_name : file_names) pieces.push_back(base + file_name);
+    const WString base = folder + WT("\\") + LinkFolderName() + subfolder;
+    for (const WCHAR* file_name : file_names) pieces.push_back(base + file_name);
   }
   return JoinStrings(pieces);
 }
 
-std::u16string LocalData::LinkFolderName() {
-  const WCHAR* const wording = lang_db_ ? lang_db_->GetWording(u"linkfoldername", 0) : nullptr;
-  return wording ? wording : u"linkfoldername";
+WString LocalData::LinkFolderName() {
+  const WCHAR* const wording = lang_db_ ? lang_db_->GetWording(WT("linkfoldername"), 0) : nullptr;
+  return wording ? wording : WT("linkfoldername");
 }
 
-bool LocalData::GetDriverValue(const std::u16string& key, std::u16string& value) {
+bool LocalData::GetDriverValue(const WString& key, WString& value) {
   if (!caps_db_ || !IsListedKey(key)) return false;
   return CurrentItemValue(*caps_db_, key, value);
 }
 
-std::u16string LocalData::Export() {
+WString LocalData::Export() {
   try {
-    std::map<std::u16string, std::u16string> values;
-    for (const char16_t* key : kKeys) {
-      std::u16string value;
+    std::map<WString, WString> values;
+    for (const WCHAR* key : kKeys) {
+      WString value;
       if (Get(key, value)) values[key] = value;
     }
     return WriteSettingsText(values);
@@ -203,9 +202,9 @@ std::u16string LocalData::Export() {
 
 bool LocalData::SaveCurrent() {
   try {
-    std::map<std::u16string, std::u16string> values;
-    for (const char16_t* key : kKeys) {
-      std::u16string value;
+    std::map<WString, WString> values;
+    for (const WCHAR* key : kKeys) {
+      WString value;
       if (GetDriverValue(key, value)) values[key] = value;
     }
     return WriteDocument(values);
@@ -214,10 +213,10 @@ bool LocalData::SaveCurrent() {
   }
 }
 
-bool LocalData::Set(const std::u16string& key, const std::u16string& value) {
+bool LocalData::Set(const WString& key, const WString& value) {
   try {
     if (key.empty()) return false;
-    std::map<std::u16string, std::u16string> values = LoadDocument();
+    std::map<WString, WString> values = LoadDocument();
     values[key] = value;
     if (!WriteDocument(values)) return false;
     document_ = std::move(values);
@@ -227,8 +226,8 @@ bool LocalData::Set(const std::u16string& key, const std::u16string& value) {
   }
 }
 
-bool LocalData::WriteDocument(const std::map<std::u16string, std::u16string>& values) {
-  const std::u16string text = WriteSettingsText(values);
+bool LocalData::WriteDocument(const std::map<WString, WString>& values) {
+  const WString text = WriteSettingsText(values);
   const std::string utf8 = WideToUtf8(text);
   // A text that does not convert would be written as an empty document, losing every value.
   if (utf8.empty() && !text.empty()) return false;

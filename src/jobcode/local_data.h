@@ -2,13 +2,12 @@
 // "gui\config\localdata.json", with defaults where nothing is stored. No operation throws.
 #pragma once
 
-#include <windows.h>
-
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "core/platform.h"
 #include "jobcode/data_if.h"
 
 namespace faxapi {
@@ -23,7 +22,7 @@ struct ModuleLock;
 class LocalData : public DataIF {
  public:
   // The keys in the order they are visited.
-  static const std::array<const char16_t*, 39> kKeys;
+  static const std::array<const WCHAR*, 39> kKeys;
 
   // Empty for a null argument, when the capabilities database, the wording store, the printer's
   // driver or directory name or the metadata archive is missing, or when the store cannot be
@@ -34,30 +33,29 @@ class LocalData : public DataIF {
   LocalData(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer, MetaDataIF* metadata);
 
   // The Get answer of every key of the list.
-  std::u16string Export() override;
+  WString Export() override;
   // The capabilities database's values of the keys (no defaults) as the whole document.
   bool SaveCurrent() override;
   // The stored value when it is not empty, else the default.
-  bool Get(const std::u16string& key, std::u16string& value) override;
+  bool Get(const WString& key, WString& value) override;
   virtual ~LocalData();
   // Any non-empty key; on a successful write the stored values become the kept copy.
-  virtual bool Set(const std::u16string& key, const std::u16string& value);
+  virtual bool Set(const WString& key, const WString& value);
 
  private:
   bool Init();
   // The stored values of the keys, kept after the first read that finds the document; empty
   // when there is no document.
-  std::map<std::u16string, std::u16string> LoadDocument();
-  bool GetDefault(const std::u16string& key, std::u16string& value);
+  std::map<WString, WString> LoadDocument();
+  bool GetDefault(const WString& key, WString& value);
   // The database's current value of a key of the list.
-  bool GetDriverValue(const std::u16string& key, std::u16string& value);
+  bool GetDriverValue(const WString& key, WString& value);
   // The list value (";"-separated) of the database, or the built-in list of file_names under
   // folder, "\", the link folder name and subfolder; empty (and true) without a database value.
-  std::u16string DefaultList(const std::u16string& key, const std::u16string& folder,
-                             const std::u16string& subfolder,
-                             std::initializer_list<const char16_t*> file_names);
-  std::u16string LinkFolderName();
-  bool WriteDocument(const std::map<std::u16string, std::u16string>& values);
+  WString DefaultList(const WString& key, const WString& folder, const WString& subfolder,
+                      std::initializer_list<const WCHAR*> file_names);
+  WString LinkFolderName();
+  bool WriteDocument(const std::map<WString, WString>& values);
 
   HMODULE module_;
   ModuleLock* module_lock_;
@@ -66,7 +64,7 @@ class LocalData : public DataIF {
   CapsDBIF* caps_db_ = nullptr;
   LangDB* lang_db_ = nullptr;
   std::shared_ptr<LocalStorage> storage_;
-  std::map<std::u16string, std::u16string> document_;
+  std::map<WString, WString> document_;
 };
 
 }  // namespace faxapi

@@ -11,17 +11,17 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kSystemAccount[] = u"system";
-constexpr char16_t kConnectionMark[] = u"\\\\CSR|";
-constexpr char16_t kFactoryJobCode[] = u"factory_jobcode";
-constexpr char16_t kCurrentJobCode[] = u"current_jobcode";
+constexpr WCHAR kSystemAccount[] = WT("system");
+constexpr WCHAR kConnectionMark[] = WT("\\\\CSR|");
+constexpr WCHAR kFactoryJobCode[] = WT("factory_jobcode");
+constexpr WCHAR kCurrentJobCode[] = WT("current_jobcode");
 
 }  // namespace
 
 std::unique_ptr<PersonalData> PersonalData::Create(
     HMODULE configuration_module, ModuleLock* module_lock, JobCodeTranslator* translator,
-    MetaDataOptions* options, const std::u16string& driver_name,
-    const std::u16string& printer_directory, const std::u16string& printer_name) {
+    MetaDataOptions* options, const WString& driver_name, const WString& printer_directory,
+    const WString& printer_name) {
   if (!configuration_module || !module_lock || !translator || !options || driver_name.empty() ||
       printer_directory.empty() || printer_name.empty()) {
     return nullptr;
@@ -37,8 +37,7 @@ std::unique_ptr<PersonalData> PersonalData::Create(
 
 PersonalData::PersonalData(HMODULE configuration_module, ModuleLock* module_lock,
                            JobCodeTranslator* translator, MetaDataOptions* options,
-                           std::u16string driver_name, std::u16string printer_directory,
-                           std::u16string printer_name)
+                           WString driver_name, WString printer_directory, WString printer_name)
     : configuration_module_(configuration_module),
       module_lock_(module_lock),
       translator_(translator),
@@ -79,7 +78,7 @@ bool PersonalData::GetCurrent(CallbackBuffer& output) {
     if (user && user->GetCurrent(output)) return true;
     const auto machine = OpenStore(kMachineJobCodeStore);
     if (!machine || !machine->GetCurrent(output)) return false;
-    if (user && !IsSystemAccount() && printer_name_.find(kConnectionMark) == std::u16string::npos &&
+    if (user && !IsSystemAccount() && printer_name_.find(kConnectionMark) == WString::npos &&
         user->SetCurrent(output)) {
       machine->Delete(kCurrentJobCode);
     }
@@ -98,7 +97,7 @@ bool PersonalData::SetDefault(const CallbackBuffer& value) {
   }
 }
 
-bool PersonalData::SetCurrent(const CallbackBuffer& value, const std::u16string& name) {
+bool PersonalData::SetCurrent(const CallbackBuffer& value, const WString& name) {
   try {
     if (!name.empty()) {
       const auto user = OpenStore(kUserJobCodeStore);
@@ -126,7 +125,7 @@ void PersonalData::DeleteMachineCurrent() {
   }
 }
 
-bool PersonalData::TakePopupResult(const std::u16string& name) {
+bool PersonalData::TakePopupResult(const WString& name) {
   try {
     if (name.empty()) return true;
     const auto user = OpenStore(kUserJobCodeStore);
@@ -139,7 +138,7 @@ bool PersonalData::TakePopupResult(const std::u16string& name) {
   }
 }
 
-bool PersonalData::TakeTemporary(CallbackBuffer& output, const std::u16string& name) {
+bool PersonalData::TakeTemporary(CallbackBuffer& output, const WString& name) {
   try {
     if (name.empty()) return false;
     const auto user = OpenStore(kUserJobCodeStore);

@@ -2,12 +2,11 @@
 // store shared by every user.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
 
 #include "core/callback_buffer.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -22,9 +21,9 @@ class PersonalDataIF {
   virtual ~PersonalDataIF() = default;
   virtual bool GetCurrent(CallbackBuffer& output) = 0;
   // The pop-up result of the name, removed once read; true when none was stored.
-  virtual bool TakePopupResult(const std::u16string& name) = 0;
+  virtual bool TakePopupResult(const WString& name) = 0;
   // The temporary value of the name, removed once read.
-  virtual bool TakeTemporary(CallbackBuffer& output, const std::u16string& name) = 0;
+  virtual bool TakeTemporary(CallbackBuffer& output, const WString& name) = 0;
 };
 
 // Opens a fresh store for every operation and keeps no values. A value found only in the machine
@@ -34,10 +33,9 @@ class PersonalData : public PersonalDataIF {
   // Null when a pointer is null, a text is empty or memory is short. The translator is borrowed.
   static std::unique_ptr<PersonalData> Create(HMODULE configuration_module, ModuleLock* module_lock,
                                               JobCodeTranslator* translator,
-                                              MetaDataOptions* options,
-                                              const std::u16string& driver_name,
-                                              const std::u16string& printer_directory,
-                                              const std::u16string& printer_name);
+                                              MetaDataOptions* options, const WString& driver_name,
+                                              const WString& printer_directory,
+                                              const WString& printer_name);
 
   // The machine default while there is one (copied into the user's store, and the machine's
   // factory job code then removed), else the user's.
@@ -50,16 +48,16 @@ class PersonalData : public PersonalDataIF {
   // A name makes it the user's temporary value of that name. Without one it is the current job
   // code: the user's when the options have the flag 4 and the account is not the system account,
   // else the machine's.
-  virtual bool SetCurrent(const CallbackBuffer& value, const std::u16string& name);
+  virtual bool SetCurrent(const CallbackBuffer& value, const WString& name);
   virtual void DeleteCurrent();
   virtual void DeleteMachineCurrent();
 
-  bool TakePopupResult(const std::u16string& name) override;
-  bool TakeTemporary(CallbackBuffer& output, const std::u16string& name) override;
+  bool TakePopupResult(const WString& name) override;
+  bool TakeTemporary(CallbackBuffer& output, const WString& name) override;
 
   PersonalData(HMODULE configuration_module, ModuleLock* module_lock, JobCodeTranslator* translator,
-               MetaDataOptions* options, std::u16string driver_name,
-               std::u16string printer_directory, std::u16string printer_name);
+               MetaDataOptions* options, WString driver_name, WString printer_directory,
+               WString printer_name);
 
  private:
   // Null when the store cannot be made.
@@ -70,9 +68,9 @@ class PersonalData : public PersonalDataIF {
   ModuleLock* module_lock_;
   JobCodeTranslator* translator_;
   MetaDataOptions* options_;
-  std::u16string driver_name_;
-  std::u16string printer_directory_;
-  std::u16string printer_name_;
+  WString driver_name_;
+  WString printer_directory_;
+  WString printer_name_;
 };
 
 }  // namespace faxapi

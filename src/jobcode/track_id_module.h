@@ -2,9 +2,9 @@
 // module.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
+
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -17,7 +17,7 @@ namespace {
 // Calls the track-ID module once; the module is freed when this returns. The track ID as a new[]
 // text of the area's size and a terminator, null when the module makes none.
 char* MakeTrackID(HMODULE config_module) {
-  const std::u16string path = ResolveIniPath(config_module, u"TrackID_DllName", u"gr_scope");
+  const WString path = ResolveIniPath(config_module, WT("TrackID_DllName"), WT("gr_scope"));
   if (path.empty()) return nullptr;
   const std::unique_ptr<DllFile> module(DllFile::Create(path.c_str()));
   if (!module || !module->Load()) return nullptr;

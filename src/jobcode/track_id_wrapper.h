@@ -1,7 +1,7 @@
 // The track-ID provider over the driver's track-ID module.
 #pragma once
 
-#include <windows.h>
+#include "core/platform.h"
 
 namespace faxapi {
 

@@ -11,7 +11,7 @@ std::unique_ptr<CfzAccess> CfzAccess::Create(HMODULE module, void* context) {
         NewOrThrow<CfzAccess>("Bad Allocation : CfzAccess.", module, context));
     if (!module) return access;
     access->source_.reset(NewOrThrow<StorageZipAccess>("Bad Allocation : StorageZipAccess."));
-    const std::u16string path = ResolveIniPath(module, u"Archive_FileName", u"common_scope");
+    const WString path = ResolveIniPath(module, WT("Archive_FileName"), WT("common_scope"));
     if (!path.empty()) access->source_->SetArchivePath(path);
     return access;
   } catch (...) {
@@ -19,11 +19,11 @@ std::unique_ptr<CfzAccess> CfzAccess::Create(HMODULE module, void* context) {
   }
 }
 
-std::vector<std::u16string> CfzAccess::ListFiles(const std::u16string& folder) {
-  return source_ ? source_->ListFiles(folder) : std::vector<std::u16string>{};
+std::vector<WString> CfzAccess::ListFiles(const WString& folder) {
+  return source_ ? source_->ListFiles(folder) : std::vector<WString>{};
 }
 
-bool CfzAccess::ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+bool CfzAccess::ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) {
   if (name.empty() || !source_) {
     bytes.clear();
     return false;
@@ -31,12 +31,12 @@ bool CfzAccess::ReadFile(const std::u16string& name, std::vector<std::uint8_t>& 
   return source_->ReadFile(name, bytes);
 }
 
-bool CfzAccess::WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) {
+bool CfzAccess::WriteFile(const WString& name, const std::vector<std::uint8_t>& bytes) {
   if (name.empty() || bytes.empty() || !source_) return false;
   return source_->WriteFile(name, bytes);
 }
 
-DateTimeStamp CfzAccess::GetFileTime(const std::u16string& name) {
+DateTimeStamp CfzAccess::GetFileTime(const WString& name) {
   return source_ ? source_->GetFileTime(name) : DateTimeStamp{};
 }
 

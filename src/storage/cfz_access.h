@@ -2,13 +2,12 @@
 // names beside the configuration module.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "storage/storage_access.h"
 #include "storage/storage_zip_access.h"
 
@@ -25,13 +24,13 @@ class CfzAccess : public StorageAccessIF {
   CfzAccess(const CfzAccess&) = delete;
   CfzAccess& operator=(const CfzAccess&) = delete;
 
-  std::vector<std::u16string> ListFiles(const std::u16string& folder) override;
+  std::vector<WString> ListFiles(const WString& folder) override;
   // False for an empty name.
-  bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override;
+  bool ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) override;
   // False for an empty name or no bytes; the archive is never written.
-  bool WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) override;
+  bool WriteFile(const WString& name, const std::vector<std::uint8_t>& bytes) override;
   // The entry's time; for an empty name the archive file's own time.
-  DateTimeStamp GetFileTime(const std::u16string& name) override;
+  DateTimeStamp GetFileTime(const WString& name) override;
 
   HMODULE module() const { return module_; }
   void* context() const { return context_; }

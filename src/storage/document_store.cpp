@@ -16,19 +16,19 @@ namespace {
 
 // A component that Windows would resolve to the parent folder ("..", and ".." with trailing dots
 // or blanks, which it strips).
-bool IsParentComponent(std::u16string_view component) {
-  if (component.find(u"..") != 0) return false;
-  return component.find_first_not_of(u". ") == std::u16string_view::npos;
+bool IsParentComponent(WStringView component) {
+  if (component.find(WT("..")) != 0) return false;
+  return component.find_first_not_of(WT(". ")) == WStringView::npos;
 }
 
 // Whether the relative path stays inside the folder it is appended to: no parent components and
 // no drive or stream colon.
-bool StaysInside(std::u16string_view relative_path) {
-  if (relative_path.find(u':') != std::u16string_view::npos) return false;
+bool StaysInside(WStringView relative_path) {
+  if (relative_path.find(WT(':')) != WStringView::npos) return false;
   std::size_t start = 0;
   while (start <= relative_path.size()) {
-    std::size_t end = relative_path.find_first_of(u"\\/", start);
-    if (end == std::u16string_view::npos) end = relative_path.size();
+    std::size_t end = relative_path.find_first_of(WT("\\/"), start);
+    if (end == WStringView::npos) end = relative_path.size();
     if (IsParentComponent(relative_path.substr(start, end - start))) return false;
     start = end + 1;
   }
@@ -37,73 +37,73 @@ bool StaysInside(std::u16string_view relative_path) {
 
 }  // namespace
 
-std::u16string MakeDocumentRelativePath(std::u16string_view folder, std::u16string_view name) {
+WString MakeDocumentRelativePath(WStringView folder, WStringView name) {
   return NormalizeStorageFolder(folder) + MakeDocumentFileName(name);
 }
 
-std::shared_ptr<LocalStorage> LocalStorage::Create(
-    const std::u16string& driver_name, const std::u16string& printer_directory_name,
-    const std::u16string& archive_path, const std::vector<std::u16string>& extension_names,
-    const std::u16string& archive_kind) {
+std::shared_ptr<LocalStorage> LocalStorage::Create(const WString& driver_name,
+                                                   const WString& printer_directory_name,
+                                                   const WString& archive_path,
+                                                   const std::vector<WString>& extension_names,
+                                                   const WString& archive_kind) {
   std::shared_ptr<LocalStorage> store;
   try {
     store = std::make_shared<LocalStorage>(driver_name, printer_directory_name);
   } catch (const std::bad_alloc&) {
     ThrowBadAllocation("Bad Allocation : LocalStorage");
   }
-  const std::u16string common_folder = MakeStorageFolderPath(driver_name, u"_common", true);
-  const std::u16string user_folder =
-      MakeStorageFolderPath(driver_name, printer_directory_name, false);
+  const WString common_folder = MakeStorageFolderPath(driver_name, WT("_common"), true);
+  const WString user_folder = MakeStorageFolderPath(driver_name, printer_directory_name, false);
   store->read_only_ =
       ReadOnly::Create(archive_path, extension_names, user_folder, common_folder, archive_kind);
   if (!store->read_only_) ThrowBadAllocation("Bad Allocation : LocalStorage::ReadOnly");
   return store;
 }
 
-LocalStorage::LocalStorage(std::u16string driver_name, std::u16string printer_directory_name)
+LocalStorage::LocalStorage(WString driver_name, WString printer_directory_name)
     : driver_name_(std::move(driver_name)),
       printer_directory_name_(std::move(printer_directory_name)) {}
 
 LocalStorage::~LocalStorage() = default;
 
-const std::u16string& LocalStorage::GetUserFolder() {
+const WString& LocalStorage::GetUserFolder() {
   if (user_folder_.empty()) {
     user_folder_ = MakeStorageFolderPath(driver_name_, printer_directory_name_, false);
   }
   return user_folder_;
 }
 
-std::u16string LocalStorage::DiskPath(const std::u16string& relative_path) {
+WString LocalStorage::DiskPath(const WString& relative_path) {
   if (!StaysInside(relative_path)) return {};
   return GetUserFolder() + relative_path;
 }
 
-bool LocalStorage::Exists(const std::u16string& folder, const std::u16string& name) {
+bool LocalStorage::Exists(const WString& folder, const WString& name) {
   try {
-    const std::u16string relative_path = MakeDocumentRelativePath(folder, name);
+    const WString relative_path = MakeDocumentRelativePath(folder, name);
     if (memory_copies_.contains(relative_path)) return true;
-    const std::u16string path = DiskPath(relative_path);
+    const WString path = DiskPath(relative_path);
     return !path.empty() && LockedFileExists(path);
   } catch (...) {
     return false;
   }
 }
 
-bool LocalStorage::ReadFile(std::vector<std::uint8_t>& out, const std::u16string& folder,
-                            const std::u16string& name, int mode) {
+bool LocalStorage::ReadFile(std::vector<std::uint8_t>& out, const WString& folder,
+                            const WString& name, int mode) {
   try {
     out.clear();
-    const std::u16string relative_path = MakeDocumentRelativePath(folder, name);
+    const WString relative_path = MakeDocumentRelativePath(folder, name);
     // A copy is held only while the disk lacks its newest bytes.
     if (const auto copy = memory_copies_.find(relative_path); copy != memory_copies_.end()) {
       out = copy->second;
       return true;
     }
-    const std::u16string path = DiskPath(relative_path);
+    const WString path = DiskPath(relative_path);
     if (!path.empty() && LockedFileExists(path) && LockedReadFile(path, out)) return true;
     out.clear();
     if (mode == 1 || !read_only_) return false;
-    return read_only_->ReadEntry(out, folder, name, u"");
+    return read_only_->ReadEntry(out, folder, name, WT(""));
   } catch (...) {
     out.clear();
     return false;
@@ -112,7 +112,7 @@ bool LocalStorage::ReadFile(std::vector<std::uint8_t>& out, const std::u16string
 
 bool LocalStorage::WriteLocalData(const std::vector<std::uint8_t>& bytes) {
   try {
-    const std::u16string relative_path = MakeDocumentRelativePath(kLocalDataFolder, kLocalDataName);
+    const WString relative_path = MakeDocumentRelativePath(kLocalDataFolder, kLocalDataName);
     if (LockedWriteFile(DiskPath(relative_path), bytes)) {
       memory_copies_.erase(relative_path);
       return true;
@@ -148,7 +148,7 @@ bool LocalStorage::ReadLocalDataDocument(Json::Value& out) {
 
 const Json::Value* LocalStorage::GetLocalDataDocument() {
   try {
-    const std::u16string key = MakeDocumentCacheKey(kLocalDataFolder, kLocalDataName);
+    const WString key = MakeDocumentCacheKey(kLocalDataFolder, kLocalDataName);
     if (const auto cached = documents_.find(key); cached != documents_.end()) {
       return &cached->second;
     }

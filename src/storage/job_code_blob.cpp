@@ -18,10 +18,10 @@ namespace faxapi {
 namespace {
 
 constexpr std::size_t kMinimumBlobSize = 5;
-constexpr char16_t kJobCodeStream[] = u"jobcode";
-constexpr char16_t kFilterCacheName[] = u"stream_filter.dat";
-constexpr char16_t kFilterFolder[] = u"metadata/config/";
-constexpr char16_t kFilterDocument[] = u"stream_filter.json";
+constexpr WCHAR kJobCodeStream[] = WT("jobcode");
+constexpr WCHAR kFilterCacheName[] = WT("stream_filter.dat");
+constexpr WCHAR kFilterFolder[] = WT("metadata/config/");
+constexpr WCHAR kFilterDocument[] = WT("stream_filter.json");
 constexpr std::size_t kFilterCacheCapacity = 8192;
 
 }  // namespace
@@ -49,12 +49,12 @@ bool StreamAccess::Load() {
   if (blob_.size() < kMinimumBlobSize) return false;
   std::vector<std::uint8_t> text;
   if (!DecompressData(blob_.data(), blob_.size(), &text) || text.empty()) return false;
-  document_ = JsonHelper::CreateFromBytes(text, u"");
+  document_ = JsonHelper::CreateFromBytes(text, WT(""));
   if (!document_) ThrowBadAllocation("Bad Allocation : JsonHelper.");
   return true;
 }
 
-std::u16string StreamAccess::GetString(const std::u16string& key) {
+WString StreamAccess::GetString(const WString& key) {
   try {
     if (key.empty() || !document_) return {};
     const Json::Value* member = JsonFindMember(document_->document, key);
@@ -65,10 +65,10 @@ std::u16string StreamAccess::GetString(const std::u16string& key) {
   }
 }
 
-bool StreamAccess::SetString(const std::u16string& key, const std::u16string& text) {
+bool StreamAccess::SetString(const WString& key, const WString& text) {
   try {
     if (key.empty() || !document_) return false;
-    const std::u16string path = u"." + key;
+    const WString path = WT(".") + key;
     JsonPathSetString(document_->document, path, text);
     changed_ = true;
     return JsonPathGetString(document_->document, path) == text;
@@ -77,10 +77,10 @@ bool StreamAccess::SetString(const std::u16string& key, const std::u16string& te
   }
 }
 
-bool StreamAccess::GetKeys(std::vector<std::u16string>& keys) {
+bool StreamAccess::GetKeys(std::vector<WString>& keys) {
   try {
     if (!document_) return false;
-    keys = JsonPathGetMemberNames(document_->document, u".");
+    keys = JsonPathGetMemberNames(document_->document, WT("."));
     return !keys.empty();
   } catch (...) {
     return false;
@@ -120,20 +120,20 @@ Serialize::~Serialize() = default;
 bool Serialize::LoadStreamFilter() {
   try {
     filter_.reset(NewOrThrow<StringHash>("Bad Allocation : StringHash.", true));
-    const char16_t* const driver = printer_->GetDriverName();
+    const WCHAR* const driver = printer_->GetDriverName();
     const StorageParams params(module_, printer_);
     const std::shared_ptr<LocalStorage> storage = LocalStorage::Create(
-        driver ? driver : u"", GetPrinterDirectoryName(printer_, module_lock_),
-        GetConfiguredFilePath(module_, kMetadataArchive), params.GetExtensionNames(), u"cfz");
+        driver ? driver : WT(""), GetPrinterDirectoryName(printer_, module_lock_),
+        GetConfiguredFilePath(module_, kMetadataArchive), params.GetExtensionNames(), WT("cfz"));
     if (!storage || !storage->GetReadOnly()) return false;
     LocalStorage::ReadOnly& archive = *storage->GetReadOnly();
     const DateTimeStamp stamp = archive.GetArchiveTime();
     const CacheFileRef reference(kFilterCacheName, module_lock_, module_, printer_);
-    if (StringHash::LoadCache(reference, filter_.get(), stamp, u"")) return true;
+    if (StringHash::LoadCache(reference, filter_.get(), stamp, WT(""))) return true;
 
     const Json::Value* document = archive.GetDocument(kFilterFolder, kFilterDocument);
     if (!document || !FillStreamFilter(*document, *filter_)) return false;
-    StringHash::SaveCache(reference, filter_.get(), kFilterCacheCapacity, stamp, false, u"");
+    StringHash::SaveCache(reference, filter_.get(), kFilterCacheCapacity, stamp, false, WT(""));
     return true;
   } catch (...) {
     return false;
@@ -147,10 +147,10 @@ bool Serialize::FillStreamFilter(const Json::Value& document, StringHash& filter
   for (const std::string& stream_name : document.getMemberNames()) {
     const Json::Value& items = document[stream_name];
     if (!items.isArray()) continue;
-    const std::u16string stream = Utf8ToWide(stream_name);
+    const WString stream = Utf8ToWide(stream_name);
     for (const Json::Value& item : items) {
       if (!item.isString()) continue;
-      const std::u16string name = Utf8ToWide(item.asString());
+      const WString name = Utf8ToWide(item.asString());
       if (name.empty()) continue;
       // A filter short of an item must not reach the cache file.
       if (!filter.Insert(name.c_str(), stream.c_str())) return false;
@@ -164,22 +164,21 @@ bool Serialize::BuildJobCodeBlob(std::vector<std::uint8_t>& out) {
   try {
     const CDB_NameNode* node = caps_db_->GetFeatureNameList();
     if (!node) return false;
-    std::vector<std::u16string> selected;
+    std::vector<WString> selected;
     for (; node; node = node->next) {
       if (!node->text) continue;
-      const char16_t* const stream = filter_->Find(node->text);
-      if (stream && std::u16string_view(stream) == kJobCodeStream)
-        selected.emplace_back(node->text);
+      const WCHAR* const stream = filter_->Find(node->text);
+      if (stream && WStringView(stream) == kJobCodeStream) selected.emplace_back(node->text);
     }
     // Whatever the caller's vector held is no blob of these settings.
     if (selected.empty()) return false;
 
-    std::u16string text = u"{";
+    WString text = WT("{");
     bool first = true;
-    for (const std::u16string& name : selected) {
+    for (const WString& name : selected) {
       WCHAR* const value = caps_db_->GetItemCurrentValue(name.c_str());
       if (!value) continue;
-      std::u16string escaped;
+      WString escaped;
       try {
         escaped = JsonEscapeString(value);
       } catch (...) {
@@ -187,11 +186,11 @@ bool Serialize::BuildJobCodeBlob(std::vector<std::uint8_t>& out) {
         throw;
       }
       caps_db_->ReleaseStream(value);
-      if (!first) text += u",";
+      if (!first) text += WT(",");
       first = false;
-      text += u"\"" + name + u"\":\"" + escaped + u"\"";
+      text += WT("\"") + name + WT("\":\"") + escaped + WT("\"");
     }
-    text += u"}";
+    text += WT("}");
     const std::string utf8 = WideToUtf8(text);
     // A failed compression leaves a partial stream behind: it is not handed out.
     std::vector<std::uint8_t> blob;

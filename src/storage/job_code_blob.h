@@ -3,13 +3,13 @@
 #pragma once
 
 #include <json/value.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "storage/string_hash.h"
 
 namespace faxapi {
@@ -33,12 +33,12 @@ class StreamAccess {
   StreamAccess& operator=(const StreamAccess&) = delete;
 
   // The top-level text member of the name; empty for anything else.
-  std::u16string GetString(const std::u16string& key);
+  WString GetString(const WString& key);
   // Sets the member at the path "." + key (dots address nested members); true when the text
   // reads back as set.
-  bool SetString(const std::u16string& key, const std::u16string& text);
+  bool SetString(const WString& key, const WString& text);
   // The top-level member names; true when there is at least one.
-  bool GetKeys(std::vector<std::u16string>& keys);
+  bool GetKeys(std::vector<WString>& keys);
   // When changed: the document as compact JSON with a closing line feed, compressed, replaces
   // the caller's bytes; a failure leaves them as they were.
   void Flush();

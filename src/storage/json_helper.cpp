@@ -1,13 +1,13 @@
 #include "storage/json_helper.h"
 
 #include <json/reader.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
+#include "core/platform.h"
 #include "core/wide_text.h"
 #include "storage/storage_access.h"
 
@@ -21,8 +21,7 @@ using PathStep = std::variant<std::string, Json::ArrayIndex>;
 
 // The steps of a path, holes filled from the arguments; a negative index argument makes the
 // path unresolvable (nothing).
-std::optional<std::vector<PathStep>> ParsePath(std::u16string_view wide_path,
-                                               const PathArgs& args) {
+std::optional<std::vector<PathStep>> ParsePath(WStringView wide_path, const PathArgs& args) {
   const std::string path = WideToUtf8(wide_path);
   std::vector<PathStep> steps;
   bool resolvable = true;
@@ -84,8 +83,7 @@ const Json::Value& Resolve(const Json::Value& root, const std::vector<PathStep>&
   return *node;
 }
 
-const Json::Value& ResolveOrNull(const Json::Value& root, std::u16string_view path,
-                                 const PathArgs& args) {
+const Json::Value& ResolveOrNull(const Json::Value& root, WStringView path, const PathArgs& args) {
   const auto steps = ParsePath(path, args);
   return steps ? Resolve(root, *steps) : Json::Value::nullSingleton();
 }
@@ -128,7 +126,7 @@ void MergeArrays(Json::Value& base, const Json::Value& overlay) {
 }  // namespace
 
 std::unique_ptr<JsonHelper> JsonHelper::CreateFromFile(StorageAccessIF* access,
-                                                       const std::u16string& file_name) {
+                                                       const WString& file_name) {
   if (!access || file_name.empty()) return nullptr;
   try {
     std::unique_ptr<JsonHelper> helper(new (std::nothrow) JsonHelper);
@@ -145,7 +143,7 @@ std::unique_ptr<JsonHelper> JsonHelper::CreateFromFile(StorageAccessIF* access,
 }
 
 std::unique_ptr<JsonHelper> JsonHelper::CreateFromBytes(const std::vector<std::uint8_t>& bytes,
-                                                        const std::u16string& name) {
+                                                        const WString& name) {
   if (bytes.empty()) return nullptr;
   try {
     std::unique_ptr<JsonHelper> helper(new (std::nothrow) JsonHelper);
@@ -159,7 +157,7 @@ std::unique_ptr<JsonHelper> JsonHelper::CreateFromBytes(const std::vector<std::u
   }
 }
 
-bool JsonHelper::Parse(const std::string& utf8_text, const std::u16string& file_name) {
+bool JsonHelper::Parse(const std::string& utf8_text, const WString& file_name) {
   if (utf8_text.empty()) return true;
   try {
     Json::CharReaderBuilder builder;
@@ -169,8 +167,8 @@ bool JsonHelper::Parse(const std::string& utf8_text, const std::u16string& file_
     if (reader->parse(utf8_text.data(), utf8_text.data() + utf8_text.size(), &document, &errors)) {
       return true;
     }
-    const std::u16string message = u"Json File Parse error!\r\nFileName = " + file_name +
-                                   u"\r\nMessage = " + Utf8ToWide(errors) + u"\r\n";
+    const WString message = WT("Json File Parse error!\r\nFileName = ") + file_name +
+                            WT("\r\nMessage = ") + Utf8ToWide(errors) + WT("\r\n");
     OutputDebugStringW(message.c_str());
     return false;
   } catch (...) {
@@ -178,9 +176,9 @@ bool JsonHelper::Parse(const std::string& utf8_text, const std::u16string& file_
   }
 }
 
-const std::u16string& PathArg::key() const {
-  static const std::u16string empty;
-  const auto* key = std::get_if<std::u16string>(&value_);
+const WString& PathArg::key() const {
+  static const WString empty;
+  const auto* key = std::get_if<WString>(&value_);
   return key ? *key : empty;
 }
 
@@ -190,9 +188,9 @@ PathArgs PathArgsFromIndices(std::int32_t first, std::int32_t second) {
   return {PathArg(first), PathArg(second)};
 }
 
-PathArgs PathArgsFromKey(const std::u16string& key) { return {PathArg(key)}; }
+PathArgs PathArgsFromKey(const WString& key) { return {PathArg(key)}; }
 
-Json::Path MakeJsonPath(std::u16string_view path, const PathArgs& args) {
+Json::Path MakeJsonPath(WStringView path, const PathArgs& args) {
   // Rebuilt with one hole per step, so that JsonCpp takes exactly the steps parsed here.
   const auto steps = ParsePath(path, args);
   // A negative index: an index no array has, so the path resolves to null.
@@ -214,7 +212,7 @@ Json::Path MakeJsonPath(std::u16string_view path, const PathArgs& args) {
   return Json::Path(text, holes[0], holes[1], holes[2], holes[3], holes[4]);
 }
 
-bool JsonPathSetString(Json::Value& document, std::u16string_view path, const std::u16string& value,
+bool JsonPathSetString(Json::Value& document, WStringView path, const WString& value,
                        const PathArgs& args) {
   const auto steps = ParsePath(path, args);
   if (!steps) return false;
@@ -244,86 +242,82 @@ bool JsonPathSetString(Json::Value& document, std::u16string_view path, const st
   return true;
 }
 
-std::u16string JsonPathGetString(const Json::Value& document, std::u16string_view path,
-                                 const PathArgs& args) {
+WString JsonPathGetString(const Json::Value& document, WStringView path, const PathArgs& args) {
   const Json::Value& value = ResolveOrNull(document, path, args);
-  return value.isString() ? Utf8ToWide(value.asString()) : std::u16string();
+  return value.isString() ? Utf8ToWide(value.asString()) : WString();
 }
 
-std::int32_t JsonPathGetInt(const Json::Value& document, std::u16string_view path,
-                            const PathArgs& args) {
+std::int32_t JsonPathGetInt(const Json::Value& document, WStringView path, const PathArgs& args) {
   const Json::Value& value = ResolveOrNull(document, path, args);
   if (value.type() == Json::intValue) return static_cast<std::int32_t>(value.asInt64());
   if (value.type() == Json::uintValue) return static_cast<std::int32_t>(value.asUInt64());
   return 0;
 }
 
-std::vector<std::u16string> JsonPathGetMemberNames(const Json::Value& document,
-                                                   std::u16string_view path, const PathArgs& args) {
+std::vector<WString> JsonPathGetMemberNames(const Json::Value& document, WStringView path,
+                                            const PathArgs& args) {
   const Json::Value& value = ResolveOrNull(document, path, args);
-  std::vector<std::u16string> names;
+  std::vector<WString> names;
   if (!value.isObject()) return names;
   for (const auto& name : value.getMemberNames()) names.push_back(Utf8ToWide(name));
   return names;
 }
 
-std::uint32_t JsonPathGetSize(const Json::Value& document, std::u16string_view path,
-                              const PathArgs& args) {
+std::uint32_t JsonPathGetSize(const Json::Value& document, WStringView path, const PathArgs& args) {
   const Json::Value& value = ResolveOrNull(document, path, args);
   return value.isArray() || value.isObject() ? value.size() : 0;
 }
 
-const Json::Value& JsonPathResolve(const Json::Value& document, std::u16string_view path,
+const Json::Value& JsonPathResolve(const Json::Value& document, WStringView path,
                                    const PathArgs& args) {
   return ResolveOrNull(document, path, args);
 }
 
-std::u16string JsonGetValue(const Json::Value& document, std::u16string_view path,
-                            const PathArgs& args) {
+WString JsonGetValue(const Json::Value& document, WStringView path, const PathArgs& args) {
   return JsonPathGetString(document, path, args);
 }
 
-const Json::Value* JsonFindMember(const Json::Value& value, std::u16string_view key) {
+const Json::Value* JsonFindMember(const Json::Value& value, WStringView key) {
   if (!value.isObject()) return nullptr;
   const std::string name = WideToUtf8(key);
   return value.find(name.data(), name.data() + name.size());
 }
 
-std::u16string JsonEscapeString(std::u16string_view text) {
-  std::u16string out;
+WString JsonEscapeString(WStringView text) {
+  WString out;
   out.reserve(text.size());
-  for (const char16_t unit : text) {
-    char16_t escape = 0;
+  for (const WCHAR unit : text) {
+    WCHAR escape = 0;
     switch (unit) {
-      case u'\b':
-        escape = u'b';
+      case WT('\b'):
+        escape = WT('b');
         break;
-      case u'\t':
-        escape = u't';
+      case WT('\t'):
+        escape = WT('t');
         break;
-      case u'\n':
-        escape = u'n';
+      case WT('\n'):
+        escape = WT('n');
         break;
-      case u'\f':
-        escape = u'f';
+      case WT('\f'):
+        escape = WT('f');
         break;
-      case u'\r':
-        escape = u'r';
+      case WT('\r'):
+        escape = WT('r');
         break;
-      case u'"':
-        escape = u'"';
+      case WT('"'):
+        escape = WT('"');
         break;
-      case u'/':
-        escape = u'/';
+      case WT('/'):
+        escape = WT('/');
         break;
-      case u'\\':
-        escape = u'\\';
+      case WT('\\'):
+        escape = WT('\\');
         break;
       default:
         break;
     }
     if (escape) {
-      out += u'\\';
+      out += WT('\\');
       out += escape;
     } else {
       out += unit;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <json/value.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <map>
@@ -11,22 +10,24 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 class PrinterHandle;
 
 // The per-user settings document.
-inline constexpr char16_t kLocalDataFolder[] = u"gui\\config\\";
-inline constexpr char16_t kLocalDataName[] = u"localdata";
+inline constexpr WCHAR kLocalDataFolder[] = WT("gui\\config\\");
+inline constexpr WCHAR kLocalDataName[] = WT("localdata");
 
 // "/" becomes "\", and a "\" is appended unless the text is empty or already ends with one.
-std::u16string NormalizeStorageFolder(std::u16string_view folder);
+WString NormalizeStorageFolder(WStringView folder);
 // The name with ".json" appended when it holds no "." at all.
-std::u16string MakeDocumentFileName(std::u16string_view name);
+WString MakeDocumentFileName(WStringView name);
 // The folder unchanged, "/", then the document file name.
-std::u16string MakeDocumentCacheKey(std::u16string_view folder, std::u16string_view name);
+WString MakeDocumentCacheKey(WStringView folder, WStringView name);
 // The "JSON Syntax Error" message box: the path, an empty line and the parser's messages.
-void ShowJsonSyntaxError(const std::u16string& path, const std::u16string& messages);
+void ShowJsonSyntaxError(const WString& path, const WString& messages);
 
 // The documents of one printer and user: on disk in the per-user folder, in memory when a disk
 // write failed, and in the driver's read-only archive. Used on one thread; every disk access
@@ -38,26 +39,26 @@ class LocalStorage {
 
   // Throws allocation_error "Bad Allocation : LocalStorage" when the store cannot be made and
   // "Bad Allocation : LocalStorage::ReadOnly" when its read-only layer cannot be made.
-  static std::shared_ptr<LocalStorage> Create(const std::u16string& driver_name,
-                                              const std::u16string& printer_directory_name,
-                                              const std::u16string& archive_path,
-                                              const std::vector<std::u16string>& extension_names,
-                                              const std::u16string& archive_kind);
+  static std::shared_ptr<LocalStorage> Create(const WString& driver_name,
+                                              const WString& printer_directory_name,
+                                              const WString& archive_path,
+                                              const std::vector<WString>& extension_names,
+                                              const WString& archive_kind);
 
-  LocalStorage(std::u16string driver_name, std::u16string printer_directory_name);
+  LocalStorage(WString driver_name, WString printer_directory_name);
   virtual ~LocalStorage();
   LocalStorage(const LocalStorage&) = delete;
   LocalStorage& operator=(const LocalStorage&) = delete;
 
   ReadOnly* GetReadOnly() const { return read_only_.get(); }
   // The per-user folder (ending in "\"), made on the first call and kept.
-  const std::u16string& GetUserFolder();
+  const WString& GetUserFolder();
 
   // On disk or held in memory; the archive is not asked.
-  bool Exists(const std::u16string& folder, const std::u16string& name);
+  bool Exists(const WString& folder, const WString& name);
   // mode 1: disk and memory copies only; any other mode falls back to the archive's entry.
-  bool ReadFile(std::vector<std::uint8_t>& out, const std::u16string& folder,
-                const std::u16string& name, int mode);
+  bool ReadFile(std::vector<std::uint8_t>& out, const WString& folder, const WString& name,
+                int mode);
   // Writes the local data document. When the disk write fails the bytes are kept in memory for
   // later reads of this store and the answer is false. The cached document is not touched.
   bool WriteLocalData(const std::vector<std::uint8_t>& bytes);
@@ -71,18 +72,18 @@ class LocalStorage {
  private:
   // The per-user folder followed by the relative path; empty when the relative path would leave
   // the folder.
-  std::u16string DiskPath(const std::u16string& relative_path);
+  WString DiskPath(const WString& relative_path);
 
-  std::map<std::u16string, Json::Value> documents_;
+  std::map<WString, Json::Value> documents_;
   std::shared_ptr<ReadOnly> read_only_;
-  std::u16string driver_name_;
-  std::u16string printer_directory_name_;
-  std::u16string user_folder_;
-  std::map<std::u16string, std::vector<std::uint8_t>> memory_copies_;
+  WString driver_name_;
+  WString printer_directory_name_;
+  WString user_folder_;
+  std::map<WString, std::vector<std::uint8_t>> memory_copies_;
 };
 
 // The normalised folder followed by the document file name.
-std::u16string MakeDocumentRelativePath(std::u16string_view folder, std::u16string_view name);
+WString MakeDocumentRelativePath(WStringView folder, WStringView name);
 
 // What every creator of a store takes its extension names from; the list starts empty and
 // nothing fills it.
@@ -91,10 +92,10 @@ class StorageParams {
   StorageParams(HMODULE module, PrinterHandle* printer);
   virtual ~StorageParams();
 
-  std::vector<std::u16string> GetExtensionNames() const { return extension_names_; }
+  std::vector<WString> GetExtensionNames() const { return extension_names_; }
 
  private:
-  std::vector<std::u16string> extension_names_;
+  std::vector<WString> extension_names_;
 };
 
 }  // namespace faxapi

@@ -11,16 +11,15 @@ namespace {
 
 constexpr std::size_t kIndexCacheCapacity = 65536;
 
-bool IsBase(const std::u16string& extension) {
+bool IsBase(const WString& extension) {
   return extension.empty() || extension == LocalStorage::ReadOnly::kBaseMarker;
 }
 
 }  // namespace
 
 std::shared_ptr<LocalStorage::ReadOnly> LocalStorage::ReadOnly::Create(
-    const std::u16string& archive_path, const std::vector<std::u16string>& extension_names,
-    const std::u16string& /*user_folder*/, const std::u16string& common_folder,
-    const std::u16string& archive_kind) {
+    const WString& archive_path, const std::vector<WString>& extension_names,
+    const WString& /*user_folder*/, const WString& common_folder, const WString& archive_kind) {
   try {
     auto source = std::make_shared<StorageZipAccess>();
     if (!archive_path.empty()) source->SetArchivePath(archive_path);
@@ -32,32 +31,31 @@ std::shared_ptr<LocalStorage::ReadOnly> LocalStorage::ReadOnly::Create(
 }
 
 LocalStorage::ReadOnly::ReadOnly(std::shared_ptr<StorageZipAccess> source,
-                                 std::vector<std::u16string> extension_names,
-                                 std::u16string common_folder, std::u16string archive_kind)
+                                 std::vector<WString> extension_names, WString common_folder,
+                                 WString archive_kind)
     : source_(std::move(source)),
       extension_names_(std::move(extension_names)),
       common_folder_(std::move(common_folder)),
       archive_kind_(std::move(archive_kind)) {}
 
 DateTimeStamp LocalStorage::ReadOnly::GetArchiveTime() {
-  return source_ ? source_->GetFileTime(u"") : DateTimeStamp{};
+  return source_ ? source_->GetFileTime(WT("")) : DateTimeStamp{};
 }
 
-std::u16string LocalStorage::ReadOnly::MakeEntryKey(const std::u16string& folder,
-                                                    const std::u16string& name,
-                                                    const std::u16string& extension) {
-  std::u16string key;
-  if (!IsBase(extension)) key = u"extension/" + extension + u"/";
-  key += EnsureTrailingChar(SetPathSeparators(folder, u'/'), u'/');
+WString LocalStorage::ReadOnly::MakeEntryKey(const WString& folder, const WString& name,
+                                             const WString& extension) {
+  WString key;
+  if (!IsBase(extension)) key = WT("extension/") + extension + WT("/");
+  key += EnsureTrailingChar(SetPathSeparators(folder, WT('/')), WT('/'));
   key += MakeDocumentFileName(name);
   return ToLowerAscii(key);
 }
 
-std::u16string LocalStorage::ReadOnly::IndexCachePath() const {
-  return common_folder_ + archive_kind_ + u"_index.dat";
+WString LocalStorage::ReadOnly::IndexCachePath() const {
+  return common_folder_ + archive_kind_ + WT("_index.dat");
 }
 
-bool LocalStorage::ReadOnly::LoadIndexCache(const std::u16string& path,
+bool LocalStorage::ReadOnly::LoadIndexCache(const WString& path,
                                             const DateTimeStamp& archive_time) {
   if (!LockedGetFileStamp(path).Equals(archive_time)) return false;
   std::vector<std::uint8_t> bytes;
@@ -70,7 +68,7 @@ bool LocalStorage::ReadOnly::LoadIndexCache(const std::u16string& path,
   }
   // Each entry takes bytes of the file, so a count larger than the file ends at its end.
   for (std::uint64_t i = 0; i < count; ++i) {
-    const char16_t* key = buffer.ReadWideString();
+    const WCHAR* key = buffer.ReadWideString();
     ZipEntryPosition position;
     if (!key || !buffer.ReadUInt32(position.directory_position) ||
         !buffer.ReadUInt32(position.entry_number)) {
@@ -81,7 +79,7 @@ bool LocalStorage::ReadOnly::LoadIndexCache(const std::u16string& path,
   return true;
 }
 
-void LocalStorage::ReadOnly::SaveIndexCache(const std::u16string& path,
+void LocalStorage::ReadOnly::SaveIndexCache(const WString& path,
                                             const DateTimeStamp& archive_time) const {
   SerialBuffer buffer;
   if (!buffer.Init(kIndexCacheCapacity)) return;
@@ -102,7 +100,7 @@ void LocalStorage::ReadOnly::SaveIndexCache(const std::u16string& path,
 void LocalStorage::ReadOnly::LoadIndex() {
   if (!index_.empty()) return;
   try {
-    const std::u16string path = IndexCachePath();
+    const WString path = IndexCachePath();
     const DateTimeStamp archive_time = GetArchiveTime();
     if (LoadIndexCache(path, archive_time)) return;
     index_ = source_ ? source_->GetIndex() : ZipEntryIndex{};
@@ -112,36 +110,35 @@ void LocalStorage::ReadOnly::LoadIndex() {
   }
 }
 
-std::optional<ZipEntryPosition> LocalStorage::ReadOnly::LookupKey(
-    const std::u16string& folder, const std::u16string& name,
-    const std::u16string& extension) const {
+std::optional<ZipEntryPosition> LocalStorage::ReadOnly::LookupKey(const WString& folder,
+                                                                  const WString& name,
+                                                                  const WString& extension) const {
   const auto found = index_.find(MakeEntryKey(folder, name, extension));
   if (found == index_.end()) return std::nullopt;
   return found->second;
 }
 
-std::optional<ZipEntryPosition> LocalStorage::ReadOnly::FindEntry(const std::u16string& folder,
-                                                                  const std::u16string& name,
-                                                                  const std::u16string& extension) {
+std::optional<ZipEntryPosition> LocalStorage::ReadOnly::FindEntry(const WString& folder,
+                                                                  const WString& name,
+                                                                  const WString& extension) {
   LoadIndex();
   if (!extension.empty()) return LookupKey(folder, name, extension);
   if (auto base = LookupKey(folder, name, kBaseMarker)) return base;
-  for (const std::u16string& extension_name : extension_names_) {
+  for (const WString& extension_name : extension_names_) {
     if (extension_name.empty()) continue;
     if (auto overlay = LookupKey(folder, name, extension_name)) return overlay;
   }
   return std::nullopt;
 }
 
-bool LocalStorage::ReadOnly::ReadEntry(std::vector<std::uint8_t>& out, const std::u16string& folder,
-                                       const std::u16string& name,
-                                       const std::u16string& extension) {
+bool LocalStorage::ReadOnly::ReadEntry(std::vector<std::uint8_t>& out, const WString& folder,
+                                       const WString& name, const WString& extension) {
   out.clear();
   try {
     const auto position = FindEntry(folder, name, extension.empty() ? kBaseMarker : extension);
     if (position && source_ && source_->ReadAt(*position, out)) return true;
     if (extension.empty()) {
-      for (const std::u16string& extension_name : extension_names_) {
+      for (const WString& extension_name : extension_names_) {
         if (!extension_name.empty() && ReadEntry(out, folder, name, extension_name)) return true;
       }
     }
@@ -152,7 +149,7 @@ bool LocalStorage::ReadOnly::ReadEntry(std::vector<std::uint8_t>& out, const std
 }
 
 bool LocalStorage::ReadOnly::ParseDocument(const std::vector<std::uint8_t>& bytes,
-                                           const std::u16string& path, Json::Value& out) {
+                                           const WString& path, Json::Value& out) {
   std::string text(bytes.begin(), bytes.end());
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
   Json::CharReaderBuilder builder;
@@ -163,8 +160,8 @@ bool LocalStorage::ReadOnly::ParseDocument(const std::vector<std::uint8_t>& byte
   return false;
 }
 
-bool LocalStorage::ReadOnly::LoadDocument(Json::Value& out, const std::u16string& folder,
-                                          const std::u16string& name) {
+bool LocalStorage::ReadOnly::LoadDocument(Json::Value& out, const WString& folder,
+                                          const WString& name) {
   try {
     bool taken = false;
     std::vector<std::uint8_t> bytes;
@@ -172,11 +169,11 @@ bool LocalStorage::ReadOnly::LoadDocument(Json::Value& out, const std::u16string
       if (!ParseDocument(bytes, NormalizeStorageFolder(folder) + name, out)) return false;
       taken = true;
     }
-    for (const std::u16string& extension_name : extension_names_) {
+    for (const WString& extension_name : extension_names_) {
       if (extension_name.empty() || !ReadEntry(bytes, folder, name, extension_name)) continue;
       Json::Value overlay;
-      const std::u16string path = NormalizeStorageFolder(u"extension/" + extension_name) +
-                                  NormalizeStorageFolder(folder) + name;
+      const WString path = NormalizeStorageFolder(WT("extension/") + extension_name) +
+                           NormalizeStorageFolder(folder) + name;
       if (!ParseDocument(bytes, path, overlay)) return false;
       JsonMerge(out, overlay);
       taken = true;
@@ -187,11 +184,10 @@ bool LocalStorage::ReadOnly::LoadDocument(Json::Value& out, const std::u16string
   }
 }
 
-const Json::Value* LocalStorage::ReadOnly::GetDocument(const std::u16string& folder,
-                                                       const std::u16string& name) {
+const Json::Value* LocalStorage::ReadOnly::GetDocument(const WString& folder, const WString& name) {
   if (name.empty()) return nullptr;
   try {
-    const std::u16string key = MakeDocumentCacheKey(folder, name);
+    const WString key = MakeDocumentCacheKey(folder, name);
     if (const auto cached = documents_.find(key); cached != documents_.end()) {
       return &cached->second;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/locked_file.h"
+#include "core/platform.h"
 #include "storage/local_storage.h"
 #include "storage/storage_zip_access.h"
 #include "storage/zip_archive.h"
@@ -23,18 +24,17 @@ namespace faxapi {
 class LocalStorage::ReadOnly {
  public:
   // Requests the base document only: no extension name can equal it.
-  static constexpr char16_t kBaseMarker[] = u"\\/:*\"<>|";
+  static constexpr WCHAR kBaseMarker[] = WT("\\/:*\"<>|");
 
   // Empty on any failure. The per-user folder is not used by the layer; the archive path is
   // given to the data source when it is not empty.
-  static std::shared_ptr<ReadOnly> Create(const std::u16string& archive_path,
-                                          const std::vector<std::u16string>& extension_names,
-                                          const std::u16string& user_folder,
-                                          const std::u16string& common_folder,
-                                          const std::u16string& archive_kind);
+  static std::shared_ptr<ReadOnly> Create(const WString& archive_path,
+                                          const std::vector<WString>& extension_names,
+                                          const WString& user_folder, const WString& common_folder,
+                                          const WString& archive_kind);
 
-  ReadOnly(std::shared_ptr<StorageZipAccess> source, std::vector<std::u16string> extension_names,
-           std::u16string common_folder, std::u16string archive_kind);
+  ReadOnly(std::shared_ptr<StorageZipAccess> source, std::vector<WString> extension_names,
+           WString common_folder, WString archive_kind);
   ReadOnly(const ReadOnly&) = delete;
   ReadOnly& operator=(const ReadOnly&) = delete;
 
@@ -42,51 +42,48 @@ class LocalStorage::ReadOnly {
   DateTimeStamp GetArchiveTime();
   // The parsed document, kept by the layer; null for an empty name, a missing entry or a parse
   // error (shown in a "JSON Syntax Error" box, again at the next request).
-  const Json::Value* GetDocument(const std::u16string& folder, const std::u16string& name);
+  const Json::Value* GetDocument(const WString& folder, const WString& name);
   // The entry's bytes: with an empty extension the base entry, else the first extension that
   // holds it; with an extension name that extension's entry; with kBaseMarker the base only.
   // out is empty on failure.
-  bool ReadEntry(std::vector<std::uint8_t>& out, const std::u16string& folder,
-                 const std::u16string& name, const std::u16string& extension);
+  bool ReadEntry(std::vector<std::uint8_t>& out, const WString& folder, const WString& name,
+                 const WString& extension);
   // The base document (null when absent) with each extension's overlay merged over it; false
   // when neither is found or one does not parse.
-  bool LoadDocument(Json::Value& out, const std::u16string& folder, const std::u16string& name);
+  bool LoadDocument(Json::Value& out, const WString& folder, const WString& name);
 
   // Fills the index, from the cache file when its time equals the archive's and its content
   // holds, else from the archive (writing the cache file anew); nothing once filled.
   void LoadIndex();
   // LoadIndex, then the entry for the extension: kBaseMarker the base only, an extension name
   // that extension only, empty the base and then each extension in order.
-  std::optional<ZipEntryPosition> FindEntry(const std::u16string& folder,
-                                            const std::u16string& name,
-                                            const std::u16string& extension);
+  std::optional<ZipEntryPosition> FindEntry(const WString& folder, const WString& name,
+                                            const WString& extension);
   // The index's entry for the key of (folder, name, extension); kBaseMarker and the empty text
   // both mean the base.
-  std::optional<ZipEntryPosition> LookupKey(const std::u16string& folder,
-                                            const std::u16string& name,
-                                            const std::u16string& extension) const;
+  std::optional<ZipEntryPosition> LookupKey(const WString& folder, const WString& name,
+                                            const WString& extension) const;
 
   // The lower-case key of an entry: "extension/" and the name and "/" for an extension, then the
   // folder with "/" separators closed by "/", then the document file name.
-  static std::u16string MakeEntryKey(const std::u16string& folder, const std::u16string& name,
-                                     const std::u16string& extension);
+  static WString MakeEntryKey(const WString& folder, const WString& name, const WString& extension);
   // The common folder, the archive kind and "_index.dat".
-  std::u16string IndexCachePath() const;
+  WString IndexCachePath() const;
   const ZipEntryIndex& index() const { return index_; }
 
  private:
   // Reads every entry of a trusted cache file into the index; false when it is not trusted.
-  bool LoadIndexCache(const std::u16string& path, const DateTimeStamp& archive_time);
-  void SaveIndexCache(const std::u16string& path, const DateTimeStamp& archive_time) const;
+  bool LoadIndexCache(const WString& path, const DateTimeStamp& archive_time);
+  void SaveIndexCache(const WString& path, const DateTimeStamp& archive_time) const;
   // Parses bytes up to their first NUL; a parse error shows the box with the path.
-  static bool ParseDocument(const std::vector<std::uint8_t>& bytes, const std::u16string& path,
+  static bool ParseDocument(const std::vector<std::uint8_t>& bytes, const WString& path,
                             Json::Value& out);
 
   std::shared_ptr<StorageZipAccess> source_;
-  std::vector<std::u16string> extension_names_;
-  std::map<std::u16string, Json::Value> documents_;
-  std::u16string common_folder_;
-  std::u16string archive_kind_;
+  std::vector<WString> extension_names_;
+  std::map<WString, Json::Value> documents_;
+  WString common_folder_;
+  WString archive_kind_;
   ZipEntryIndex index_;
 };
 

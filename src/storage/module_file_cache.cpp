@@ -17,16 +17,16 @@ namespace {
 // Whether a path below the extraction folder stays inside it: not empty, no drive or stream
 // colon, no root, and no component that Windows resolves to the parent (".." with any trailing
 // dots or blanks) or that names the folder itself.
-bool StaysInside(std::u16string_view relative_path) {
-  if (relative_path.empty() || relative_path.find(u':') != std::u16string_view::npos) {
+bool StaysInside(WStringView relative_path) {
+  if (relative_path.empty() || relative_path.find(WT(':')) != WStringView::npos) {
     return false;
   }
   std::size_t start = 0;
   while (start <= relative_path.size()) {
-    std::size_t end = relative_path.find_first_of(u"\\/", start);
-    if (end == std::u16string_view::npos) end = relative_path.size();
-    const std::u16string_view component = relative_path.substr(start, end - start);
-    if (component.empty() || component.find_first_not_of(u". ") == std::u16string_view::npos) {
+    std::size_t end = relative_path.find_first_of(WT("\\/"), start);
+    if (end == WStringView::npos) end = relative_path.size();
+    const WStringView component = relative_path.substr(start, end - start);
+    if (component.empty() || component.find_first_not_of(WT(". ")) == WStringView::npos) {
       return false;
     }
     start = end + 1;
@@ -47,24 +47,24 @@ ModuleFileCache::~ModuleFileCache() = default;
 
 void ModuleFileCache::Prepare() {
   if (!lock_ || !printer_ || (!extraction_folder_.empty() && store_)) return;
-  const char16_t* driver_name = printer_->GetDriverName();
-  const std::u16string driver = driver_name ? driver_name : u"";
-  extraction_folder_ = MakeStorageFolderPath(driver, u"_common", true) + archive_kind_ + u"\\";
+  const WCHAR* driver_name = printer_->GetDriverName();
+  const WString driver = driver_name ? driver_name : WT("");
+  extraction_folder_ =
+      MakeStorageFolderPath(driver, WT("_common"), true) + archive_kind_ + WT("\\");
   store_ = LocalStorage::Create(driver, GetPrinterDirectoryName(printer_, lock_), repository_path_,
                                 StorageParams(configuration_module_, printer_).GetExtensionNames(),
                                 archive_kind_);
 }
 
-std::u16string ModuleFileCache::GetLocalPath(const std::u16string& folder,
-                                             const std::u16string& entry_name,
-                                             const std::u16string& local_name) {
+WString ModuleFileCache::GetLocalPath(const WString& folder, const WString& entry_name,
+                                      const WString& local_name) {
   Prepare();
   if (!store_ || !store_->GetReadOnly()) return {};
   // The names come from the driver's documents: a copy is never written outside the folder.
-  const std::u16string relative_path =
+  const WString relative_path =
       NormalizeStorageFolder(folder) + (local_name.empty() ? entry_name : local_name);
   if (!StaysInside(relative_path)) return {};
-  const std::u16string local_path = extraction_folder_ + relative_path;
+  const WString local_path = extraction_folder_ + relative_path;
 
   LocalStorage::ReadOnly& repository = *store_->GetReadOnly();
   const DateTimeStamp archive_time = repository.GetArchiveTime();
@@ -72,7 +72,7 @@ std::u16string ModuleFileCache::GetLocalPath(const std::u16string& folder,
     return local_path;
   }
   std::vector<std::uint8_t> bytes;
-  if (!repository.ReadEntry(bytes, folder, entry_name, u"")) return {};
+  if (!repository.ReadEntry(bytes, folder, entry_name, WT(""))) return {};
   if (!LockedWriteFile(local_path, bytes) || !LockedSetFileStamp(local_path, archive_time)) {
     return {};
   }

@@ -3,10 +3,10 @@
 // is missing or its time differs from the repository's.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
+
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -16,7 +16,7 @@ struct ModuleLock;
 
 class ModuleFileCache {
  public:
-  static constexpr char16_t kArchiveKind[] = u"dlz";
+  static constexpr WCHAR kArchiveKind[] = WT("dlz");
 
   // The repository is the ini file's "Plugin_Repository_Filename" beside the module.
   ModuleFileCache(ModuleLock* lock, HMODULE configuration_module, PrinterHandle* printer);
@@ -30,18 +30,17 @@ class ModuleFileCache {
   // The local path of the entry (under local_name when it is given), extracted when the local
   // copy is missing or stale; empty when it cannot be produced, and for names that would leave
   // the extraction folder.
-  std::u16string GetLocalPath(const std::u16string& folder, const std::u16string& entry_name,
-                              const std::u16string& local_name);
+  WString GetLocalPath(const WString& folder, const WString& entry_name, const WString& local_name);
 
-  const std::u16string& extraction_folder() const { return extraction_folder_; }
+  const WString& extraction_folder() const { return extraction_folder_; }
 
  private:
   ModuleLock* lock_;
   HMODULE configuration_module_;
   PrinterHandle* printer_;
-  std::u16string repository_path_;
-  std::u16string archive_kind_ = kArchiveKind;
-  std::u16string extraction_folder_;
+  WString repository_path_;
+  WString archive_kind_ = kArchiveKind;
+  WString extraction_folder_;
   std::shared_ptr<LocalStorage> store_;
 };
 

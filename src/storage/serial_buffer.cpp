@@ -50,9 +50,9 @@ std::uint8_t* NewBlock(std::size_t capacity) {
 }
 
 // Length of a NUL-terminated text, stopping once it passes limit.
-std::size_t BoundedLength(const char16_t* text, std::size_t limit) {
+std::size_t BoundedLength(const WCHAR* text, std::size_t limit) {
   std::size_t length = 0;
-  while (text[length] != u'\0' && length <= limit) ++length;
+  while (text[length] != WT('\0') && length <= limit) ++length;
   return length;
 }
 
@@ -158,7 +158,7 @@ bool SerialBuffer::Append(const void* bytes, std::size_t count) {
   return true;
 }
 
-bool SerialBuffer::Write(const char16_t* units, std::size_t count) {
+bool SerialBuffer::Write(const WCHAR* units, std::size_t count) {
   if (units && count > kMaxCapacity / 2) {
     DropTrailer();
     failed_ = true;
@@ -180,7 +180,7 @@ bool SerialBuffer::WriteUInt16(std::uint16_t value) { return WriteInteger(value)
 bool SerialBuffer::WriteUInt32(std::uint32_t value) { return WriteInteger(value); }
 bool SerialBuffer::WriteUInt64(std::uint64_t value) { return WriteInteger(value); }
 
-bool SerialBuffer::WriteWideString(const char16_t* text) {
+bool SerialBuffer::WriteWideString(const WCHAR* text) {
   DropTrailer();
   if (!text) return true;
   const std::size_t length = BoundedLength(text, kMaxTextLength);
@@ -213,13 +213,13 @@ const std::uint8_t* SerialBuffer::ReadBytes(std::size_t count) {
   return bytes;
 }
 
-const char16_t* SerialBuffer::ReadWideString() {
+const WCHAR* SerialBuffer::ReadWideString() {
   std::uint16_t count = 0;
   if (!ReadUInt16(count)) return nullptr;
   if (2 * static_cast<std::size_t>(count) > Remaining()) return nullptr;
   const std::uint8_t* bytes = ReadBytes(2 * static_cast<std::size_t>(count));
   if (count == 0 || bytes[2 * count - 2] != 0 || bytes[2 * count - 1] != 0) return nullptr;
-  return reinterpret_cast<const char16_t*>(bytes);
+  return reinterpret_cast<const WCHAR*>(bytes);
 }
 
 const std::uint8_t* SerialBuffer::Finish() {

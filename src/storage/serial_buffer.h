@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/platform.h"
+
 namespace faxapi {
 
 // The cyclic code of width 32 with polynomial 0x1021, initial value 0xFFFF, unreflected, without
@@ -40,12 +42,12 @@ class SerialBuffer {
   bool Load(const std::uint8_t* bytes, std::size_t size);
 
   // Each write first drops the trailer of a finished buffer. Null data writes nothing.
-  bool Write(const char16_t* units, std::size_t count);
+  bool Write(const WCHAR* units, std::size_t count);
   bool WriteUInt16(std::uint16_t value);
   bool WriteUInt32(std::uint32_t value);
   bool WriteUInt64(std::uint64_t value);
   // The count length + 1, the units and the NUL; a null text writes nothing.
-  bool WriteWideString(const char16_t* text);
+  bool WriteWideString(const WCHAR* text);
 
   // Readers take an item at the read cursor from the payload (never the trailer) and move past
   // it; when it does not fit, they fail and the cursor stays.
@@ -58,7 +60,7 @@ class SerialBuffer {
   // The text's units inside the buffer, NUL-terminated; null when fewer than 2 bytes remain
   // (the cursor stays), when its units do not fit (the cursor stays after the count), or when
   // the count is 0 or its last unit is not NUL (the cursor moves past the units).
-  const char16_t* ReadWideString();
+  const WCHAR* ReadWideString();
 
   // Appends the checksum of the bytes from the read cursor to the write end and answers the
   // write end; a finished buffer is finished again in place. Null, with nothing appended, when

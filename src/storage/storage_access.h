@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "core/locked_file.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
 class StorageAccessIF {
  public:
   virtual ~StorageAccessIF() = default;
-  virtual std::vector<std::u16string> ListFiles(const std::u16string& folder) = 0;
-  virtual bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) = 0;
-  virtual bool WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) = 0;
-  virtual DateTimeStamp GetFileTime(const std::u16string& name) = 0;
+  virtual std::vector<WString> ListFiles(const WString& folder) = 0;
+  virtual bool ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) = 0;
+  virtual bool WriteFile(const WString& name, const std::vector<std::uint8_t>& bytes) = 0;
+  virtual DateTimeStamp GetFileTime(const WString& name) = 0;
 };
 
 }  // namespace faxapi

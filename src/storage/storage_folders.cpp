@@ -10,11 +10,11 @@ namespace {
 
 // A name as one folder of the tree: the file-name escapes, and a name of full stops only
 // ("." or "..") written as "_2E" each, so that it cannot climb out of its folder.
-std::u16string EscapeFolderName(std::u16string_view name) {
+WString EscapeFolderName(WStringView name) {
   if (!name.empty() &&
-      std::all_of(name.begin(), name.end(), [](char16_t c) { return c == u'.'; })) {
-    std::u16string escaped;
-    for (std::size_t i = 0; i < name.size(); ++i) escaped += u"_2E";
+      std::all_of(name.begin(), name.end(), [](WCHAR c) { return c == WT('.'); })) {
+    WString escaped;
+    for (std::size_t i = 0; i < name.size(); ++i) escaped += WT("_2E");
     return escaped;
   }
   return EscapeFileName(name);
@@ -22,15 +22,14 @@ std::u16string EscapeFolderName(std::u16string_view name) {
 
 }  // namespace
 
-std::u16string MakeStorageFolderPath(std::u16string_view first, std::u16string_view second,
-                                     bool common) {
+WString MakeStorageFolderPath(WStringView first, WStringView second, bool common) {
   const SystemEnvironment environment;
-  std::u16string path = environment.GetCommonAppDataFolder() + u"\\TOLVA_DRV\\";
+  WString path = environment.GetCommonAppDataFolder() + WT("\\TOLVA_DRV\\");
   if (first.empty()) return path;
-  path += EscapeFolderName(first) + u"\\";
+  path += EscapeFolderName(first) + WT("\\");
   if (second.empty()) return path;
-  path += EscapeFolderName(second) + u"\\";
-  if (!common) path += EscapeFolderName(environment.GetUserName(false)) + u"\\";
+  path += EscapeFolderName(second) + WT("\\");
+  if (!common) path += EscapeFolderName(environment.GetUserName(false)) + WT("\\");
   return path;
 }
 

@@ -4,19 +4,19 @@
 
 namespace faxapi {
 
-std::vector<std::u16string> StorageZipAccess::ListFiles(const std::u16string& folder) {
+std::vector<WString> StorageZipAccess::ListFiles(const WString& folder) {
   try {
     const auto archive = ZipArchive::Open(archive_path_);
     if (!archive) return {};
-    std::vector<std::u16string> names = archive->ListNames();
+    std::vector<WString> names = archive->ListNames();
     if (folder.empty()) return names;
-    std::u16string prefix = SetPathSeparators(ToLowerAscii(folder), u'/');
-    if (prefix.starts_with(u"./")) {
+    WString prefix = SetPathSeparators(ToLowerAscii(folder), WT('/'));
+    if (prefix.starts_with(WT("./"))) {
       prefix.erase(0, 2);
-    } else if (prefix.starts_with(u"/")) {
+    } else if (prefix.starts_with(WT("/"))) {
       prefix.erase(0, 1);
     }
-    std::vector<std::u16string> selected;
+    std::vector<WString> selected;
     for (auto& name : names) {
       if (name.starts_with(prefix)) selected.push_back(std::move(name));
     }
@@ -26,17 +26,15 @@ std::vector<std::u16string> StorageZipAccess::ListFiles(const std::u16string& fo
   }
 }
 
-bool StorageZipAccess::ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+bool StorageZipAccess::ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   const auto archive = ZipArchive::Open(archive_path_);
   return archive && archive->Read(name, bytes);
 }
 
-bool StorageZipAccess::WriteFile(const std::u16string&, const std::vector<std::uint8_t>&) {
-  return false;
-}
+bool StorageZipAccess::WriteFile(const WString&, const std::vector<std::uint8_t>&) { return false; }
 
-DateTimeStamp StorageZipAccess::GetFileTime(const std::u16string& name) {
+DateTimeStamp StorageZipAccess::GetFileTime(const WString& name) {
   if (archive_path_.empty()) return DateTimeStamp{};
   if (name.empty()) return LockedGetFileStamp(archive_path_);
   const auto archive = ZipArchive::Open(archive_path_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "storage/storage_access.h"
 #include "storage/zip_archive.h"
 
@@ -19,23 +20,23 @@ class StorageZipAccess : public StorageAccessIF {
   // With an empty folder every entry name; otherwise the names that begin with the folder
   // (lower-cased, "/" separators, a leading "./" or "/" removed; no separator is added), in
   // index order.
-  std::vector<std::u16string> ListFiles(const std::u16string& folder) override;
-  bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override;
+  std::vector<WString> ListFiles(const WString& folder) override;
+  bool ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) override;
   // The archive is read-only: always false.
-  bool WriteFile(const std::u16string& name, const std::vector<std::uint8_t>& bytes) override;
+  bool WriteFile(const WString& name, const std::vector<std::uint8_t>& bytes) override;
   // For an empty name the archive file's own last-write time (LockedGetFileStamp, without
   // opening the archive: {1601, 1, 1, 0, 0, 0} for a missing file), else the entry's time;
   // {0, 1, 1, 0, 0, 0} without an archive path, or for an entry that cannot be found.
-  DateTimeStamp GetFileTime(const std::u16string& name) override;
+  DateTimeStamp GetFileTime(const WString& name) override;
 
   ZipEntryIndex GetIndex();
   bool ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes);
 
-  const std::u16string& archive_path() const { return archive_path_; }
-  void SetArchivePath(const std::u16string& path) { archive_path_ = path; }
+  const WString& archive_path() const { return archive_path_; }
+  void SetArchivePath(const WString& path) { archive_path_ = path; }
 
  private:
-  std::u16string archive_path_;
+  WString archive_path_;
 };
 
 }  // namespace faxapi

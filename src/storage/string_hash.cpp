@@ -14,37 +14,35 @@
 namespace faxapi {
 namespace {
 
-constexpr char16_t kEnableIdCheck[] = u"enable_id_check";
-constexpr char16_t kDisableIdCheck[] = u"disable_id_check";
+constexpr WCHAR kEnableIdCheck[] = WT("enable_id_check");
+constexpr WCHAR kDisableIdCheck[] = WT("disable_id_check");
 
 // The table's allocation failures are bare wide texts, caught by Insert.
 template <typename T>
-T* NewOrThrowText(const char16_t* text) {
+T* NewOrThrowText(const WCHAR* text) {
   T* object = new (std::nothrow) T();
   if (!object) throw text;
   return object;
 }
 
-char16_t* CopyText(const char16_t* text) {
-  const std::size_t length = std::char_traits<char16_t>::length(text);
-  auto* copy = new (std::nothrow) char16_t[length + 1];
-  if (!copy) throw u"Bad Allocation : wchar_t[]";
+WCHAR* CopyText(const WCHAR* text) {
+  const std::size_t length = std::char_traits<WCHAR>::length(text);
+  auto* copy = new (std::nothrow) WCHAR[length + 1];
+  if (!copy) throw WT("Bad Allocation : wchar_t[]");
   std::copy_n(text, length + 1, copy);
   return copy;
 }
 
-bool TextsEqual(const char16_t* a, const char16_t* b) {
-  return std::u16string_view(a) == std::u16string_view(b);
-}
+bool TextsEqual(const WCHAR* a, const WCHAR* b) { return WStringView(a) == WStringView(b); }
 
 }  // namespace
 
-std::u16string CacheFileRef::Path() const {
+WString CacheFileRef::Path() const {
   if (!printer) return {};
-  const char16_t* driver = printer->GetDriverName();
+  const WCHAR* driver = printer->GetDriverName();
   // Without a driver name the path would leave the driver's folders.
   if (!driver || !*driver) return {};
-  return MakeStorageFolderPath(driver, u"_common", true) + file_name;
+  return MakeStorageFolderPath(driver, WT("_common"), true) + file_name;
 }
 
 StringHash::Element::~Element() {
@@ -70,13 +68,13 @@ StringHash::~StringHash() {
   }
 }
 
-std::uint32_t StringHash::Hash(const char16_t* key) {
+std::uint32_t StringHash::Hash(const WCHAR* key) {
   std::uint32_t hash = 0;
   for (; *key; ++key) hash = hash * 137 + *key;
   return hash;
 }
 
-bool StringHash::Insert(const char16_t* key, const char16_t* value) {
+bool StringHash::Insert(const WCHAR* key, const WCHAR* value) {
   if (!key || !value) return false;
   try {
     Element* const bucket = &buckets_[Hash(key) % kBucketCount];
@@ -84,7 +82,7 @@ bool StringHash::Insert(const char16_t* key, const char16_t* value) {
     if (bucket->key) {
       for (Element* element = bucket; element; element = element->next) {
         if (TextsEqual(element->key, key)) {
-          char16_t* copy = CopyText(value);
+          WCHAR* copy = CopyText(value);
           delete[] element->value;
           element->value = copy;
           return true;
@@ -93,16 +91,16 @@ bool StringHash::Insert(const char16_t* key, const char16_t* value) {
       }
     }
     // Everything is allocated before anything is linked, so a failure changes nothing.
-    std::unique_ptr<char16_t[]> key_copy(CopyText(key));
-    std::unique_ptr<char16_t[]> value_copy(CopyText(value));
+    std::unique_ptr<WCHAR[]> key_copy(CopyText(key));
+    std::unique_ptr<WCHAR[]> value_copy(CopyText(value));
     std::unique_ptr<Element> overflow;
-    if (last) overflow.reset(NewOrThrowText<Element>(u"Bad Allocation : StringHash::Element"));
+    if (last) overflow.reset(NewOrThrowText<Element>(WT("Bad Allocation : StringHash::Element")));
     std::unique_ptr<ElementList> node;
     std::unique_ptr<ElementList> sentinel;
     if (keep_order_) {
-      node.reset(NewOrThrowText<ElementList>(u"Bad Allocation : StringHash::ElementList"));
+      node.reset(NewOrThrowText<ElementList>(WT("Bad Allocation : StringHash::ElementList")));
       if (!tail_) {
-        sentinel.reset(NewOrThrowText<ElementList>(u"Bad Allocation : StringHash::ElementList"));
+        sentinel.reset(NewOrThrowText<ElementList>(WT("Bad Allocation : StringHash::ElementList")));
       }
     }
 
@@ -123,7 +121,7 @@ bool StringHash::Insert(const char16_t* key, const char16_t* value) {
   }
 }
 
-const char16_t* StringHash::Find(const char16_t* key) const {
+const WCHAR* StringHash::Find(const WCHAR* key) const {
   if (!key) return nullptr;
   const Element* const bucket = &buckets_[Hash(key) % kBucketCount];
   if (!bucket->key) return nullptr;
@@ -134,10 +132,10 @@ const char16_t* StringHash::Find(const char16_t* key) const {
 }
 
 bool StringHash::LoadCache(const CacheFileRef& reference, StringHash* table,
-                           const DateTimeStamp& stamp, const char16_t* expected_id) {
+                           const DateTimeStamp& stamp, const WCHAR* expected_id) {
   if (!table) return false;
   try {
-    const std::u16string path = reference.Path();
+    const WString path = reference.Path();
     if (path.empty() || !LockedGetFileStamp(path).Equals(stamp)) return false;
     SerialBuffer buffer;
     {
@@ -147,20 +145,20 @@ bool StringHash::LoadCache(const CacheFileRef& reference, StringHash* table,
 
     std::uint64_t count = 0;
     if (!buffer.ReadUInt64(count)) return false;
-    const char16_t* mode = buffer.ReadWideString();
-    const char16_t* id = buffer.ReadWideString();
+    const WCHAR* mode = buffer.ReadWideString();
+    const WCHAR* id = buffer.ReadWideString();
     if (!mode || !id) return false;
-    if (TextsEqual(mode, kEnableIdCheck) && !TextsEqual(id, expected_id ? expected_id : u"")) {
+    if (TextsEqual(mode, kEnableIdCheck) && !TextsEqual(id, expected_id ? expected_id : WT(""))) {
       return false;
     }
 
     // Every pair is read before the first is inserted; each takes at least 8 bytes, which
     // bounds both the loop and the list whatever the count says.
-    std::vector<std::pair<const char16_t*, const char16_t*>> pairs;
+    std::vector<std::pair<const WCHAR*, const WCHAR*>> pairs;
     pairs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.Remaining() / 8)));
     for (std::uint64_t i = 0; i < count; ++i) {
-      const char16_t* key = buffer.ReadWideString();
-      const char16_t* value = buffer.ReadWideString();
+      const WCHAR* key = buffer.ReadWideString();
+      const WCHAR* value = buffer.ReadWideString();
       if (!key || !value) return false;
       pairs.emplace_back(key, value);
     }
@@ -174,16 +172,16 @@ bool StringHash::LoadCache(const CacheFileRef& reference, StringHash* table,
 
 bool StringHash::SaveCache(const CacheFileRef& reference, const StringHash* table,
                            std::size_t capacity, const DateTimeStamp& stamp, bool id_check,
-                           const char16_t* id) {
+                           const WCHAR* id) {
   if (!table || !table->keep_order_) return false;
   try {
-    const std::u16string path = reference.Path();
+    const WString path = reference.Path();
     if (path.empty()) return false;
     SerialBuffer buffer;
     if (!buffer.Init(capacity)) return false;
     buffer.WriteUInt64(table->count_);
     buffer.WriteWideString(id_check ? kEnableIdCheck : kDisableIdCheck);
-    buffer.WriteWideString(id ? id : u"");
+    buffer.WriteWideString(id ? id : WT(""));
     for (Iterator it = table->Begin(); it != table->End(); ++it) {
       buffer.WriteWideString(it.key());
       buffer.WriteWideString(it.value());

@@ -2,14 +2,13 @@
 // and its cache files in the driver's common folder.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "core/locked_file.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -20,8 +19,7 @@ struct ModuleLock;
 // the host objects of its owner; the printer's driver name selects the folder.
 class CacheFileRef {
  public:
-  CacheFileRef(std::u16string file_name, ModuleLock* module_lock, HMODULE module,
-               PrinterHandle* printer)
+  CacheFileRef(WString file_name, ModuleLock* module_lock, HMODULE module, PrinterHandle* printer)
       : file_name(std::move(file_name)),
         module_lock(module_lock),
         module(module),
@@ -29,9 +27,9 @@ class CacheFileRef {
 
   // The common folder of the printer's driver followed by the file name; empty without a
   // printer or driver name, and then no cache operation touches a file.
-  std::u16string Path() const;
+  WString Path() const;
 
-  std::u16string file_name;
+  WString file_name;
   ModuleLock* module_lock;
   HMODULE module;
   PrinterHandle* printer;
@@ -52,8 +50,8 @@ class StringHash {
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;
 
-    char16_t* key = nullptr;
-    char16_t* value = nullptr;
+    WCHAR* key = nullptr;
+    WCHAR* value = nullptr;
     Element* next = nullptr;
   };
 
@@ -68,8 +66,8 @@ class StringHash {
   class Iterator {
    public:
     explicit Iterator(const ElementList* node) : node_(node) {}
-    const char16_t* key() const { return node_->element->key; }
-    const char16_t* value() const { return node_->element->value; }
+    const WCHAR* key() const { return node_->element->key; }
+    const WCHAR* value() const { return node_->element->value; }
     Iterator& operator++() {
       node_ = node_->next;
       return *this;
@@ -87,10 +85,10 @@ class StringHash {
 
   // Copies of key and value; an existing key gets the new value and keeps its place in the
   // order. False for a null text or when memory is short.
-  bool Insert(const char16_t* key, const char16_t* value);
+  bool Insert(const WCHAR* key, const WCHAR* value);
   // The stored value, valid until the key's value is replaced or the table destroyed; null for
   // a null or unknown key.
-  const char16_t* Find(const char16_t* key) const;
+  const WCHAR* Find(const WCHAR* key) const;
 
   // Empty without the keep-order flag.
   Iterator Begin() const { return Iterator(head_); }
@@ -101,7 +99,7 @@ class StringHash {
   std::uint64_t count() const { return count_; }
 
   // h = h * 137 + unit over the key's units, modulo 2^32.
-  static std::uint32_t Hash(const char16_t* key);
+  static std::uint32_t Hash(const WCHAR* key);
 
   // Inserts the pairs of the cache file in file order, so the table iterates in the reverse order
   // of the one saved. False for a null table, a file whose time differs from stamp in any field,
@@ -109,7 +107,7 @@ class StringHash {
   // pair, or an id check against expected_id (null reads as empty) that fails; nothing is
   // inserted then.
   static bool LoadCache(const CacheFileRef& reference, StringHash* table,
-                        const DateTimeStamp& stamp, const char16_t* expected_id);
+                        const DateTimeStamp& stamp, const WCHAR* expected_id);
   // Writes the count, the mode "enable_id_check" or "disable_id_check", the id (null reads as
   // empty) and every pair in iteration order, closed by the checksum, then sets the file's times
   // to stamp. False for a null table or one without the keep-order flag, a content that cannot
@@ -117,7 +115,7 @@ class StringHash {
   // write, or a failure to set the times.
   static bool SaveCache(const CacheFileRef& reference, const StringHash* table,
                         std::size_t capacity, const DateTimeStamp& stamp, bool id_check,
-                        const char16_t* id);
+                        const WCHAR* id);
 
  private:
   Element buckets_[kBucketCount];

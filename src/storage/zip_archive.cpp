@@ -1,12 +1,12 @@
 #include "storage/zip_archive.h"
 
 #include <minizip/unzip.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "core/platform.h"
 #include "core/wide_text.h"
 
 namespace faxapi {
@@ -49,7 +49,7 @@ voidpf OpenArchiveFile(voidpf, const void* path, int mode) {
   if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !path) {
     return nullptr;
   }
-  const std::u16string wide_path = AnsiToWide(static_cast<const char*>(path));
+  const WString wide_path = AnsiToWide(static_cast<const char*>(path));
   if (wide_path.empty()) return nullptr;
   HANDLE handle = CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -143,17 +143,17 @@ zlib_filefunc64_def ArchiveFileFunctions() {
 
 }  // namespace
 
-std::u16string NormalizeEntryName(std::u16string_view name) {
-  std::u16string normalized = SetPathSeparators(name, u'/');
-  if (normalized.starts_with(u"./")) {
+WString NormalizeEntryName(WStringView name) {
+  WString normalized = SetPathSeparators(name, WT('/'));
+  if (normalized.starts_with(WT("./"))) {
     normalized.erase(0, 2);
-  } else if (normalized.starts_with(u"/")) {
+  } else if (normalized.starts_with(WT("/"))) {
     normalized.erase(0, 1);
   }
   return ToLowerAscii(normalized);
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::Open(const std::u16string& path) {
+std::unique_ptr<ZipArchive> ZipArchive::Open(const WString& path) {
   std::unique_ptr<ZipArchive> archive(new (std::nothrow) ZipArchive);
   if (!archive || !archive->OpenFile(path)) return nullptr;
   return archive;
@@ -168,11 +168,11 @@ void ZipArchive::Close() {
   archive_ = nullptr;
 }
 
-bool ZipArchive::OpenFile(const std::u16string& path) {
+bool ZipArchive::OpenFile(const WString& path) {
   try {
     Close();
     index_.clear();
-    const std::string ansi_path = WideToAnsi(std::u16string_view(path.c_str()));
+    const std::string ansi_path = WideToAnsi(WStringView(path.c_str()));
     if (ansi_path.empty()) return false;
     zlib_filefunc64_def functions = ArchiveFileFunctions();
     archive_ = unzOpen2_64(ansi_path.c_str(), &functions);
@@ -182,7 +182,7 @@ bool ZipArchive::OpenFile(const std::u16string& path) {
   }
 }
 
-std::u16string ZipArchive::CurrentEntryName() {
+WString ZipArchive::CurrentEntryName() {
   if (!archive_) return {};
   try {
     unz_file_info64 info{};
@@ -210,7 +210,7 @@ void ZipArchive::BuildIndex() {
   index_.clear();
   if (!archive_ || unzGoToFirstFile(archive_) != UNZ_OK) return;
   do {
-    const std::u16string name = CurrentEntryName();
+    const WString name = CurrentEntryName();
     unz64_file_pos position{};
     // Positions are remembered in 32 bits.
     if (name.empty() || unzGetFilePos64(archive_, &position) != UNZ_OK ||
@@ -222,10 +222,10 @@ void ZipArchive::BuildIndex() {
   } while (unzGoToNextFile(archive_) == UNZ_OK);
 }
 
-std::vector<std::u16string> ZipArchive::ListNames() {
+std::vector<WString> ZipArchive::ListNames() {
   try {
     if (index_.empty()) BuildIndex();
-    std::vector<std::u16string> names;
+    std::vector<WString> names;
     names.reserve(index_.size());
     for (const auto& entry : index_) names.push_back(entry.first);
     return names;
@@ -243,7 +243,7 @@ ZipEntryIndex ZipArchive::GetIndex() {
   }
 }
 
-bool ZipArchive::Locate(const std::u16string& normalized_name) {
+bool ZipArchive::Locate(const WString& normalized_name) {
   if (!archive_) return false;
   const std::string name = WideToAnsi(normalized_name);
   if (name.empty()) return false;
@@ -258,7 +258,7 @@ bool ZipArchive::Locate(const std::u16string& normalized_name) {
   return unzGoToFilePos64(archive_, &position) == UNZ_OK;
 }
 
-DateTimeStamp ZipArchive::GetEntryTime(const std::u16string& name) {
+DateTimeStamp ZipArchive::GetEntryTime(const WString& name) {
   DateTimeStamp stamp;
   try {
     unz_file_info64 info{};
@@ -287,10 +287,10 @@ bool ZipArchive::ReadAt(const ZipEntryPosition& position, std::vector<std::uint8
   return ReadCurrentEntry(bytes);
 }
 
-bool ZipArchive::Read(const std::u16string& name, std::vector<std::uint8_t>& bytes) {
+bool ZipArchive::Read(const WString& name, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   try {
-    const std::u16string normalized = NormalizeEntryName(name);
+    const WString normalized = NormalizeEntryName(name);
     if (!index_.empty()) {
       const auto found = index_.find(normalized);
       return found != index_.end() && ReadAt(found->second, bytes);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/locked_file.h"
+#include "core/platform.h"
 
 namespace faxapi {
 
@@ -24,17 +25,17 @@ struct ZipEntryPosition {
 };
 
 // Lower-case entry name to its position.
-using ZipEntryIndex = std::map<std::u16string, ZipEntryPosition>;
+using ZipEntryIndex = std::map<WString, ZipEntryPosition>;
 
 // "\" becomes "/", then a leading "./" (or else one leading "/") is removed, and the ASCII
 // letters are lower-cased.
-std::u16string NormalizeEntryName(std::u16string_view name);
+WString NormalizeEntryName(WStringView name);
 
 class ZipArchive {
  public:
   // A reader on the archive at the path (up to its first NUL), or null when the file cannot be
   // opened as a zip archive.
-  static std::unique_ptr<ZipArchive> Open(const std::u16string& path);
+  static std::unique_ptr<ZipArchive> Open(const WString& path);
 
   ZipArchive() = default;
   // Closes the current entry and the archive.
@@ -43,26 +44,26 @@ class ZipArchive {
   ZipArchive& operator=(const ZipArchive&) = delete;
 
   // The index's names, in index order (folders left out).
-  virtual std::vector<std::u16string> ListNames();
+  virtual std::vector<WString> ListNames();
   virtual ZipEntryIndex GetIndex();
   // The entry's date and time; {0, 1, 1, 0, 0, 0} when it is not found.
-  virtual DateTimeStamp GetEntryTime(const std::u16string& name);
+  virtual DateTimeStamp GetEntryTime(const WString& name);
   // The whole entry at the position into bytes; on failure (no entry there, a damaged entry, a
   // size or checksum that does not match) bytes is left empty.
   virtual bool ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes);
   // The whole entry of that name (any ASCII case, "\" or "/", with or without a leading "./"),
   // through the index once it is built, else by a name search.
-  virtual bool Read(const std::u16string& name, std::vector<std::uint8_t>& bytes);
+  virtual bool Read(const WString& name, std::vector<std::uint8_t>& bytes);
   // Opens the archive, closing one opened before.
-  virtual bool OpenFile(const std::u16string& path);
+  virtual bool OpenFile(const WString& path);
   // The lower-case name of the current entry; empty for a folder or an unreadable entry.
-  virtual std::u16string CurrentEntryName();
+  virtual WString CurrentEntryName();
 
  private:
   void Close();
   void BuildIndex();
   // Makes the entry of that (normalised) name the current one, ASCII case ignored.
-  bool Locate(const std::u16string& normalized_name);
+  bool Locate(const WString& normalized_name);
   bool ReadCurrentEntry(std::vector<std::uint8_t>& bytes);
 
   void* archive_ = nullptr;  // minizip's unzFile

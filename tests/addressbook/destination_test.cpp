@@ -17,58 +17,54 @@ class DestinationTest : public ::testing::Test {
 
 TEST_F(DestinationTest, KeepsTypeAndNormalisedAddress) {
   std::shared_ptr<Destination> destination =
-      Destination::Create(Destination::kIsdnG3, u"03-1234u5/6", nullptr);
+      Destination::Create(Destination::kIsdnG3, WT("03-1234u5/6"), nullptr);
   ASSERT_TRUE(destination);
   EXPECT_EQ(destination->GetType(), Destination::kIsdnG3);
-  EXPECT_EQ(destination->Address(), u"03-1234U5/6");
-  EXPECT_EQ(destination->Field(0), u"");
-  EXPECT_EQ(destination->Check(0, u"Smith"), kNoRule);
+  EXPECT_EQ(destination->Address(), WT("03-1234U5/6"));
+  EXPECT_EQ(destination->Field(0), WT(""));
+  EXPECT_EQ(destination->Check(0, WT("Smith")), kNoRule);
 }
 
 TEST_F(DestinationTest, RefusesInvalidAddressesAndPauses) {
-  EXPECT_FALSE(Destination::Create(Destination::kG3, u"-123", nullptr));
-  EXPECT_FALSE(Destination::Create(Destination::kG3, u"123P1W2S3", nullptr));
-  EXPECT_FALSE(Destination::Create(16, u"123", nullptr));
-  EXPECT_FALSE(Destination::Create(Destination::kMail, u"", nullptr));
-  std::shared_ptr<Destination> sip = Destination::Create(Destination::kSip, u"host^s1", nullptr);
+  EXPECT_FALSE(Destination::Create(Destination::kG3, WT("-123"), nullptr));
+  EXPECT_FALSE(Destination::Create(Destination::kG3, WT("123P1W2S3"), nullptr));
+  EXPECT_FALSE(Destination::Create(16, WT("123"), nullptr));
+  EXPECT_FALSE(Destination::Create(Destination::kMail, WT(""), nullptr));
+  std::shared_ptr<Destination> sip = Destination::Create(Destination::kSip, WT("host^s1"), nullptr);
   ASSERT_TRUE(sip);
-  EXPECT_EQ(sip->Address(), u"host^S1");
+  EXPECT_EQ(sip->Address(), WT("host^S1"));
 }
 
 TEST_F(DestinationTest, NameFieldsGoThroughTheChecker) {
   std::shared_ptr<RuleSet> rules = CreateDestinationRuleSet(false, false);
-  std::shared_ptr<Destination> first = CreateDestination(rules, Destination::kG3, u"0123-4567");
-  std::shared_ptr<Destination> second = CreateDestination(rules, Destination::kMail, u"a@b.c");
+  std::shared_ptr<Destination> first = CreateDestination(rules, Destination::kG3, WT("0123-4567"));
+  std::shared_ptr<Destination> second = CreateDestination(rules, Destination::kMail, WT("a@b.c"));
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
 
-  EXPECT_EQ(first->Check(2, u"Tolva Inc."), kValid);
-  EXPECT_EQ(first->Check(0, u""), kRequiredEmpty);
-  EXPECT_EQ(first->Check(5, u"\u69D8"), kValid);
-  EXPECT_EQ(first->Check(4, std::u16string(65, u'x')), kInvalid);
+  EXPECT_EQ(first->Check(2, WT("Tolva Inc.")), kValid);
+  EXPECT_EQ(first->Check(0, WT("")), kRequiredEmpty);
+  EXPECT_EQ(first->Check(5, WT("\u69D8")), kValid);
+  EXPECT_EQ(first->Check(4, WString(65, WT('x'))), kInvalid);
   // A name that carries the separator of the destination list is refused.
-  EXPECT_EQ(first->Check(0,
-                         u"x\u0007\u0007\u0007"
-                         u"0\u0007"
-                         u"555"),
-            kInvalid);
-  EXPECT_EQ(first->Check(1, u"reading"), kNoRule);
+  EXPECT_EQ(first->Check(0, WT("x\u0007\u0007\u0007") WT("0\u0007") WT("555")), kInvalid);
+  EXPECT_EQ(first->Check(1, WT("reading")), kNoRule);
 
-  EXPECT_EQ(first->Field(2), u"Tolva Inc.");
-  EXPECT_EQ(first->Field(5), u"\u69D8");
-  EXPECT_EQ(first->Field(0), u"");
-  EXPECT_EQ(first->Field(4), u"");
-  EXPECT_EQ(second->Field(2), u"");  // each destination has its own values
+  EXPECT_EQ(first->Field(2), WT("Tolva Inc."));
+  EXPECT_EQ(first->Field(5), WT("\u69D8"));
+  EXPECT_EQ(first->Field(0), WT(""));
+  EXPECT_EQ(first->Field(4), WT(""));
+  EXPECT_EQ(second->Field(2), WT(""));  // each destination has its own values
 }
 
 TEST_F(DestinationTest, CreateDestinationNeedsARuleSet) {
   try {
-    CreateDestination(nullptr, Destination::kG3, u"123");
+    CreateDestination(nullptr, Destination::kG3, WT("123"));
     FAIL() << "no exception";
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(), "Invalid Argument : rule is NULL.");
   }
-  EXPECT_FALSE(CreateDestination(CreateDestinationRuleSet(true, true), Destination::kG3, u"x"));
+  EXPECT_FALSE(CreateDestination(CreateDestinationRuleSet(true, true), Destination::kG3, WT("x")));
 }
 
 }  // namespace

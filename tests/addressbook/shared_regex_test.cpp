@@ -22,44 +22,44 @@ class SharedRegexTest : public ::testing::Test {
 };
 
 TEST_F(SharedRegexTest, MatchesTheWholeText) {
-  SharedRegex regex(u"^[0-9]{1,3}$");
-  EXPECT_TRUE(regex.Match(u"123"));
-  EXPECT_FALSE(regex.Match(u"1234"));
-  EXPECT_FALSE(regex.Match(u"12\n"));
-  EXPECT_FALSE(regex.Match(u"a12"));
-  SharedRegex partial(u"[0-9]");
-  EXPECT_FALSE(partial.Match(u"a1"));
+  SharedRegex regex(WT("^[0-9]{1,3}$"));
+  EXPECT_TRUE(regex.Match(WT("123")));
+  EXPECT_FALSE(regex.Match(WT("1234")));
+  EXPECT_FALSE(regex.Match(WT("12\n")));
+  EXPECT_FALSE(regex.Match(WT("a12")));
+  SharedRegex partial(WT("[0-9]"));
+  EXPECT_FALSE(partial.Match(WT("a1")));
 }
 
 TEST_F(SharedRegexTest, CapturesEveryGroupUnmatchedAsEmpty) {
-  SharedRegex regex(u"^(a+)(?:-(b+))?(c*)$");
-  std::vector<std::u16string> captures = {u"stale"};
-  ASSERT_TRUE(regex.MatchCaptures(u"aa", captures));
-  EXPECT_EQ(captures, (std::vector<std::u16string>{u"aa", u"aa", u"", u""}));
-  ASSERT_TRUE(regex.MatchCaptures(u"a-bbc", captures));
-  EXPECT_EQ(captures, (std::vector<std::u16string>{u"a-bbc", u"a", u"bb", u"c"}));
-  EXPECT_FALSE(regex.MatchCaptures(u"b", captures));
+  SharedRegex regex(WT("^(a+)(?:-(b+))?(c*)$"));
+  std::vector<WString> captures = {WT("stale")};
+  ASSERT_TRUE(regex.MatchCaptures(WT("aa"), captures));
+  EXPECT_EQ(captures, (std::vector<WString>{WT("aa"), WT("aa"), WT(""), WT("")}));
+  ASSERT_TRUE(regex.MatchCaptures(WT("a-bbc"), captures));
+  EXPECT_EQ(captures, (std::vector<WString>{WT("a-bbc"), WT("a"), WT("bb"), WT("c")}));
+  EXPECT_FALSE(regex.MatchCaptures(WT("b"), captures));
   EXPECT_TRUE(captures.empty());
 }
 
 TEST_F(SharedRegexTest, MatchesUtf16UnitsOneByOne) {
   // Surrogates stay single units, so a pair is two characters of a set.
-  const std::u16string surrogates = {u'^', u'[', 0xD800, u'-', 0xDFFF,
-                                     u']', u'{', u'2',   u'}', u'$'};
+  const WString surrogates = {WT('^'), WT('['), 0xD800,  WT('-'), 0xDFFF,
+                              WT(']'), WT('{'), WT('2'), WT('}'), WT('$')};
   SharedRegex regex(surrogates);
-  EXPECT_TRUE(regex.Match(u"\U0001F600"));
-  EXPECT_FALSE(regex.Match(u"\u3042"));
-  SharedRegex kana(u"^[\u3041-\u309E]+$");
-  EXPECT_TRUE(kana.Match(u"\u3042\u3044"));
-  EXPECT_FALSE(kana.Match(u"\u30A2"));
+  EXPECT_TRUE(regex.Match(WT("\U0001F600")));
+  EXPECT_FALSE(regex.Match(WT("\u3042")));
+  SharedRegex kana(WT("^[\u3041-\u309E]+$"));
+  EXPECT_TRUE(kana.Match(WT("\u3042\u3044")));
+  EXPECT_FALSE(kana.Match(WT("\u30A2")));
 }
 
 TEST_F(SharedRegexTest, PatternThatDoesNotCompileNeverMatches) {
-  SharedRegex regex(u"^(unclosed$");
+  SharedRegex regex(WT("^(unclosed$"));
   EXPECT_FALSE(regex.EnsureCompiled());
-  EXPECT_FALSE(regex.Match(u"(unclosed"));
-  std::vector<std::u16string> captures = {u"stale"};
-  EXPECT_FALSE(regex.MatchCaptures(u"(unclosed", captures));
+  EXPECT_FALSE(regex.Match(WT("(unclosed")));
+  std::vector<WString> captures = {WT("stale")};
+  EXPECT_FALSE(regex.MatchCaptures(WT("(unclosed"), captures));
   EXPECT_TRUE(captures.empty());
 }
 
@@ -81,15 +81,16 @@ TEST_F(SharedRegexTest, EveryPatternOfTheAddressBookCompiles) {
 TEST_F(SharedRegexTest, ThreadsArrivingTogetherAllSeeTheCompiledForm) {
   constexpr int kThreads = 8;
   for (int round = 0; round < 20; ++round) {
-    SharedRegex regex(u"^(x+)y$");
+    SharedRegex regex(WT("^(x+)y$"));
     std::barrier start(kThreads);
     std::atomic<int> matched{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&] {
         start.arrive_and_wait();
-        std::vector<std::u16string> captures;
-        if (regex.MatchCaptures(u"xxy", captures) && captures.size() == 2 && captures[1] == u"xx") {
+        std::vector<WString> captures;
+        if (regex.MatchCaptures(WT("xxy"), captures) && captures.size() == 2 &&
+            captures[1] == WT("xx")) {
           ++matched;
         }
       });
@@ -101,12 +102,11 @@ TEST_F(SharedRegexTest, ThreadsArrivingTogetherAllSeeTheCompiledForm) {
 
 TEST_F(SharedRegexTest, FirstCompilationWaitsForTheProcessMutex) {
   const std::string id = std::to_string(GetCurrentProcessId());
-  const std::u16string name =
-      u"TolFaxAddressBookManager::Regex::" + std::u16string(id.begin(), id.end());
+  const WString name = WT("TolFaxAddressBookManager::Regex::") + WString(id.begin(), id.end());
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
   ASSERT_NE(mutex, nullptr);
 
-  SharedRegex regex(u"^a$");
+  SharedRegex regex(WT("^a$"));
   std::atomic<bool> holding{false};
   std::atomic<bool> release{false};
   std::atomic<bool> compiled{false};
@@ -128,8 +128,8 @@ TEST_F(SharedRegexTest, FirstCompilationWaitsForTheProcessMutex) {
 }
 
 TEST(MakeMutexName, TurnsBackslashesIntoSlashes) {
-  EXPECT_EQ(MakeMutexName(u"a\\b\\\\c/d"), u"a/b//c/d");
-  EXPECT_EQ(MakeMutexName(u""), u"");
+  EXPECT_EQ(MakeMutexName(WT("a\\b\\\\c/d")), WT("a/b//c/d"));
+  EXPECT_EQ(MakeMutexName(WT("")), WT(""));
 }
 
 }  // namespace

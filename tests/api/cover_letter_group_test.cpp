@@ -29,11 +29,11 @@ class CoverLetterGroupTest : public ::testing::Test {
 
   // What IfxCoverPageTo puts into the group.
   void SetRecipient() {
-    group->Set(u"coverletter_to_company", u"Tolva");
-    group->Set(u"coverletter_to_department", u"Sales");
-    group->Set(u"coverletter_to_contact", u"Ms. Reader");
-    group->Set(u"coverletter_to_honorific_text", u"");
-    group->Set(u"coverletter_to_honorific", u"none");
+    group->Set(WT("coverletter_to_company"), WT("Tolva"));
+    group->Set(WT("coverletter_to_department"), WT("Sales"));
+    group->Set(WT("coverletter_to_contact"), WT("Ms. Reader"));
+    group->Set(WT("coverletter_to_honorific_text"), WT(""));
+    group->Set(WT("coverletter_to_honorific"), WT("none"));
   }
 
   std::shared_ptr<FakeDriverSettings> settings = std::make_shared<FakeDriverSettings>();
@@ -46,7 +46,7 @@ TEST_F(CoverLetterGroupTest, NeedsSettings) {
 
 TEST_F(CoverLetterGroupTest, RefusesAnEmptyKey) {
   try {
-    group->Set(u"", u"x");
+    group->Set(WT(""), WT("x"));
     FAIL();
   } catch (const FaxAPIError& error) {
     EXPECT_EQ(error.code(), FaxAPIError::kSet);
@@ -54,65 +54,65 @@ TEST_F(CoverLetterGroupTest, RefusesAnEmptyKey) {
 }
 
 TEST_F(CoverLetterGroupTest, WithoutPrintTheLockFails) {
-  group->Set(u"coverletter_from_company", u"Tolva");
+  group->Set(WT("coverletter_from_company"), WT("Tolva"));
   EXPECT_EQ(ApplyError(), FaxAPIError::kSet);
   EXPECT_TRUE(settings->writes.empty());
 }
 
 TEST_F(CoverLetterGroupTest, RecipientTextsGoOnlyWithEdit) {
-  settings->items[u"coverletter_path"] = u"C:\\sheets\\default.fcp";
-  group->Set(u"coverletter_to_type", u"all");
+  settings->items[WT("coverletter_path")] = WT("C:\\sheets\\default.fcp");
+  group->Set(WT("coverletter_to_type"), WT("all"));
   group->EnablePrint();
   group->SetRecipientKind(CoverLetterGroup::kAll);
-  group->Set(u"coverletter_date", u"on");
+  group->Set(WT("coverletter_date"), WT("on"));
   SetRecipient();
   EXPECT_TRUE(group->Apply());
   const std::vector<Write> expected = {
-      {u"coverletterprint", u"on", 0},     {u"coverletter_path", u"", 1},
-      {u"coverletter_date", u"on", 0},     {u"coverletter_to_honorific", u"none", 0},
-      {u"coverletter_to_type", u"all", 0},
+      {WT("coverletterprint"), WT("on"), 0},     {WT("coverletter_path"), WT(""), 1},
+      {WT("coverletter_date"), WT("on"), 0},     {WT("coverletter_to_honorific"), WT("none"), 0},
+      {WT("coverletter_to_type"), WT("all"), 0},
   };
   EXPECT_EQ(settings->writes, expected);
-  EXPECT_EQ(settings->Item(u"coverletter_path"), u"C:\\sheets\\default.fcp");
+  EXPECT_EQ(settings->Item(WT("coverletter_path")), WT("C:\\sheets\\default.fcp"));
 
   // The recipient texts are gone: a later "edit" finds none.
   settings->writes.clear();
-  group->Set(u"coverletter_to_type", u"edit");
+  group->Set(WT("coverletter_to_type"), WT("edit"));
   group->SetRecipientKind(CoverLetterGroup::kEdit);
   EXPECT_TRUE(group->Apply());
   const std::vector<Write> edit = {
-      {u"coverletterprint", u"on", 0},
-      {u"coverletter_to_type", u"edit", 0},
-      {u"coverletter_path", u"", 1},
-      {u"coverletter_date", u"on", 0},
-      {u"coverletter_to_honorific", u"none", 0},
-      {u"coverletter_to_type", u"edit", 0},
+      {WT("coverletterprint"), WT("on"), 0},
+      {WT("coverletter_to_type"), WT("edit"), 0},
+      {WT("coverletter_path"), WT(""), 1},
+      {WT("coverletter_date"), WT("on"), 0},
+      {WT("coverletter_to_honorific"), WT("none"), 0},
+      {WT("coverletter_to_type"), WT("edit"), 0},
   };
   EXPECT_EQ(settings->writes, edit);
 }
 
 TEST_F(CoverLetterGroupTest, WritesMessageAndGivenPath) {
-  group->Set(u"coverletter_to_type", u"edit");
+  group->Set(WT("coverletter_to_type"), WT("edit"));
   group->EnablePrint();
   group->SetRecipientKind(CoverLetterGroup::kEdit);
   SetRecipient();
-  group->Set(u"coverletter_message_text", u"Please call back.");
+  group->Set(WT("coverletter_message_text"), WT("Please call back."));
   group->SetMessage();
-  group->Set(u"coverletter_path", u"C:\\sheets\\mine.fcp");
+  group->Set(WT("coverletter_path"), WT("C:\\sheets\\mine.fcp"));
   group->SetPathGiven();
   EXPECT_TRUE(group->Apply());
   const std::vector<Write> expected = {
-      {u"coverletterprint", u"on", 0},
-      {u"coverletter_to_type", u"edit", 0},
-      {u"coverletter_message", u"on", 0},
-      {u"coverletter_message_text", u"Please call back.", 0},
-      {u"coverletter_path", u"C:\\sheets\\mine.fcp", 0},
-      {u"coverletter_to_company", u"Tolva", 0},
-      {u"coverletter_to_contact", u"Ms. Reader", 0},
-      {u"coverletter_to_department", u"Sales", 0},
-      {u"coverletter_to_honorific", u"none", 0},
-      {u"coverletter_to_honorific_text", u"", 0},
-      {u"coverletter_to_type", u"edit", 0},
+      {WT("coverletterprint"), WT("on"), 0},
+      {WT("coverletter_to_type"), WT("edit"), 0},
+      {WT("coverletter_message"), WT("on"), 0},
+      {WT("coverletter_message_text"), WT("Please call back."), 0},
+      {WT("coverletter_path"), WT("C:\\sheets\\mine.fcp"), 0},
+      {WT("coverletter_to_company"), WT("Tolva"), 0},
+      {WT("coverletter_to_contact"), WT("Ms. Reader"), 0},
+      {WT("coverletter_to_department"), WT("Sales"), 0},
+      {WT("coverletter_to_honorific"), WT("none"), 0},
+      {WT("coverletter_to_honorific_text"), WT(""), 0},
+      {WT("coverletter_to_type"), WT("edit"), 0},
   };
   EXPECT_EQ(settings->writes, expected);
 }
@@ -125,10 +125,10 @@ TEST_F(CoverLetterGroupTest, APathFromNoSourceFailsTheLock) {
 TEST_F(CoverLetterGroupTest, ARefusedWriteFailsTheLock) {
   group->EnablePrint();
   group->SetPathGiven();
-  group->Set(u"coverletter_date", u"off");
-  settings->refused.insert(u"coverletter_date");
+  group->Set(WT("coverletter_date"), WT("off"));
+  settings->refused.insert(WT("coverletter_date"));
   EXPECT_EQ(ApplyError(), FaxAPIError::kSet);
-  EXPECT_EQ(settings->Item(u"coverletterprint"), u"on");  // written before the failure
+  EXPECT_EQ(settings->Item(WT("coverletterprint")), WT("on"));  // written before the failure
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 using testing::DriverSettingsOverFakes;
 using testing::FakeCapsDB;
-using Items = std::vector<std::pair<std::u16string, std::optional<std::u16string>>>;
+using Items = std::vector<std::pair<WString, std::optional<WString>>>;
 
 // The error code that the call raises; -1 when it raises none.
 template <typename Call>
@@ -47,30 +47,32 @@ std::vector<std::uint8_t> Compressed(const std::string& text) {
 
 struct TextCase {
   const char* name;
-  std::map<std::u16string, std::u16string> settings;
-  std::u16string text;
+  std::map<WString, WString> settings;
+  WString text;
 };
 
 TEST(WriteSettingsText, SortsQuotesAndEscapesValuesOnly) {
   const TextCase cases[] = {
-      {"empty", {}, u""},
-      {"one", {{u"a", u"1"}}, u"{\"a\":\"1\"}"},
-      {"empty value", {{u"a", u""}}, u"{\"a\":\"\"}"},
+      {"empty", {}, WT("")},
+      {"one", {{WT("a"), WT("1")}}, WT("{\"a\":\"1\"}")},
+      {"empty value", {{WT("a"), WT("")}}, WT("{\"a\":\"\"}")},
       // Unsigned code units: upper case before lower case, ASCII before everything else.
       {"order",
-       {{u"b", u"2"},
-        {u"a", u"1"},
-        {u"B", u"3"},
-        {u"\u00e9", u"4"},
-        {u"\uffe0", u"6"},
-        {u"\xd83d\xde00", u"5"}},
-       u"{\"B\":\"3\",\"a\":\"1\",\"b\":\"2\",\"\u00e9\":\"4\",\"\xd83d\xde00\":\"5\","
-       u"\"\uffe0\":\"6\"}"},
+       {{WT("b"), WT("2")},
+        {WT("a"), WT("1")},
+        {WT("B"), WT("3")},
+        {WT("\u00e9"), WT("4")},
+        {WT("\uffe0"), WT("6")},
+        {WT("\xd83d\xde00"), WT("5")}},
+       WT("{\"B\":\"3\",\"a\":\"1\",\"b\":\"2\",\"\u00e9\":\"4\",\"\xd83d\xde00\":\"5\",")
+           WT("\"\uffe0\":\"6\"}")},
       {"escapes",
-       {{u"v", u"q\"b\\s/x\bf\fn\nr\rt\t"}},
-       u"{\"v\":\"q\\\"b\\\\s\\/x\\bf\\fn\\nr\\rt\\t\"}"},
-      {"other units unchanged", {{u"v", u"\x01\x1f\u00fc\x7f"}}, u"{\"v\":\"\x01\x1f\u00fc\x7f\"}"},
-      {"keys as they are", {{u"k\"/\\", u"v"}}, u"{\"k\"/\\\":\"v\"}"},
+       {{WT("v"), WT("q\"b\\s/x\bf\fn\nr\rt\t")}},
+       WT("{\"v\":\"q\\\"b\\\\s\\/x\\bf\\fn\\nr\\rt\\t\"}")},
+      {"other units unchanged",
+       {{WT("v"), WT("\x01\x1f\u00fc\x7f")}},
+       WT("{\"v\":\"\x01\x1f\u00fc\x7f\"}")},
+      {"keys as they are", {{WT("k\"/\\"), WT("v")}}, WT("{\"k\"/\\\":\"v\"}")},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +85,7 @@ TEST(ImportCompressedSettings, LoadsTheTextUpToItsFirstZeroByte) {
   static constexpr char kText[] = "{\"a\":\"\xc3\xa9\"}\0{\"b\"";
   const auto blob = Compressed(std::string(kText, sizeof kText - 1));
   EXPECT_TRUE(ImportCompressedSettings(&database, blob.data(), blob.size()));
-  EXPECT_EQ(database.multi_settings, std::vector<std::u16string>{u"{\"a\":\"\u00e9\"}"});
+  EXPECT_EQ(database.multi_settings, std::vector<WString>{WT("{\"a\":\"\u00e9\"}")});
   // No database: nothing to load into, but the text was good.
   EXPECT_TRUE(ImportCompressedSettings(nullptr, blob.data(), blob.size()));
 }
@@ -105,10 +107,11 @@ TEST(ImportCompressedSettings, RefusesWhatDoesNotDecompressAndSkipsAnEmptyText) 
 class DriverSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::AddFaxPrinter(u"Fax");
-    printer_.reset(PrinterHandle::Create(u"Fax"));
+    testing::AddFaxPrinter(WT("Fax"));
+    printer_.reset(PrinterHandle::Create(WT("Fax")));
     ASSERT_NE(printer_, nullptr);
-    Use(Items{{u"b", u"2"}, {u"a", u"1"}, {u"none", std::nullopt}, {u"c", u"x/y"}});
+    Use(Items{
+        {WT("b"), WT("2")}, {WT("a"), WT("1")}, {WT("none"), std::nullopt}, {WT("c"), WT("x/y")}});
   }
   void TearDown() override {
     settings_.reset();
@@ -145,9 +148,9 @@ TEST_F(DriverSettingsTest, CreateNeedsModuleLockAndPrinter) {
 }
 
 TEST_F(DriverSettingsTest, TheMetadataIsMadeOnceWithTheSessionFlags) {
-  std::u16string value;
-  EXPECT_TRUE(settings_->GetValue(u"a", value));
-  EXPECT_TRUE(settings_->Exists(u"b"));
+  WString value;
+  EXPECT_TRUE(settings_->GetValue(WT("a"), value));
+  EXPECT_TRUE(settings_->Exists(WT("b")));
   EXPECT_EQ(settings_->bindings_made, 1);
   EXPECT_EQ(settings_->metadata_made, 1);
   EXPECT_EQ(settings_->option_flags, 46);
@@ -169,14 +172,14 @@ TEST_F(DriverSettingsTest, WhatCannotBeMadeIsBadAllocAndTriedAgain) {
 }
 
 TEST_F(DriverSettingsTest, ExportWritesTheItemsWithValuesSortedInUtf8) {
-  database_->Put(u"d", u"\u00e9\"");
+  database_->Put(WT("d"), WT("\u00e9\""));
   std::string text = "old";
   EXPECT_TRUE(settings_->Export(text));
   EXPECT_EQ(text, "{\"a\":\"1\",\"b\":\"2\",\"c\":\"x\\/y\",\"d\":\"\xc3\xa9\\\"\"}");
 }
 
 TEST_F(DriverSettingsTest, ExportOfItemsWithoutValuesIsEmpty) {
-  Use(Items{{u"a", std::nullopt}, {u"b", std::nullopt}});
+  Use(Items{{WT("a"), std::nullopt}, {WT("b"), std::nullopt}});
   std::string text = "old";
   EXPECT_TRUE(settings_->Export(text));
   EXPECT_EQ(text, "");
@@ -194,63 +197,63 @@ TEST_F(DriverSettingsTest, ExportAndResetWithoutItemsAreRefused) {
 }
 
 TEST_F(DriverSettingsTest, ResetAllNamesEveryItemEscaped) {
-  Use(Items{{u"a:b", u"1"}, {u"c;d", std::nullopt}, {u"e\\", u"2"}});
+  Use(Items{{WT("a:b"), WT("1")}, {WT("c;d"), std::nullopt}, {WT("e\\"), WT("2")}});
   EXPECT_TRUE(settings_->ResetAll());
-  EXPECT_EQ(database_->resets, std::vector<std::u16string>{u"a\\cb:c\\rd:e\\\\;"});
-  EXPECT_EQ(database_->Current(u"a:b"), std::nullopt);
+  EXPECT_EQ(database_->resets, std::vector<WString>{WT("a\\cb:c\\rd:e\\\\;")});
+  EXPECT_EQ(database_->Current(WT("a:b")), std::nullopt);
 }
 
 TEST_F(DriverSettingsTest, SetValueSetsTheGivenValueWithFlagZero) {
-  EXPECT_TRUE(settings_->SetValue(u"none", u"v", DriverSettings::kGivenValue));
-  EXPECT_EQ(database_->Current(u"none"), u"v");
+  EXPECT_TRUE(settings_->SetValue(WT("none"), WT("v"), DriverSettings::kGivenValue));
+  EXPECT_EQ(database_->Current(WT("none")), WT("v"));
   EXPECT_EQ(database_->set_flags, std::vector<INT>{0});
-  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"a", u"refused", 0); }), FaxAPIError::kSet);
-  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"unknown", u"v", 0); }), FaxAPIError::kSet);
-  EXPECT_EQ(database_->Current(u"a"), u"1");
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(WT("a"), WT("refused"), 0); }), FaxAPIError::kSet);
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(WT("unknown"), WT("v"), 0); }), FaxAPIError::kSet);
+  EXPECT_EQ(database_->Current(WT("a")), WT("1"));
 }
 
 TEST_F(DriverSettingsTest, AnEmptyKeyIsRefusedBeforeAnythingIsMade) {
-  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"", u"v", 0); }), FaxAPIError::kSet);
-  std::u16string value;
-  EXPECT_FALSE(settings_->GetValue(u"", value));
-  EXPECT_FALSE(settings_->Exists(u""));
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(WT(""), WT("v"), 0); }), FaxAPIError::kSet);
+  WString value;
+  EXPECT_FALSE(settings_->GetValue(WT(""), value));
+  EXPECT_FALSE(settings_->Exists(WT("")));
   EXPECT_EQ(settings_->metadata_made, 0);
 }
 
 TEST_F(DriverSettingsTest, SetValueFromTheSourcesTakesTheDatabasesValue) {
   // The given value is ignored.
-  EXPECT_TRUE(settings_->SetValue(u"a", u"ignored", DriverSettings::kValueFromSources));
-  EXPECT_EQ(database_->Current(u"a"), u"1");
+  EXPECT_TRUE(settings_->SetValue(WT("a"), WT("ignored"), DriverSettings::kValueFromSources));
+  EXPECT_EQ(database_->Current(WT("a")), WT("1"));
   EXPECT_EQ(database_->set_flags.size(), 1u);
   // No source knows an item without a value: nothing is set.
-  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"none", u"v", 1); }), FaxAPIError::kGet);
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(WT("none"), WT("v"), 1); }), FaxAPIError::kGet);
   EXPECT_EQ(database_->set_flags.size(), 1u);
 }
 
 TEST_F(DriverSettingsTest, WithoutADatabaseNothingIsSetOrFound) {
   UseNoDatabase();
-  EXPECT_FALSE(settings_->SetValue(u"a", u"v", 0));
-  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(u"a", u"v", 1); }), FaxAPIError::kGet);
-  std::u16string value;
-  EXPECT_FALSE(settings_->GetValue(u"a", value));
-  EXPECT_FALSE(settings_->Exists(u"a"));
+  EXPECT_FALSE(settings_->SetValue(WT("a"), WT("v"), 0));
+  EXPECT_EQ(ErrorOf([&] { settings_->SetValue(WT("a"), WT("v"), 1); }), FaxAPIError::kGet);
+  WString value;
+  EXPECT_FALSE(settings_->GetValue(WT("a"), value));
+  EXPECT_FALSE(settings_->Exists(WT("a")));
 }
 
 TEST_F(DriverSettingsTest, GetValueAndExistsReleaseWhatTheyAreGiven) {
-  std::u16string value = u"old";
-  EXPECT_TRUE(settings_->GetValue(u"c", value));
-  EXPECT_EQ(value, u"x/y");
-  EXPECT_FALSE(settings_->GetValue(u"none", value));
-  EXPECT_EQ(value, u"x/y");
-  EXPECT_TRUE(settings_->Exists(u"none"));
-  EXPECT_FALSE(settings_->Exists(u"unknown"));
+  WString value = WT("old");
+  EXPECT_TRUE(settings_->GetValue(WT("c"), value));
+  EXPECT_EQ(value, WT("x/y"));
+  EXPECT_FALSE(settings_->GetValue(WT("none"), value));
+  EXPECT_EQ(value, WT("x/y"));
+  EXPECT_TRUE(settings_->Exists(WT("none")));
+  EXPECT_FALSE(settings_->Exists(WT("unknown")));
   EXPECT_EQ(database_->outstanding, 0);
 }
 
 TEST_F(DriverSettingsTest, NoDialogAndNoLanguageWithoutTheirStores) {
   bool confirmed = true;
   EXPECT_EQ(ErrorOf([&] { settings_->ShowUI(confirmed); }), FaxAPIError::kCallFaxUI);
-  std::u16string language;
+  WString language;
   EXPECT_EQ(ErrorOf([&] { settings_->GetLanguage(language); }), FaxAPIError::kGet);
 }
 
@@ -259,10 +262,10 @@ TEST_F(DriverSettingsTest, StoredDeviceSettingsThatDoNotDecodeChangeNothing) {
   // Stored settings that are not decoded are no compressed text either.
   const auto blob = Compressed("{\"a\":\"9\"}");
   RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
-      .SetBinaryBuffer(u"Device_Settings", blob, kUiScope);
+      .SetBinaryBuffer(WT("Device_Settings"), blob, kUiScope);
   EXPECT_FALSE(settings_->LoadDeviceSettings());
   EXPECT_TRUE(database_->multi_settings.empty());
-  EXPECT_EQ(database_->Current(u"a"), u"1");
+  EXPECT_EQ(database_->Current(WT("a")), WT("1"));
 }
 
 // The real binding, wrapper and metadata accessor over the installed sample driver.
@@ -270,7 +273,7 @@ TEST(DriverSettingsOnTheSampleDriver, SetsExportsAndResetsTheModulesItems) {
   testing::ScopedMachine machine;
   testing::InstallSampleDriver();
   ModuleLock lock;
-  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(WT("TOLVA FAX")));
   ASSERT_NE(printer, nullptr);
   auto module = std::make_shared<DriverModule>(nullptr, &lock, printer.get());
   std::unique_ptr<DriverSettings> settings(DriverSettings::Create(module, &lock, printer.get()));
@@ -279,13 +282,14 @@ TEST(DriverSettingsOnTheSampleDriver, SetsExportsAndResetsTheModulesItems) {
   std::string before;
   ASSERT_TRUE(settings->Export(before));
   EXPECT_EQ(before.front(), '{');
-  EXPECT_TRUE(settings->Exists(u"maxaddress"));
-  EXPECT_FALSE(settings->Exists(u"no such item"));
-  EXPECT_TRUE(settings->SetValue(u"enableemail", u"off", DriverSettings::kGivenValue));
-  EXPECT_EQ(ErrorOf([&] { settings->SetValue(u"enableemail", u"maybe", 0); }), FaxAPIError::kSet);
-  std::u16string value;
-  ASSERT_TRUE(settings->GetValue(u"enableemail", value));
-  EXPECT_EQ(value, u"off");
+  EXPECT_TRUE(settings->Exists(WT("maxaddress")));
+  EXPECT_FALSE(settings->Exists(WT("no such item")));
+  EXPECT_TRUE(settings->SetValue(WT("enableemail"), WT("off"), DriverSettings::kGivenValue));
+  EXPECT_EQ(ErrorOf([&] { settings->SetValue(WT("enableemail"), WT("maybe"), 0); }),
+            FaxAPIError::kSet);
+  WString value;
+  ASSERT_TRUE(settings->GetValue(WT("enableemail"), value));
+  EXPECT_EQ(value, WT("off"));
   std::string after;
   ASSERT_TRUE(settings->Export(after));
   EXPECT_NE(after.find("\"enableemail\":\"off\""), std::string::npos);
@@ -307,7 +311,7 @@ TEST(DriverSettingsOnTheSampleDriver, TheDialogStartsFromTheUsersJobCodeRecord) 
   testing::ScopedMachine machine;
   testing::InstallSampleDriver();
   ModuleLock lock;
-  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(WT("TOLVA FAX")));
   ASSERT_NE(printer, nullptr);
   auto module = std::make_shared<DriverModule>(nullptr, &lock, printer.get());
   std::unique_ptr<DriverSettings> settings(DriverSettings::Create(module, &lock, printer.get()));
@@ -316,9 +320,9 @@ TEST(DriverSettingsOnTheSampleDriver, TheDialogStartsFromTheUsersJobCodeRecord) 
   bool confirmed = false;
   ASSERT_TRUE(settings->ShowUI(confirmed));  // no record yet: the current items
   EXPECT_TRUE(confirmed);
-  std::u16string value;
-  ASSERT_TRUE(settings->GetValue(u"coverletterprint", value));
-  EXPECT_EQ(value, u"off");
+  WString value;
+  ASSERT_TRUE(settings->GetValue(WT("coverletterprint"), value));
+  EXPECT_EQ(value, WT("off"));
 
   const std::string text = R"({"coverletterprint":"on"})";
   std::vector<std::uint8_t> record;
@@ -328,15 +332,15 @@ TEST(DriverSettingsOnTheSampleDriver, TheDialogStartsFromTheUsersJobCodeRecord) 
   MetaDataOptions options;
   const std::unique_ptr<PersonalData> personal =
       PersonalData::Create(module->GetConfigModule(), &lock, translator.get(), &options,
-                           printer->GetDriverName(), u"TOLVA FAX", printer->GetPrinterName());
+                           printer->GetDriverName(), WT("TOLVA FAX"), printer->GetPrinterName());
   ASSERT_NE(personal, nullptr);
-  ASSERT_TRUE(personal->SetCurrent(CallbackBuffer(record), u""));
+  ASSERT_TRUE(personal->SetCurrent(CallbackBuffer(record), WT("")));
 
   confirmed = false;
   ASSERT_TRUE(settings->ShowUI(confirmed));
   EXPECT_TRUE(confirmed);
-  ASSERT_TRUE(settings->GetValue(u"coverletterprint", value));
-  EXPECT_EQ(value, u"on");
+  ASSERT_TRUE(settings->GetValue(WT("coverletterprint"), value));
+  EXPECT_EQ(value, WT("on"));
 }
 
 }  // namespace
@@ -347,26 +351,26 @@ namespace {
 
 TEST(DriverSettingsOnTheSampleDriver, TellsTheLanguageOfTheWordingStore) {
   for (const auto& [ui_language, display_language, language] :
-       std::vector<std::tuple<unsigned, const char16_t*, std::u16string>>{
-           {0x0411, nullptr, u"japanese"},
-           {0x0409, nullptr, u"english"},
-           {0x0411, u"english", u"english"},
+       std::vector<std::tuple<unsigned, const WCHAR*, WString>>{
+           {0x0411, nullptr, WT("japanese")},
+           {0x0409, nullptr, WT("english")},
+           {0x0411, WT("english"), WT("english")},
        }) {
     Json::Value machine_settings(Json::objectValue);
     machine_settings["ui_language"] = ui_language;
     testing::ScopedMachine machine(machine_settings);
     testing::InstallSampleDriver();
     ModuleLock lock;
-    std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+    std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(WT("TOLVA FAX")));
     auto module = std::make_shared<DriverModule>(nullptr, &lock, printer.get());
     std::unique_ptr<DriverSettings> settings(DriverSettings::Create(module, &lock, printer.get()));
     ASSERT_NE(settings, nullptr);
     // The language is chosen when the wording store is first asked for.
     if (display_language) {
       ASSERT_TRUE(
-          settings->SetValue(u"displaylanguage", display_language, DriverSettings::kGivenValue));
+          settings->SetValue(WT("displaylanguage"), display_language, DriverSettings::kGivenValue));
     }
-    std::u16string chosen = u"old";
+    WString chosen = WT("old");
     EXPECT_TRUE(settings->GetLanguage(chosen));
     EXPECT_EQ(chosen, language);
   }

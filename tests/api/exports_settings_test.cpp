@@ -58,24 +58,24 @@ TEST_F(SettingExports, HandTheirArgumentsToTheSession) {
   const auto h = handle.get();
   ::testing::InSequence in_order;
 
-  EXPECT_CALL(session, CoverPage(std::u16string(u"addressbook"), false)).WillOnce(Return(true));
+  EXPECT_CALL(session, CoverPage(WString(WT("addressbook")), false)).WillOnce(Return(true));
   EXPECT_EQ(IfxCoverPage(h, 0, 0), 0);
-  EXPECT_CALL(session, CoverPage(std::u16string(u"none"), true)).WillOnce(Return(true));
+  EXPECT_CALL(session, CoverPage(WString(WT("none")), true)).WillOnce(Return(true));
   EXPECT_EQ(IfxCoverPage(h, 3, -5), 0);
 
   IfxCoverPageFromRecord from{};
   std::strcpy(from.company, "Caf\xe9 GmbH");  // code page 1252
   Fill(from.fax_number, 64, '9');
-  EXPECT_CALL(session, CoverPageFrom(std::u16string(u"Café GmbH"), std::u16string(),
-                                     std::u16string(), std::u16string(), std::u16string(64, u'9')))
+  EXPECT_CALL(session, CoverPageFrom(WString(WT("Café GmbH")), WString(), WString(), WString(),
+                                     WString(64, WT('9'))))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxCoverPageFrom(h, &from), 0);
 
   IfxCoverPageToRecord to{};
   std::strcpy(to.contact, "Ms. Reader");
   std::strcpy(to.honorific, "Dr.");
-  EXPECT_CALL(session, CoverPageTo(std::u16string(), std::u16string(),
-                                   std::u16string(u"Ms. Reader"), std::u16string(u"Dr.")))
+  EXPECT_CALL(session,
+              CoverPageTo(WString(), WString(), WString(WT("Ms. Reader")), WString(WT("Dr."))))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxCoverPageTo(h, &to), 0);
 
@@ -83,13 +83,12 @@ TEST_F(SettingExports, HandTheirArgumentsToTheSession) {
   Fill(box.user_name, 16, 'u');
   Fill(box.file_name, 3, 'f');
   Fill(box.password, 8, 'p');
-  EXPECT_CALL(session, DocumentBox(std::u16string(16, u'u'), std::u16string(u"fff"),
-                                   std::u16string(8, u'p')))
+  EXPECT_CALL(session, DocumentBox(WString(16, WT('u')), WString(WT("fff")), WString(8, WT('p'))))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxDocumentBox(h, &box), 0);
 
   const std::string path_259(259, 'p');
-  EXPECT_CALL(session, SpecifyCoverPage(std::u16string(259, u'p'))).WillOnce(Return(true));
+  EXPECT_CALL(session, SpecifyCoverPage(WString(259, WT('p')))).WillOnce(Return(true));
   EXPECT_EQ(IfxSpecifyCoverPage(h, path_259.c_str()), 0);
 
   EXPECT_CALL(session, Duplicate(false)).WillOnce(Return(true));
@@ -97,25 +96,24 @@ TEST_F(SettingExports, HandTheirArgumentsToTheSession) {
   EXPECT_CALL(session, Duplicate(true)).WillOnce(Return(true));
   EXPECT_EQ(IfxDuplicate(h, 2), 0);
 
-  EXPECT_CALL(session, SaveAsFile(std::u16string(u"C:\\out\\fax.tif"), true))
-      .WillOnce(Return(true));
+  EXPECT_CALL(session, SaveAsFile(WString(WT("C:\\out\\fax.tif")), true)).WillOnce(Return(true));
   EXPECT_EQ(IfxSaveAsFile(h, 1, "C:\\out\\fax.tif", 1), 0);
-  EXPECT_CALL(session, SaveAsFile(std::u16string(u"C:\\out"), false)).WillOnce(Return(true));
+  EXPECT_CALL(session, SaveAsFile(WString(WT("C:\\out")), false)).WillOnce(Return(true));
   EXPECT_EQ(IfxSaveAsFile(h, 2, "C:\\out", 1), 0);
 
-  EXPECT_CALL(session, MailNotification(true, true, std::u16string(u"a@b.example")))
+  EXPECT_CALL(session, MailNotification(true, true, WString(WT("a@b.example"))))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxMailNotification(h, 3, "a@b.example"), 0);
-  EXPECT_CALL(session, MailNotification(false, false, std::u16string(u"a@b.example")))
+  EXPECT_CALL(session, MailNotification(false, false, WString(WT("a@b.example"))))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxMailNotification(h, 4, "a@b.example"), 0);
 
-  EXPECT_CALL(session, LineType(std::u16string(u"machine_fax"))).WillOnce(Return(true));
+  EXPECT_CALL(session, LineType(WString(WT("machine_fax")))).WillOnce(Return(true));
   EXPECT_EQ(IfxLineType(h, IFX_LINE_MACHINE_FAX), 0);
 
   EXPECT_CALL(session, Sender(7,
-                              AllOf(Field(&SenderRecord::address, u"0123  456"),
-                                    Field(&SenderRecord::line_type, u"")),
+                              AllOf(Field(&SenderRecord::address, WT("0123  456")),
+                                    Field(&SenderRecord::line_type, WT(""))),
                               false))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxSender(h, 7, "0123  456"), 0);
@@ -124,28 +122,25 @@ TEST_F(SettingExports, HandTheirArgumentsToTheSession) {
   Fill(names.company, 65, 'c');  // no terminator: taken to the end of its slot
   std::strcpy(names.honorific, "Mr.");
   EXPECT_CALL(session, Sender(1,
-                              AllOf(Field(&SenderRecord::address, u"0123456"),
-                                    Field(&SenderRecord::line_type, u"g3in"),
-                                    Field(&SenderRecord::company, std::u16string(65, u'c')),
-                                    Field(&SenderRecord::department, u""),
-                                    Field(&SenderRecord::contact, u""),
-                                    Field(&SenderRecord::honorific, u"Mr.")),
+                              AllOf(Field(&SenderRecord::address, WT("0123456")),
+                                    Field(&SenderRecord::line_type, WT("g3in")),
+                                    Field(&SenderRecord::company, WString(65, WT('c'))),
+                                    Field(&SenderRecord::department, WT("")),
+                                    Field(&SenderRecord::contact, WT("")),
+                                    Field(&SenderRecord::honorific, WT("Mr."))),
                               true))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3_IN, "0123456").get(), &names), 0);
 
-  EXPECT_CALL(session, SetSenderInfo(std::u16string(u"12"), std::u16string()))
-      .WillOnce(Return(true));
+  EXPECT_CALL(session, SetSenderInfo(WString(WT("12")), WString())).WillOnce(Return(true));
   EXPECT_EQ(IfxSetSenderInfo(h, "12", ""), 0);
 
-  EXPECT_CALL(session, StartTime(true, std::u16string(u"9"), std::u16string(u"5")))
-      .WillOnce(Return(true));
+  EXPECT_CALL(session, StartTime(true, WString(WT("9")), WString(WT("5")))).WillOnce(Return(true));
   EXPECT_EQ(IfxStartTime(h, 2, 905), 0);
-  EXPECT_CALL(session, StartTime(false, std::u16string(u"12"), std::u16string(u"75")))
+  EXPECT_CALL(session, StartTime(false, WString(WT("12")), WString(WT("75"))))
       .WillOnce(Return(true));
   EXPECT_EQ(IfxStartTime(h, 0, 1275), 0);
-  EXPECT_CALL(session, StartTime(true, std::u16string(u"0"), std::u16string(u"0")))
-      .WillOnce(Return(true));
+  EXPECT_CALL(session, StartTime(true, WString(WT("0")), WString(WT("0")))).WillOnce(Return(true));
   EXPECT_EQ(IfxStartTime(h, 1, 0), 0);
 
   EXPECT_CALL(session, TTI(false)).WillOnce(Return(true));
@@ -153,11 +148,11 @@ TEST_F(SettingExports, HandTheirArgumentsToTheSession) {
   EXPECT_CALL(session, TTI(true)).WillOnce(Return(true));
   EXPECT_EQ(IfxTTI(h, 2), 0);
 
-  EXPECT_CALL(session, CoverPageMessage(std::u16string(u"Hi"))).WillOnce(Return(true));
+  EXPECT_CALL(session, CoverPageMessage(WString(WT("Hi")))).WillOnce(Return(true));
   EXPECT_EQ(IfxCoverPageMessage(h, "Hi"), 0);
-  EXPECT_CALL(session, UserCode(std::u16string(u"0042"))).WillOnce(Return(true));
+  EXPECT_CALL(session, UserCode(WString(WT("0042")))).WillOnce(Return(true));
   EXPECT_EQ(IfxUserCode(h, "0042"), 0);
-  EXPECT_CALL(session, UserID(std::u16string(u"me"))).WillOnce(Return(true));
+  EXPECT_CALL(session, UserID(WString(WT("me")))).WillOnce(Return(true));
   EXPECT_EQ(IfxUserID(h, "me"), 0);
 
   EXPECT_CALL(session, Destroyed());

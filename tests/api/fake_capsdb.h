@@ -14,6 +14,7 @@
 #include "capabilities/capsdb_if.h"
 #include "capabilities/metadata.h"
 #include "core/driver_module.h"
+#include "core/platform.h"
 #include "core/wide_text.h"
 
 namespace faxapi::testing {
@@ -23,22 +24,22 @@ namespace faxapi::testing {
 class FakeCapsDB : public CapsDBIF {
  public:
   FakeCapsDB() = default;
-  explicit FakeCapsDB(std::vector<std::pair<std::u16string, std::optional<std::u16string>>> items)
+  explicit FakeCapsDB(std::vector<std::pair<WString, std::optional<WString>>> items)
       : items_(std::move(items)) {}
   ~FakeCapsDB() override { FreeNames(); }
 
   // The item's value, or none; nothing for an unknown item.
-  std::optional<std::optional<std::u16string>> Value(const std::u16string& name) const {
+  std::optional<std::optional<WString>> Value(const WString& name) const {
     for (const auto& [item, value] : items_) {
       if (item == name) return value;
     }
     return std::nullopt;
   }
   // The item's value; none for an item without one or an unknown item.
-  std::optional<std::u16string> Current(const std::u16string& name) const {
+  std::optional<WString> Current(const WString& name) const {
     return Value(name).value_or(std::nullopt);
   }
-  void Put(const std::u16string& name, std::optional<std::u16string> value) {
+  void Put(const WString& name, std::optional<WString> value) {
     for (auto& [item, current] : items_) {
       if (item == name) {
         current = std::move(value);
@@ -50,9 +51,9 @@ class FakeCapsDB : public CapsDBIF {
   }
 
   int outstanding = 0;  // texts and records not released
-  std::u16string refused_value = u"refused";
-  std::vector<std::u16string> multi_settings;  // SetMultiItemCurrentValue texts
-  std::vector<std::u16string> resets;          // ResetMultiItemCurrentValue texts
+  WString refused_value = WT("refused");
+  std::vector<WString> multi_settings;  // SetMultiItemCurrentValue texts
+  std::vector<WString> resets;          // ResetMultiItemCurrentValue texts
   std::vector<INT> set_flags;
 
   void SetValueAccess(const CapsValueAccess*) override {}
@@ -99,7 +100,7 @@ class FakeCapsDB : public CapsDBIF {
   bool SetItemCurrentValue(const WCHAR* name, const WCHAR* value, INT flag) override {
     set_flags.push_back(flag);
     if (!Value(name) || value == refused_value) return false;
-    Put(name, std::u16string(value));
+    Put(name, WString(value));
     return true;
   }
   bool SetMultiItemCurrentValue(const WCHAR* settings) override {
@@ -109,20 +110,20 @@ class FakeCapsDB : public CapsDBIF {
   bool ResetItemCurrentValue(const WCHAR*) override { return false; }
   bool ResetMultiItemCurrentValue(const WCHAR* text) override {
     resets.emplace_back(text);
-    for (const std::u16string& name : ParseEscapedRecord(text)) {
+    for (const WString& name : ParseEscapedRecord(text)) {
       if (Value(name)) Put(name, std::nullopt);
     }
     return true;
   }
   DWORD DoUpdateNow(bool) override { return CDB_UPDATE_NOTHING; }
-  const WCHAR* GetModelName() override { return u"Fake"; }
+  const WCHAR* GetModelName() override { return WT("Fake"); }
   bool Reconnect(const WCHAR*) override { return false; }
   bool UpdateExtPSZ(const WCHAR*) override { return false; }
 
  private:
   void FreeNames() { nodes_.clear(); }
 
-  std::vector<std::pair<std::u16string, std::optional<std::u16string>>> items_;
+  std::vector<std::pair<WString, std::optional<WString>>> items_;
   std::vector<CDB_NameNode> nodes_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "api/driver_settings.h"
 #include "core/fax_api_error.h"
+#include "core/platform.h"
 
 namespace faxapi::testing {
 
@@ -16,15 +17,15 @@ class FakeDriverSettings : public DriverSettings {
   FakeDriverSettings() : DriverSettings(nullptr, nullptr, nullptr) {}
 
   struct Write {
-    std::u16string key, value;
+    WString key, value;
     int source;
     bool operator==(const Write&) const = default;
   };
 
   // Mode 1 takes the item's current value, as the value sources' last step does.
-  bool SetValue(const std::u16string& key, const std::u16string& value, int source) override {
+  bool SetValue(const WString& key, const WString& value, int source) override {
     if (key.empty()) throw FaxAPIError(FaxAPIError::kSet);
-    std::u16string written = value;
+    WString written = value;
     if (source == kValueFromSources) {
       const auto found = items.find(key);
       if (found == items.end()) throw FaxAPIError(FaxAPIError::kGet);
@@ -42,33 +43,33 @@ class FakeDriverSettings : public DriverSettings {
     ++loads;
     return true;
   }
-  bool GetValue(const std::u16string& key, std::u16string& value) override {
+  bool GetValue(const WString& key, WString& value) override {
     ++reads[key];
     const auto found = items.find(key);
     if (found == items.end()) return false;
     value = found->second;
     return true;
   }
-  bool GetLanguage(std::u16string& out) override {
+  bool GetLanguage(WString& out) override {
     out = language;
     return true;
   }
-  bool Exists(const std::u16string& key) override {
+  bool Exists(const WString& key) override {
     return items.count(key) != 0 || known.count(key) != 0;
   }
 
   // The value of the item; empty when it has none.
-  std::u16string Item(const std::u16string& key) const {
+  WString Item(const WString& key) const {
     const auto found = items.find(key);
-    return found == items.end() ? std::u16string() : found->second;
+    return found == items.end() ? WString() : found->second;
   }
 
-  std::map<std::u16string, std::u16string> items;
-  std::set<std::u16string> known;    // items without a value that Exists knows
-  std::set<std::u16string> refused;  // SetValue answers false
-  std::u16string language = u"english";
+  std::map<WString, WString> items;
+  std::set<WString> known;    // items without a value that Exists knows
+  std::set<WString> refused;  // SetValue answers false
+  WString language = WT("english");
   std::vector<Write> writes;
-  std::map<std::u16string, int> reads;
+  std::map<WString, int> reads;
   int loads = 0;
 };
 

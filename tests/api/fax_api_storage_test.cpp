@@ -17,10 +17,10 @@ using testing::RecordFolderTest;
 class FaxAPIStorageTest : public RecordFolderTest {};
 
 TEST_F(FaxAPIStorageTest, RecordsLieInThePrintersSharedFolder) {
-  EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\FaxDir\\");
+  EXPECT_EQ(storage_->RecordFolder(), WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\FaxDir\\"));
   // The directory name is read again at every step.
-  testing::SetPrinterText(u"Fax", u"common_scope::PrinterDirectoryName", u"a:b");
-  EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\a_3Ab\\");
+  testing::SetPrinterText(WT("Fax"), WT("common_scope::PrinterDirectoryName"), WT("a:b"));
+  EXPECT_EQ(storage_->RecordFolder(), WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\a_3Ab\\"));
 }
 
 TEST_F(FaxAPIStorageTest, AHoldKeepsItsFolderForEveryStepInside) {
@@ -29,12 +29,12 @@ TEST_F(FaxAPIStorageTest, AHoldKeepsItsFolderForEveryStepInside) {
     const auto hold = storage_->HoldFolder();
     ASSERT_NE(hold, nullptr);
     const auto nested = storage_->HoldFolder();
-    testing::SetPrinterText(u"Fax", u"common_scope::PrinterDirectoryName", u"Moved");
-    ASSERT_TRUE(storage_->Write(u"api_lock", {1, 2, 3, 4}));
-    EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\FaxDir\\");
+    testing::SetPrinterText(WT("Fax"), WT("common_scope::PrinterDirectoryName"), WT("Moved"));
+    ASSERT_TRUE(storage_->Write(WT("api_lock"), {1, 2, 3, 4}));
+    EXPECT_EQ(storage_->RecordFolder(), WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\FaxDir\\"));
   }
   EXPECT_TRUE(std::filesystem::exists(before / "api_lock"));
-  EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\Moved\\");
+  EXPECT_EQ(storage_->RecordFolder(), WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\Moved\\"));
 }
 
 class EmptyDirectoryNameTest : public RecordFolderTest {
@@ -43,36 +43,36 @@ class EmptyDirectoryNameTest : public RecordFolderTest {
 };
 
 TEST_F(EmptyDirectoryNameTest, RecordsLieInTheDriversFolder) {
-  EXPECT_EQ(storage_->RecordFolder(), u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\");
-  ASSERT_TRUE(storage_->Write(u"api_lock", {1, 2, 3, 4}));
+  EXPECT_EQ(storage_->RecordFolder(), WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\"));
+  ASSERT_TRUE(storage_->Write(WT("api_lock"), {1, 2, 3, 4}));
   EXPECT_EQ(Get("api_lock"), (Bytes{1, 2, 3, 4}));
 }
 
 TEST_F(FaxAPIStorageTest, WriteReplacesTheWholeRecordAndMakesTheFolder) {
   ASSERT_FALSE(std::filesystem::exists(Folder()));
-  ASSERT_TRUE(storage_->Write(u"api_forced_setting", Bytes(3000, 'x')));
-  ASSERT_TRUE(storage_->Write(u"api_forced_setting", {7, 8}));
+  ASSERT_TRUE(storage_->Write(WT("api_forced_setting"), Bytes(3000, 'x')));
+  ASSERT_TRUE(storage_->Write(WT("api_forced_setting"), {7, 8}));
   EXPECT_EQ(Get("api_forced_setting"), (Bytes{7, 8}));
   Bytes read;
-  ASSERT_TRUE(storage_->Read(u"api_forced_setting", read));
+  ASSERT_TRUE(storage_->Read(WT("api_forced_setting"), read));
   EXPECT_EQ(read, (Bytes{7, 8}));
 }
 
 TEST_F(FaxAPIStorageTest, EmptyNamesAndEmptyBytesAreRefused) {
   Put("api_lock", {1, 2, 3, 4});
-  EXPECT_FALSE(storage_->Write(u"api_lock", {}));
+  EXPECT_FALSE(storage_->Write(WT("api_lock"), {}));
   EXPECT_EQ(Get("api_lock"), (Bytes{1, 2, 3, 4}));
-  EXPECT_FALSE(storage_->Write(u"", {1}));
+  EXPECT_FALSE(storage_->Write(WT(""), {1}));
   Bytes read;
-  EXPECT_FALSE(storage_->Read(u"", read));
-  EXPECT_FALSE(storage_->Remove(u""));
+  EXPECT_FALSE(storage_->Read(WT(""), read));
+  EXPECT_FALSE(storage_->Remove(WT("")));
 }
 
 TEST_F(FaxAPIStorageTest, MissingAndEmptyRecordsAreNotRead) {
   Bytes read;
-  EXPECT_FALSE(storage_->Read(u"api_lock", read));
+  EXPECT_FALSE(storage_->Read(WT("api_lock"), read));
   Put("api_lock", {});
-  EXPECT_FALSE(storage_->Read(u"api_lock", read));
+  EXPECT_FALSE(storage_->Read(WT("api_lock"), read));
   EXPECT_TRUE(read.empty());
 }
 
@@ -83,7 +83,7 @@ TEST_P(RecordSizes, AreReadWhole) {
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 7);
   Put("api_forced_setting", record);
   Bytes read;
-  ASSERT_TRUE(storage_->Read(u"api_forced_setting", read));
+  ASSERT_TRUE(storage_->Read(WT("api_forced_setting"), read));
   EXPECT_EQ(read, record);
 }
 
@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(AroundThePieceSize, RecordSizes,
 
 TEST_F(FaxAPIStorageTest, RemoveDeletesTheRecord) {
   Put("api_multijob", {1, 0, 0, 0});
-  EXPECT_TRUE(storage_->Remove(u"api_multijob"));
+  EXPECT_TRUE(storage_->Remove(WT("api_multijob")));
   EXPECT_FALSE(Has("api_multijob"));
-  EXPECT_FALSE(storage_->Remove(u"api_multijob"));
+  EXPECT_FALSE(storage_->Remove(WT("api_multijob")));
 }
 
 TEST_F(FaxAPIStorageTest, ListFindsEveryNameWithThePrefix) {
@@ -103,13 +103,13 @@ TEST_F(FaxAPIStorageTest, ListFindsEveryNameWithThePrefix) {
         "api_multi_job_buffe", "api_multi_first_job", "api_lock"}) {
     Put(name, {1});
   }
-  std::vector<std::u16string> names = {u"kept"};
-  ASSERT_TRUE(storage_->List(u"api_multi_job_buffer", names));
+  std::vector<WString> names = {WT("kept")};
+  ASSERT_TRUE(storage_->List(WT("api_multi_job_buffer"), names));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"api_multi_job_buffer", u"api_multi_job_bufferX",
-                                                u"api_multi_job_buffer_2", u"kept"}));
-  std::vector<std::u16string> none;
-  EXPECT_FALSE(storage_->List(u"nothing", none));
+  EXPECT_EQ(names, (std::vector<WString>{WT("api_multi_job_buffer"), WT("api_multi_job_bufferX"),
+                                         WT("api_multi_job_buffer_2"), WT("kept")}));
+  std::vector<WString> none;
+  EXPECT_FALSE(storage_->List(WT("nothing"), none));
   EXPECT_TRUE(none.empty());
 }
 
@@ -123,17 +123,17 @@ TEST_F(FaxAPIStorageTest, ReadsNeverSeeARecordTornByAConcurrentWrite) {
   // others read it: every read is one of the two, whole.
   const Bytes first(3000, 'a');
   const Bytes second(2100, 'b');
-  ASSERT_TRUE(storage_->Write(u"api_forced_setting", first));
+  ASSERT_TRUE(storage_->Write(WT("api_forced_setting"), first));
   const int writer = testing::StartChild([&] {
     for (int i = 0; i < 300; ++i) {
-      if (!storage_->Write(u"api_forced_setting", i % 2 ? first : second)) return 1;
+      if (!storage_->Write(WT("api_forced_setting"), i % 2 ? first : second)) return 1;
     }
     return 0;
   });
   const auto readers = testing::RunInChildren(3, [&](int) {
     for (int i = 0; i < 200; ++i) {
       Bytes read;
-      if (!storage_->Read(u"api_forced_setting", read)) return 2;
+      if (!storage_->Read(WT("api_forced_setting"), read)) return 2;
       if (read != first && read != second) return 3;
     }
     return 0;

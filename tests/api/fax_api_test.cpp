@@ -33,7 +33,7 @@ HMODULE SomeModule() { return reinterpret_cast<HMODULE>(&SomeModule); }
 class FaxAPITest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_THROW(faxapi::testing::InstallSampleDriver()); }
-  PrinterHandle* OpenPrinter() { return PrinterHandle::Create(u"TOLVA FAX"); }
+  PrinterHandle* OpenPrinter() { return PrinterHandle::Create(WT("TOLVA FAX")); }
 
   testing::ScopedMachine machine_;
   ModuleLock module_lock_;

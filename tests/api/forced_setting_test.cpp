@@ -17,7 +17,7 @@ namespace faxapi {
 namespace {
 
 using testing::Bytes;
-using Items = std::vector<std::pair<std::u16string, std::optional<std::u16string>>>;
+using Items = std::vector<std::pair<WString, std::optional<WString>>>;
 
 template <typename Call>
 int ErrorOf(Call&& call) {
@@ -51,7 +51,7 @@ class DialogSettings : public testing::DriverSettingsOverFakes {
 class ForcedSettingTest : public testing::RecordFolderTest {
  protected:
   ForcedSettingTest()
-      : database_(Items{{u"b", u"2"}, {u"a", u"x\"/"}, {u"none", std::nullopt}}),
+      : database_(Items{{WT("b"), WT("2")}, {WT("a"), WT("x\"/")}, {WT("none"), std::nullopt}}),
         settings_(std::make_shared<DialogSettings>(&database_, &module_lock_, printer_.get())),
         layer_(ForcedSetting::Create(settings_)) {}
 
@@ -100,25 +100,25 @@ TEST_F(ForcedSettingTest, NothingToSaveLeavesTheRecord) {
   Put("api_forced_setting", {1, 2, 3});
   EXPECT_EQ(ErrorOf([&] { layer_->Save(nullptr); }), FaxAPIError::kSet);
   // Items without values export the empty text, which is not compressed.
-  database_.Put(u"a", std::nullopt);
-  database_.Put(u"b", std::nullopt);
+  database_.Put(WT("a"), std::nullopt);
+  database_.Put(WT("b"), std::nullopt);
   EXPECT_EQ(ErrorOf([&] { layer_->Save(storage_.get()); }), FaxAPIError::kZPKCompress);
   EXPECT_EQ(Get("api_forced_setting"), (Bytes{1, 2, 3}));
 }
 
 TEST_F(ForcedSettingTest, AnUnknownWriterWritesNothing) {
   // The record is never written without its protection.
-  winapi_internal::ImpersonateUserForTesting(u"stranger");
+  winapi_internal::ImpersonateUserForTesting(WT("stranger"));
   EXPECT_EQ(ErrorOf([&] { layer_->Save(storage_.get()); }), FaxAPIError::kSetStorage);
-  winapi_internal::ImpersonateUserForTesting(u"");
+  winapi_internal::ImpersonateUserForTesting(WT(""));
   EXPECT_FALSE(Has("api_forced_setting"));
 }
 
 TEST_F(ForcedSettingTest, SetWritesOneItem) {
-  EXPECT_TRUE(layer_->Set(u"none", u"1"));
-  EXPECT_EQ(database_.Current(u"none"), u"1");
-  EXPECT_EQ(ErrorOf([&] { layer_->Set(u"a", u"refused"); }), FaxAPIError::kSet);
-  EXPECT_EQ(ErrorOf([&] { layer_->Set(u"unknown", u"1"); }), FaxAPIError::kSet);
+  EXPECT_TRUE(layer_->Set(WT("none"), WT("1")));
+  EXPECT_EQ(database_.Current(WT("none")), WT("1"));
+  EXPECT_EQ(ErrorOf([&] { layer_->Set(WT("a"), WT("refused")); }), FaxAPIError::kSet);
+  EXPECT_EQ(ErrorOf([&] { layer_->Set(WT("unknown"), WT("1")); }), FaxAPIError::kSet);
   EXPECT_TRUE(database_.resets.empty());
 }
 
@@ -127,18 +127,18 @@ TEST_F(ForcedSettingTest, TheFirstSetAfterTheDialogStartsFromResetItems) {
   EXPECT_TRUE(layer_->ShowUI(confirmed));
   EXPECT_TRUE(confirmed);
   EXPECT_EQ(database_.resets.size(), 1u);
-  database_.Put(u"a", u"from the dialog");
+  database_.Put(WT("a"), WT("from the dialog"));
   // An empty key is refused before anything is reset.
-  EXPECT_EQ(ErrorOf([&] { layer_->Set(u"", u"1"); }), FaxAPIError::kSet);
+  EXPECT_EQ(ErrorOf([&] { layer_->Set(WT(""), WT("1")); }), FaxAPIError::kSet);
   EXPECT_TRUE(layer_->dialog_shown());
   EXPECT_EQ(database_.resets.size(), 1u);
-  EXPECT_TRUE(layer_->Set(u"b", u"3"));
+  EXPECT_TRUE(layer_->Set(WT("b"), WT("3")));
   EXPECT_FALSE(layer_->dialog_shown());
   EXPECT_EQ(database_.resets.size(), 2u);
-  EXPECT_EQ(database_.Current(u"a"), std::nullopt);
-  EXPECT_TRUE(layer_->Set(u"none", u"4"));
+  EXPECT_EQ(database_.Current(WT("a")), std::nullopt);
+  EXPECT_TRUE(layer_->Set(WT("none"), WT("4")));
   EXPECT_EQ(database_.resets.size(), 2u);
-  EXPECT_EQ(database_.Current(u"b"), u"3");
+  EXPECT_EQ(database_.Current(WT("b")), WT("3"));
 }
 
 TEST_F(ForcedSettingTest, ACancelledOrFailedDialogStillCountsAsShown) {
@@ -150,7 +150,7 @@ TEST_F(ForcedSettingTest, ACancelledOrFailedDialogStillCountsAsShown) {
   settings_->confirm = true;
   settings_->shown = false;
   EXPECT_EQ(ErrorOf([&] { layer_->ShowUI(confirmed); }), FaxAPIError::kCallFaxUI);
-  EXPECT_TRUE(layer_->Set(u"a", u"1"));
+  EXPECT_TRUE(layer_->Set(WT("a"), WT("1")));
   EXPECT_EQ(database_.resets.size(), 3u);
 }
 

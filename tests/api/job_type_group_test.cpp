@@ -17,29 +17,29 @@ TEST(JobTypeGroup, NeedsSettings) { EXPECT_EQ(JobTypeGroup::Create(nullptr), nul
 
 TEST(JobTypeGroup, WritesTheCombinedFlags) {
   const struct {
-    std::vector<const char16_t*> flags;
-    const char16_t* job_type;  // null: nothing written
+    std::vector<const WCHAR*> flags;
+    const WCHAR* job_type;  // null: nothing written
   } cases[] = {
       {{}, nullptr},
-      {{u"sender"}, u"send"},
-      {{u"on"}, u"send"},
-      {{u"saveimage"}, u"saveimage"},
-      {{u"pirnt"}, u"print"},
-      {{u"print"}, nullptr},  // only the driver's spelling names the print flag
-      {{u"Sender"}, nullptr},
-      {{u"sender", u"pirnt"}, u"sendandprint"},
-      {{u"on", u"saveimage"}, u"sendandsaveimage"},
-      {{u"saveimage", u"pirnt"}, u"printandsaveimage"},
-      {{u"pirnt", u"saveimage", u"sender"}, u"sendandprintandsaveimage"},
+      {{WT("sender")}, WT("send")},
+      {{WT("on")}, WT("send")},
+      {{WT("saveimage")}, WT("saveimage")},
+      {{WT("pirnt")}, WT("print")},
+      {{WT("print")}, nullptr},  // only the driver's spelling names the print flag
+      {{WT("Sender")}, nullptr},
+      {{WT("sender"), WT("pirnt")}, WT("sendandprint")},
+      {{WT("on"), WT("saveimage")}, WT("sendandsaveimage")},
+      {{WT("saveimage"), WT("pirnt")}, WT("printandsaveimage")},
+      {{WT("pirnt"), WT("saveimage"), WT("sender")}, WT("sendandprintandsaveimage")},
   };
   for (const auto& c : cases) {
     auto settings = std::make_shared<FakeDriverSettings>();
     std::unique_ptr<JobTypeGroup> group(JobTypeGroup::Create(settings));
-    for (const char16_t* flag : c.flags) EXPECT_TRUE(group->Set(flag));
+    for (const WCHAR* flag : c.flags) EXPECT_TRUE(group->Set(flag));
     EXPECT_TRUE(group->Apply());
     if (c.job_type) {
       ASSERT_EQ(settings->writes.size(), 1u);
-      EXPECT_EQ(settings->writes[0], (FakeDriverSettings::Write{u"faxjobtype", c.job_type, 0}));
+      EXPECT_EQ(settings->writes[0], (FakeDriverSettings::Write{WT("faxjobtype"), c.job_type, 0}));
     } else {
       EXPECT_TRUE(settings->writes.empty());
     }
@@ -49,21 +49,21 @@ TEST(JobTypeGroup, WritesTheCombinedFlags) {
 TEST(JobTypeGroup, ResetClearsTheNamedFlag) {
   auto settings = std::make_shared<FakeDriverSettings>();
   std::unique_ptr<JobTypeGroup> group(JobTypeGroup::Create(settings));
-  group->Set(u"sender");
-  group->Set(u"saveimage");
-  group->Set(u"pirnt");
-  EXPECT_TRUE(group->Reset(u"saveimage"));
-  EXPECT_TRUE(group->Reset(u"on"));
-  EXPECT_TRUE(group->Reset(u"nothing"));
+  group->Set(WT("sender"));
+  group->Set(WT("saveimage"));
+  group->Set(WT("pirnt"));
+  EXPECT_TRUE(group->Reset(WT("saveimage")));
+  EXPECT_TRUE(group->Reset(WT("on")));
+  EXPECT_TRUE(group->Reset(WT("nothing")));
   group->Apply();
-  EXPECT_EQ(settings->Item(u"faxjobtype"), u"print");
+  EXPECT_EQ(settings->Item(WT("faxjobtype")), WT("print"));
 }
 
 TEST(JobTypeGroup, AnswersTheWrite) {
   auto settings = std::make_shared<FakeDriverSettings>();
-  settings->refused.insert(u"faxjobtype");
+  settings->refused.insert(WT("faxjobtype"));
   std::unique_ptr<JobTypeGroup> group(JobTypeGroup::Create(settings));
-  group->Set(u"sender");
+  group->Set(WT("sender"));
   EXPECT_FALSE(group->Apply());
 }
 

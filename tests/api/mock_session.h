@@ -7,6 +7,7 @@
 
 #include "api/fax_api.h"
 #include "api/faxapi_handle.h"
+#include "core/platform.h"
 
 namespace faxapi::testing {
 
@@ -25,29 +26,25 @@ class MockSession : public FaxAPI {
   MOCK_METHOD(bool, ShowFaxUI, (bool&), (override));
   MOCK_METHOD(bool, GetPrinterAddress, (std::string&), (override));
   MOCK_METHOD(bool, GetTrackID, (std::string&), (override));
-  MOCK_METHOD(bool, CoverPage, (const std::u16string&, bool), (override));
+  MOCK_METHOD(bool, CoverPage, (const WString&, bool), (override));
   MOCK_METHOD(bool, CoverPageFrom,
-              (const std::u16string&, const std::u16string&, const std::u16string&,
-               const std::u16string&, const std::u16string&),
+              (const WString&, const WString&, const WString&, const WString&, const WString&),
               (override));
-  MOCK_METHOD(bool, CoverPageMessage, (const std::u16string&), (override));
-  MOCK_METHOD(bool, CoverPageTo,
-              (const std::u16string&, const std::u16string&, const std::u16string&,
-               const std::u16string&),
+  MOCK_METHOD(bool, CoverPageMessage, (const WString&), (override));
+  MOCK_METHOD(bool, CoverPageTo, (const WString&, const WString&, const WString&, const WString&),
               (override));
-  MOCK_METHOD(bool, DocumentBox,
-              (const std::u16string&, const std::u16string&, const std::u16string&), (override));
-  MOCK_METHOD(bool, LineType, (const std::u16string&), (override));
-  MOCK_METHOD(bool, MailNotification, (bool, bool, const std::u16string&), (override));
+  MOCK_METHOD(bool, DocumentBox, (const WString&, const WString&, const WString&), (override));
+  MOCK_METHOD(bool, LineType, (const WString&), (override));
+  MOCK_METHOD(bool, MailNotification, (bool, bool, const WString&), (override));
   MOCK_METHOD(bool, Duplicate, (bool), (override));
-  MOCK_METHOD(bool, SaveAsFile, (const std::u16string&, bool), (override));
+  MOCK_METHOD(bool, SaveAsFile, (const WString&, bool), (override));
   MOCK_METHOD(bool, Sender, (std::uint32_t, const SenderRecord&, bool), (override));
-  MOCK_METHOD(bool, SetSenderInfo, (const std::u16string&, const std::u16string&), (override));
-  MOCK_METHOD(bool, SpecifyCoverPage, (const std::u16string&), (override));
-  MOCK_METHOD(bool, StartTime, (bool, const std::u16string&, const std::u16string&), (override));
+  MOCK_METHOD(bool, SetSenderInfo, (const WString&, const WString&), (override));
+  MOCK_METHOD(bool, SpecifyCoverPage, (const WString&), (override));
+  MOCK_METHOD(bool, StartTime, (bool, const WString&, const WString&), (override));
   MOCK_METHOD(bool, TTI, (bool), (override));
-  MOCK_METHOD(bool, UserCode, (const std::u16string&), (override));
-  MOCK_METHOD(bool, UserID, (const std::u16string&), (override));
+  MOCK_METHOD(bool, UserCode, (const WString&), (override));
+  MOCK_METHOD(bool, UserID, (const WString&), (override));
 };
 
 // A live handle record around a session that the test owns.

@@ -15,6 +15,7 @@
 
 #include "api/fax_api_storage.h"
 #include "api/module_lock.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "machine.h"
 #include "support/printers.h"
@@ -33,11 +34,11 @@ inline Bytes IdBytes(std::int32_t id) {
 // The printer "Fax" on the fax driver, with the directory name "FaxDir" unless given.
 class RecordFolderTest : public ::testing::Test {
  protected:
-  explicit RecordFolderTest(const char16_t* directory_name = u"FaxDir") {
-    AddFaxPrinter(u"Fax");
+  explicit RecordFolderTest(const WCHAR* directory_name = WT("FaxDir")) {
+    AddFaxPrinter(WT("Fax"));
     if (directory_name)
-      SetPrinterText(u"Fax", u"common_scope::PrinterDirectoryName", directory_name);
-    printer_.reset(PrinterHandle::Create(u"Fax"));
+      SetPrinterText(WT("Fax"), WT("common_scope::PrinterDirectoryName"), directory_name);
+    printer_.reset(PrinterHandle::Create(WT("Fax")));
     storage_.reset(FaxAPIStorage::Create(&module_lock_, printer_.get()));
   }
 

@@ -135,13 +135,13 @@ TEST_F(SessionLockTest, EndMultiJobRemovesOnlyTheOwnRecord) {
 
 TEST_F(SessionLockTest, SessionRecordsAreFourBytesLittleEndianAlsoForNegativeIds) {
   SessionLock negative(storage_, kOther);
-  negative.WriteSessionRecord(u"api_multijob");
+  negative.WriteSessionRecord(WT("api_multijob"));
   EXPECT_EQ(Get("api_multijob"), (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
-  EXPECT_TRUE(negative.IsOwnRecord(u"api_multijob"));
-  EXPECT_FALSE(lock_.IsOwnRecord(u"api_multijob"));
-  EXPECT_TRUE(lock_.RecordExists(u"api_multijob"));
-  EXPECT_FALSE(lock_.RecordExists(u""));
-  EXPECT_EQ(ErrorOf([&] { lock_.WriteSessionRecord(u""); }), FaxAPIError::kSetStorage);
+  EXPECT_TRUE(negative.IsOwnRecord(WT("api_multijob")));
+  EXPECT_FALSE(lock_.IsOwnRecord(WT("api_multijob")));
+  EXPECT_TRUE(lock_.RecordExists(WT("api_multijob")));
+  EXPECT_FALSE(lock_.RecordExists(WT("")));
+  EXPECT_EQ(ErrorOf([&] { lock_.WriteSessionRecord(WT("")); }), FaxAPIError::kSetStorage);
 }
 
 }  // namespace

@@ -51,43 +51,44 @@ class ValuesOnly : public CapsDBIF {
   bool ResetItemCurrentValue(const WCHAR*) override { return false; }
   bool ResetMultiItemCurrentValue(const WCHAR*) override { return false; }
   DWORD DoUpdateNow(bool) override { return 0; }
-  const WCHAR* GetModelName() override { return u""; }
+  const WCHAR* GetModelName() override { return WT(""); }
   bool Reconnect(const WCHAR*) override { return false; }
   bool UpdateExtPSZ(const WCHAR*) override { return false; }
 
-  std::map<std::u16string, std::u16string> values;
+  std::map<WString, WString> values;
   int outstanding = 0;
 };
 
 TEST(ValueSourceChain, EndsWithTheDatabasesCurrentValue) {
   ValuesOnly caps_db;
-  caps_db.values[u"coverletter_path"] = u"C:\\sheets\\default.fcp";
-  caps_db.values[u"empty"] = u"";
+  caps_db.values[WT("coverletter_path")] = WT("C:\\sheets\\default.fcp");
+  caps_db.values[WT("empty")] = WT("");
   testing::FakeMetaData metadata(&caps_db, nullptr);
   MetaDataOptions options;
 
-  std::u16string value = u"old";
-  EXPECT_TRUE(
-      ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, u"coverletter_path", value));
-  EXPECT_EQ(value, u"C:\\sheets\\default.fcp");
-  EXPECT_TRUE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, u"empty", value));
-  EXPECT_EQ(value, u"");
-  value = u"old";
-  EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, u"unknown", value));
-  EXPECT_EQ(value, u"old");
+  WString value = WT("old");
+  EXPECT_TRUE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata,
+                               WT("coverletter_path"), value));
+  EXPECT_EQ(value, WT("C:\\sheets\\default.fcp"));
+  EXPECT_TRUE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, WT("empty"), value));
+  EXPECT_EQ(value, WT(""));
+  value = WT("old");
+  EXPECT_FALSE(
+      ValueSourceChain(nullptr, nullptr, nullptr, &options, &metadata, WT("unknown"), value));
+  EXPECT_EQ(value, WT("old"));
   EXPECT_EQ(caps_db.outstanding, 0);
 
   testing::FakeMetaData no_database(nullptr, nullptr);
   EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, &no_database,
-                                u"coverletter_path", value));
-  EXPECT_FALSE(
-      ValueSourceChain(nullptr, nullptr, nullptr, &options, nullptr, u"coverletter_path", value));
+                                WT("coverletter_path"), value));
+  EXPECT_FALSE(ValueSourceChain(nullptr, nullptr, nullptr, &options, nullptr,
+                                WT("coverletter_path"), value));
 }
 
 class ValueSourceChainTest : public testing::LocalDataFixture {
  protected:
-  std::optional<std::u16string> Ask(MetaDataIF* metadata, const std::u16string& key) {
-    std::u16string value;
+  std::optional<WString> Ask(MetaDataIF* metadata, const WString& key) {
+    WString value;
     if (!ValueSourceChain(module_, &module_lock_, printer_.get(), &options_, metadata, key,
                           value)) {
       return std::nullopt;
@@ -97,38 +98,38 @@ class ValueSourceChainTest : public testing::LocalDataFixture {
 };
 
 TEST_F(ValueSourceChainTest, ThePerUserSettingsComeFirst) {
-  caps_db_.Put(u"coverletter_path", u"C:\\database.fcp");
-  caps_db_.Put(u"coverletter_date", u"database date");
-  caps_db_.Put(u"billingcode", u"1234");
+  caps_db_.Put(WT("coverletter_path"), WT("C:\\database.fcp"));
+  caps_db_.Put(WT("coverletter_date"), WT("database date"));
+  caps_db_.Put(WT("billingcode"), WT("1234"));
   WriteDocument(R"({"coverletter_path":"C:\\mine.fcp"})");
-  EXPECT_EQ(Ask(&metadata_, u"coverletter_path"), u"C:\\mine.fcp");
+  EXPECT_EQ(Ask(&metadata_, WT("coverletter_path")), WT("C:\\mine.fcp"));
   // Nothing stored: the per-user default, which is the database's value.
-  EXPECT_EQ(Ask(&metadata_, u"coverletter_date"), u"database date");
+  EXPECT_EQ(Ask(&metadata_, WT("coverletter_date")), WT("database date"));
   // Not a per-user key: the database answers.
-  EXPECT_EQ(Ask(&metadata_, u"billingcode"), u"1234");
-  EXPECT_EQ(Ask(&metadata_, u"unknown"), std::nullopt);
+  EXPECT_EQ(Ask(&metadata_, WT("billingcode")), WT("1234"));
+  EXPECT_EQ(Ask(&metadata_, WT("unknown")), std::nullopt);
   EXPECT_EQ(caps_db_.outstanding, 0);
 }
 
 TEST_F(ValueSourceChainTest, WithoutThePerUserSettingsTheDatabaseAnswersAlone) {
-  caps_db_.Put(u"coverletter_path", u"C:\\database.fcp");
+  caps_db_.Put(WT("coverletter_path"), WT("C:\\database.fcp"));
   WriteDocument(R"({"coverletter_path":"C:\\mine.fcp"})");
   testing::DatabasesOnly no_wording(&caps_db_, nullptr, &options_);
-  EXPECT_EQ(Ask(&no_wording, u"coverletter_path"), u"C:\\database.fcp");
+  EXPECT_EQ(Ask(&no_wording, WT("coverletter_path")), WT("C:\\database.fcp"));
 
-  std::u16string value;
+  WString value;
   EXPECT_EQ(ValueSourceChain(module_, &module_lock_, printer_.get(), nullptr, &metadata_,
-                             u"coverletter_path", value),
+                             WT("coverletter_path"), value),
             true);
-  EXPECT_EQ(value, u"C:\\database.fcp");
+  EXPECT_EQ(value, WT("C:\\database.fcp"));
 }
 
 TEST_F(ValueSourceChainTest, TheJobCodeSettingsComeSecond) {
-  caps_db_.Put(u"documentserver_filename", u"report.pdf");
-  caps_db_.Put(u"userid", u"u1");
+  caps_db_.Put(WT("documentserver_filename"), WT("report.pdf"));
+  caps_db_.Put(WT("userid"), WT("u1"));
   // The job-code settings never take the file name from anywhere.
-  EXPECT_EQ(Ask(&metadata_, u"documentserver_filename"), u"");
-  EXPECT_EQ(Ask(&metadata_, u"userid"), u"u1");
+  EXPECT_EQ(Ask(&metadata_, WT("documentserver_filename")), WT(""));
+  EXPECT_EQ(Ask(&metadata_, WT("userid")), WT("u1"));
   EXPECT_EQ(caps_db_.outstanding, 0);
 }
 
@@ -145,12 +146,11 @@ TEST_F(ValueSourceChainTest, SourcesAreBuiltWithTheUsersJobCodeStore) {
   }
   // The store is the user's, for the printer's server-qualified name.
   ASSERT_TRUE(store->SetDefault(CallbackBuffer(std::vector<std::uint8_t>{1, 2, 3})));
-  const std::u16string name =
-      std::u16string(u"default_jobcode::") + printer_->GetServerQualifiedName();
+  const WString name = WString(WT("default_jobcode::")) + printer_->GetServerQualifiedName();
   std::vector<BYTE> stored;
   EXPECT_TRUE(RegistryReadBinary(
-      HKEY_CURRENT_USER,
-      std::u16string(u"SOFTWARE\\TOLVA\\JOBCODEv2\\") + printer_->GetDriverName(), name, stored));
+      HKEY_CURRENT_USER, WString(WT("SOFTWARE\\TOLVA\\JOBCODEv2\\")) + printer_->GetDriverName(),
+      name, stored));
 
   testing::DatabasesOnly no_wording(&caps_db_, nullptr, &options_);
   EXPECT_TRUE(BuildValueSources(module_, &module_lock_, printer_.get(), translator.get(), &options_,

@@ -17,7 +17,7 @@ using faxapi::testing::ScopedMachine;
 
 const fs::path kDriver = FAXAPI_SAMPLE_DRIVER_DIR;
 const fs::path kVariants = FAXAPI_CAPSDB_VARIANTS_DIR;
-constexpr char16_t kCapsDBPath[] = u"C:\\Drv\\tolvfxdb.dll";
+constexpr WCHAR kCapsDBPath[] = WT("C:\\Drv\\tolvfxdb.dll");
 
 // The configuration module with its ini file, and a capabilities module under the ini's name.
 class CapsDBBinding : public ::testing::Test {
@@ -31,7 +31,7 @@ class CapsDBBinding : public ::testing::Test {
     std::ofstream(folder / "tolvfxcl.ini")
         << "[common_scope]\n"
         << (named_in_ini ? "CapsDB_DllName=tolvfxdb.dll\n" : "") << "\n";
-    config_ = LoadLibraryExW(u"C:\\Drv\\tolvfxui.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    config_ = LoadLibraryExW(WT("C:\\Drv\\tolvfxui.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(config_);
   }
 
@@ -61,10 +61,10 @@ TEST_F(CapsDBBinding, BindsEveryEntryPointAndFreesTheModuleAtTheEnd) {
               e.ResetItemCurrentValue && e.ResetMultiItemCurrentValue && e.DoUpdateNow &&
               e.GetModelName && e.ReleaseList && e.ReleaseStream && e.UpdateExtPSZ);
   // The entry points are the module's: a whole object round trip works through them.
-  CDBHandle object = e.CreateObject(u"", nullptr, nullptr, u"user", 0, 0, nullptr);
+  CDBHandle object = e.CreateObject(WT(""), nullptr, nullptr, WT("user"), 0, 0, nullptr);
   ASSERT_TRUE(object);
   WCHAR* model = e.GetModelName(object);
-  EXPECT_EQ(std::u16string(model), u"TOLVA FX-3000");
+  EXPECT_EQ(WString(model), WT("TOLVA FX-3000"));
   e.ReleaseStream(model);
   e.ReleaseObject(object);
   binding.reset();

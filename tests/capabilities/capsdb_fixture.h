@@ -15,6 +15,7 @@
 #include "capabilities/metadata.h"
 #include "capsdb-probe/capsdb_probe.h"
 #include "capsdb/sample_capsdb_counts.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"
 #include "support/scoped_machine.h"
@@ -24,18 +25,18 @@ namespace faxapi::testing {
 inline const std::filesystem::path kSampleDriver = FAXAPI_SAMPLE_DRIVER_DIR;
 inline const std::filesystem::path kCapsDBVariants = FAXAPI_CAPSDB_VARIANTS_DIR;
 inline const std::filesystem::path kCapsDBProbe = FAXAPI_CAPSDB_PROBE;
-inline constexpr char16_t kInstalledCapsDB[] = u"C:\\Drv\\tolvfxdb.dll";
-inline constexpr char16_t kPrinter[] = u"Fax";
-inline constexpr char16_t kModel[] = u"TOLVA FX-3000";
+inline constexpr WCHAR kInstalledCapsDB[] = WT("C:\\Drv\\tolvfxdb.dll");
+inline constexpr WCHAR kPrinter[] = WT("Fax");
+inline constexpr WCHAR kModel[] = WT("TOLVA FX-3000");
 
 // A module's text for comparisons; "(null)" for none.
-inline std::u16string Text(const char16_t* text) { return text ? text : u"(null)"; }
+inline WString Text(const WCHAR* text) { return text ? text : WT("(null)"); }
 
 class CapsDBFixture : public ::testing::Test {
  protected:
   // The configuration module and its ini file in C:\Drv with the module as "tolvfxdb.dll", and
   // the printer "Fax" with the model name given (none when null).
-  void Install(const std::filesystem::path& capsdb, const char16_t* model = kModel) {
+  void Install(const std::filesystem::path& capsdb, const WCHAR* model = kModel) {
     namespace fs = std::filesystem;
     const fs::path folder = machine_.drive_c() / "Drv";
     fs::create_directories(folder);
@@ -43,10 +44,10 @@ class CapsDBFixture : public ::testing::Test {
     fs::copy_file(kSampleDriver / "tolvfxdb.json", folder / "tolvfxdb.json");
     fs::copy_file(capsdb, folder / "tolvfxdb.dll");
     std::ofstream(folder / "tolvfxcl.ini") << "[common_scope]\nCapsDB_DllName=tolvfxdb.dll\n";
-    config_ = LoadLibraryExW(u"C:\\Drv\\tolvfxui.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    config_ = LoadLibraryExW(WT("C:\\Drv\\tolvfxui.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(config_);
     AddFaxPrinter(kPrinter);
-    if (model) SetPrinterText(kPrinter, u"common_scope::PrinterModelName", model);
+    if (model) SetPrinterText(kPrinter, WT("common_scope::PrinterModelName"), model);
     printer_.reset(PrinterHandle::Create(kPrinter));
     ASSERT_TRUE(printer_);
   }

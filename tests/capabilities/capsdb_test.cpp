@@ -43,7 +43,7 @@ class CapsDBOverProbe : public CapsDBFixture {
     CapsDBFixture::TearDown();
   }
 
-  const char16_t* model_ = testing::kModel;
+  const WCHAR* model_ = testing::kModel;
   std::unique_ptr<CapsDBDll> binder_;
 };
 
@@ -64,14 +64,14 @@ TEST_F(CapsDBOverProbe, ConnectsOnFirstUseWithTheModelTheUserAndTheCallbacks) {
   ASSERT_TRUE(caps_db);
   ProbeState& probe = Probe();
   EXPECT_EQ(probe.create_calls, 0);
-  EXPECT_EQ(Text(caps_db->GetModelName()), u"probe model");
+  EXPECT_EQ(Text(caps_db->GetModelName()), WT("probe model"));
   EXPECT_TRUE(caps_db->GetFeatureNameList());
   ASSERT_EQ(probe.create_calls, 1);
 
   const ProbeCreateCall& call = probe.creates[0];
   EXPECT_FALSE(call.model_null);
-  EXPECT_EQ(std::u16string(call.model), testing::kModel);
-  EXPECT_EQ(std::u16string(call.user_name), SystemEnvironment().GetUserName(false));
+  EXPECT_EQ(WString(call.model), testing::kModel);
+  EXPECT_EQ(WString(call.user_name), SystemEnvironment().GetUserName(false));
   EXPECT_EQ(call.flag, 0);  // flags 46 lack 0x1
   EXPECT_EQ(call.reserved, 0);
   EXPECT_EQ(call.event_hook, hook);
@@ -84,15 +84,15 @@ TEST_F(CapsDBOverProbe, ConnectsOnFirstUseWithTheModelTheUserAndTheCallbacks) {
   EXPECT_FALSE(call.data_access.WriteValue);  // the printer is not open with full access
   EXPECT_FALSE(call.printer_info.reserved);
   WCHAR* printer_name = call.printer_info.GetPrinterName(context);
-  EXPECT_EQ(std::u16string(printer_name), kPrinter);
+  EXPECT_EQ(WString(printer_name), kPrinter);
   call.printer_info.FreeText(printer_name);
   WCHAR* driver_name = call.printer_info.GetDriverName(context);
-  EXPECT_EQ(std::u16string(driver_name), testing::kFaxDriverName);
+  EXPECT_EQ(WString(driver_name), testing::kFaxDriverName);
   call.printer_info.FreeText(driver_name);
   std::vector<BYTE> buffer(64);
   DWORD needed = 0;
-  EXPECT_EQ(call.data_access.ReadValue(context, u"common_scope::PDL", buffer.data(), 64, &needed),
-            1);
+  EXPECT_EQ(
+      call.data_access.ReadValue(context, WT("common_scope::PDL"), buffer.data(), 64, &needed), 1);
   EXPECT_EQ(needed, 14u);  // "TELDOC" and its NUL
 }
 
@@ -112,17 +112,17 @@ TEST_F(CapsDBWithoutModel, AMissingModelNameIsPassedAsEmptyText) {
   auto caps_db = Make();
   ASSERT_TRUE(caps_db->GetModelName());
   EXPECT_FALSE(Probe().creates[0].model_null);
-  EXPECT_EQ(std::u16string(Probe().creates[0].model), u"");
+  EXPECT_EQ(WString(Probe().creates[0].model), WT(""));
 }
 
 TEST_F(CapsDBOverProbe, AFailedConnectionAnswersNothingAndIsTriedAgain) {
   auto caps_db = Make();
   Probe().refuse_create = true;
   EXPECT_FALSE(caps_db->GetFeatureNameList());
-  EXPECT_FALSE(caps_db->GetItemCurrentValue(u"copies"));
+  EXPECT_FALSE(caps_db->GetItemCurrentValue(WT("copies")));
   EXPECT_FALSE(caps_db->GetModelName());
-  EXPECT_FALSE(caps_db->SetItemCurrentValue(u"copies", u"2", 0));
-  EXPECT_FALSE(caps_db->SetMultiItemCurrentValue(u"{}"));
+  EXPECT_FALSE(caps_db->SetItemCurrentValue(WT("copies"), WT("2"), 0));
+  EXPECT_FALSE(caps_db->SetMultiItemCurrentValue(WT("{}")));
   EXPECT_EQ(caps_db->DoUpdateNow(true), CDB_UPDATE_FAILED);
   EXPECT_EQ(Probe().create_calls, 6);
   EXPECT_EQ(Probe().update_calls, 0);
@@ -167,17 +167,17 @@ TEST_F(CapsDBOverProbe, AValueIsSetOnlyWhenTheModuleAnswersOne) {
   for (const auto& [answer, set] :
        std::vector<std::pair<INT, bool>>{{1, true}, {2, false}, {-1, false}, {0, false}}) {
     Probe().set_result = answer;
-    EXPECT_EQ(caps_db->SetItemCurrentValue(u"copies", u"2", 7), set) << answer;
+    EXPECT_EQ(caps_db->SetItemCurrentValue(WT("copies"), WT("2"), 7), set) << answer;
     EXPECT_EQ(Probe().last_set_flag, 7);
   }
   Probe().multi_result = 0;
-  EXPECT_FALSE(caps_db->SetMultiItemCurrentValue(u"{}"));
-  EXPECT_FALSE(caps_db->ResetMultiItemCurrentValue(u"copies;"));
-  EXPECT_FALSE(caps_db->ResetItemCurrentValue(u"copies"));
+  EXPECT_FALSE(caps_db->SetMultiItemCurrentValue(WT("{}")));
+  EXPECT_FALSE(caps_db->ResetMultiItemCurrentValue(WT("copies;")));
+  EXPECT_FALSE(caps_db->ResetItemCurrentValue(WT("copies")));
   Probe().multi_result = 2;  // any answer but 0 is true
-  EXPECT_TRUE(caps_db->SetMultiItemCurrentValue(u"{}"));
-  EXPECT_TRUE(caps_db->ResetMultiItemCurrentValue(u"copies;"));
-  EXPECT_TRUE(caps_db->ResetItemCurrentValue(u"copies"));
+  EXPECT_TRUE(caps_db->SetMultiItemCurrentValue(WT("{}")));
+  EXPECT_TRUE(caps_db->ResetMultiItemCurrentValue(WT("copies;")));
+  EXPECT_TRUE(caps_db->ResetItemCurrentValue(WT("copies")));
 }
 
 TEST_F(CapsDBOverProbe, AFailedForcedReconnectKeepsTheOldObjectAndItsCallbacks) {
@@ -188,13 +188,13 @@ TEST_F(CapsDBOverProbe, AFailedForcedReconnectKeepsTheOldObjectAndItsCallbacks) 
   // The module has had a database made over the dummy of its context.
   const ProbeCreateCall& first = probe.creates[0];
   auto* first_context = static_cast<CapsDBCallbackContext*>(first.data_access.context);
-  first.printer_info.GetPaperDatabase(first_context, u"FIRST", nullptr);
+  first.printer_info.GetPaperDatabase(first_context, WT("FIRST"), nullptr);
   DummyCapsDB* dummy = first_context->dummy;
   ASSERT_TRUE(dummy);
 
   EXPECT_FALSE(caps_db->Reconnect(nullptr));
   EXPECT_EQ(probe.create_calls, 1);
-  EXPECT_FALSE(caps_db->Reconnect(u"refused"));
+  EXPECT_FALSE(caps_db->Reconnect(WT("refused")));
   EXPECT_EQ(probe.create_calls, 2);
   EXPECT_EQ(probe.objects_released, 0);
   EXPECT_EQ(reinterpret_cast<const WCHAR*>(caps_db->GetFeatureNameList()), features);
@@ -203,14 +203,14 @@ TEST_F(CapsDBOverProbe, AFailedForcedReconnectKeepsTheOldObjectAndItsCallbacks) 
   // The old object's callbacks still reach its context, with what was made for it.
   EXPECT_NE(probe.creates[1].data_access.context, first_context);
   EXPECT_EQ(first_context->dummy, dummy);
-  EXPECT_EQ(Text(dummy->GetModelName()), u"FIRST");
+  EXPECT_EQ(Text(dummy->GetModelName()), WT("FIRST"));
   WCHAR* name = first.printer_info.GetPrinterName(first_context);
-  EXPECT_EQ(std::u16string(name), kPrinter);
+  EXPECT_EQ(WString(name), kPrinter);
   first.printer_info.FreeText(name);
 
   // A reconnect that succeeds replaces the object and its caches.
-  EXPECT_TRUE(caps_db->Reconnect(u"other model"));
-  EXPECT_EQ(std::u16string(probe.creates[2].model), u"other model");
+  EXPECT_TRUE(caps_db->Reconnect(WT("other model")));
+  EXPECT_EQ(WString(probe.creates[2].model), WT("other model"));
   EXPECT_EQ(probe.objects_released, 1);
   EXPECT_EQ(probe.last_released, first.object);
   EXPECT_EQ(probe.lists_released, 1);
@@ -220,13 +220,13 @@ TEST_F(CapsDBOverProbe, AFailedForcedReconnectKeepsTheOldObjectAndItsCallbacks) 
 
 TEST_F(CapsDBOverProbe, UpdateExtPSZNeedsTheEntryPoint) {
   auto binder = Make();  // CapsDBBinder: not looked up
-  EXPECT_FALSE(binder->UpdateExtPSZ(u"ext.psz"));
+  EXPECT_FALSE(binder->UpdateExtPSZ(WT("ext.psz")));
   std::unique_ptr<CapsDB> owning(
       CapsDB::Create(config_, &lock_, printer_.get(), nullptr, &options_, nullptr));
-  EXPECT_TRUE(owning->UpdateExtPSZ(u"ext.psz"));
-  EXPECT_EQ(std::u16string(Probe().last_driver_name), testing::kFaxDriverName);
+  EXPECT_TRUE(owning->UpdateExtPSZ(WT("ext.psz")));
+  EXPECT_EQ(WString(Probe().last_driver_name), testing::kFaxDriverName);
   Probe().update_ext_result = 2;
-  EXPECT_FALSE(owning->UpdateExtPSZ(u"ext.psz"));
+  EXPECT_FALSE(owning->UpdateExtPSZ(WT("ext.psz")));
 }
 
 // The upgraded bidirectional settings, as the upgrade leaves them.
@@ -234,14 +234,14 @@ class CapsDBUpdate : public CapsDBOverProbe {
  protected:
   void SetUp() override {
     CapsDBOverProbe::SetUp();
-    SetPrinterBytes(kPrinter, u"ui_scope::Upgrade_Bidi_Settings", REG_BINARY, {1, 2, 3});
-    SetPrinterText(kPrinter, u"common_scope::Upgrade_Bidi_ModelName", u"OLD MODEL");
-    SetPrinterDword(kPrinter, u"common_scope::Upgrade_Bidi_Worked", 1);
+    SetPrinterBytes(kPrinter, WT("ui_scope::Upgrade_Bidi_Settings"), REG_BINARY, {1, 2, 3});
+    SetPrinterText(kPrinter, WT("common_scope::Upgrade_Bidi_ModelName"), WT("OLD MODEL"));
+    SetPrinterDword(kPrinter, WT("common_scope::Upgrade_Bidi_Worked"), 1);
   }
   static bool HandedOver() {
-    const auto worked = PrinterValue(kPrinter, u"common_scope::Upgrade_Bidi_Worked");
-    const bool cleared = !PrinterValue(kPrinter, u"ui_scope::Upgrade_Bidi_Settings") &&
-                         !PrinterValue(kPrinter, u"common_scope::Upgrade_Bidi_ModelName");
+    const auto worked = PrinterValue(kPrinter, WT("common_scope::Upgrade_Bidi_Worked"));
+    const bool cleared = !PrinterValue(kPrinter, WT("ui_scope::Upgrade_Bidi_Settings")) &&
+                         !PrinterValue(kPrinter, WT("common_scope::Upgrade_Bidi_ModelName"));
     const bool zero = worked && worked->type == REG_DWORD &&
                       worked->bytes == std::vector<std::uint8_t>{0, 0, 0, 0};
     EXPECT_EQ(cleared, zero);
@@ -274,16 +274,16 @@ TEST_F(CapsDBUpdate, HandsOverOnlyWhenAskedAndSomethingWasUpdated) {
 TEST_F(CapsDBUpdate, ConnectsWithTheUpgradedModelUntilHandedOver) {
   auto caps_db = Make();
   ASSERT_EQ(caps_db->DoUpdateNow(true), 0u);
-  EXPECT_EQ(std::u16string(Probe().creates[0].model), u"OLD MODEL");
-  EXPECT_TRUE(caps_db->Reconnect(u""));  // an empty model is read from the printer again
-  EXPECT_EQ(std::u16string(Probe().creates[1].model), testing::kModel);
+  EXPECT_EQ(WString(Probe().creates[0].model), WT("OLD MODEL"));
+  EXPECT_TRUE(caps_db->Reconnect(WT("")));  // an empty model is read from the printer again
+  EXPECT_EQ(WString(Probe().creates[1].model), testing::kModel);
 }
 
 TEST_F(CapsDBUpdate, NoSettingsLeftMeansNothingToHandOver) {
-  SetPrinterBytes(kPrinter, u"ui_scope::Upgrade_Bidi_Settings", REG_BINARY, {});
+  SetPrinterBytes(kPrinter, WT("ui_scope::Upgrade_Bidi_Settings"), REG_BINARY, {});
   auto caps_db = Make();
   ASSERT_EQ(caps_db->DoUpdateNow(true), 0u);
-  const auto worked = PrinterValue(kPrinter, u"common_scope::Upgrade_Bidi_Worked");
+  const auto worked = PrinterValue(kPrinter, WT("common_scope::Upgrade_Bidi_Worked"));
   ASSERT_TRUE(worked);
   EXPECT_EQ(worked->bytes, (std::vector<std::uint8_t>{1, 0, 0, 0}));
 }
@@ -300,29 +300,29 @@ TEST_F(CapsDBOverSample, ValuesRoundTripAndEverythingHandedOutIsReleased) {
   std::unique_ptr<CapsDB> caps_db(
       CapsDB::Create(config_, &lock_, printer_.get(), binder.get(), &options_, nullptr));
   EXPECT_EQ(Text(caps_db->GetModelName()), testing::kModel);
-  std::vector<std::u16string> names;
+  std::vector<WString> names;
   ASSERT_TRUE(NameListToVector(caps_db->GetFeatureNameList(), names));
-  EXPECT_NE(std::find(names.begin(), names.end(), u"maxaddress"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), WT("maxaddress")), names.end());
 
-  EXPECT_TRUE(caps_db->SetItemCurrentValue(u"maxaddress", u"20", 0));
-  EXPECT_FALSE(caps_db->SetItemCurrentValue(u"maxaddress", u"2000", 0));  // above the maximum
-  EXPECT_FALSE(caps_db->SetItemCurrentValue(u"nosuchitem", u"1", 0));
-  WCHAR* value = caps_db->GetItemCurrentValue(u"maxaddress");
+  EXPECT_TRUE(caps_db->SetItemCurrentValue(WT("maxaddress"), WT("20"), 0));
+  EXPECT_FALSE(caps_db->SetItemCurrentValue(WT("maxaddress"), WT("2000"), 0));  // above the maximum
+  EXPECT_FALSE(caps_db->SetItemCurrentValue(WT("nosuchitem"), WT("1"), 0));
+  WCHAR* value = caps_db->GetItemCurrentValue(WT("maxaddress"));
   ASSERT_TRUE(value);
-  EXPECT_EQ(std::u16string(value), u"20");
+  EXPECT_EQ(WString(value), WT("20"));
   caps_db->ReleaseStream(value);
 
-  CDB_Item* item = caps_db->GetItem(u"maxaddress");
+  CDB_Item* item = caps_db->GetItem(WT("maxaddress"));
   ASSERT_TRUE(item);
-  EXPECT_EQ(FormatItemMinimum(item), u"0");
-  EXPECT_EQ(FormatItemMaximum(item), u"1000");
+  EXPECT_EQ(FormatItemMinimum(item), WT("0"));
+  EXPECT_EQ(FormatItemMaximum(item), WT("1000"));
   caps_db->ReleaseList(item);
-  caps_db->ReleaseStaticInfo(caps_db->GetItemStaticInfo(u"maxaddress"));
-  caps_db->ReleaseDataItemList(caps_db->GetDataItemList(u"destination"));
-  EXPECT_TRUE(caps_db->SetMultiItemCurrentValue(u"{\"maxaddress\":\"30\"}"));
-  EXPECT_TRUE(caps_db->ResetMultiItemCurrentValue(u"maxaddress;"));
-  value = caps_db->GetItemCurrentValue(u"maxaddress");
-  EXPECT_EQ(std::u16string(value), u"100");  // the default again
+  caps_db->ReleaseStaticInfo(caps_db->GetItemStaticInfo(WT("maxaddress")));
+  caps_db->ReleaseDataItemList(caps_db->GetDataItemList(WT("destination")));
+  EXPECT_TRUE(caps_db->SetMultiItemCurrentValue(WT("{\"maxaddress\":\"30\"}")));
+  EXPECT_TRUE(caps_db->ResetMultiItemCurrentValue(WT("maxaddress;")));
+  value = caps_db->GetItemCurrentValue(WT("maxaddress"));
+  EXPECT_EQ(WString(value), WT("100"));  // the default again
   caps_db->ReleaseStream(value);
   caps_db->DoUpdateNow(true);
 
@@ -337,30 +337,30 @@ TEST_F(CapsDBOverSample, ValuesRoundTripAndEverythingHandedOutIsReleased) {
 }
 
 // The device's value as the printer data holds it for the module.
-void SetDeviceValue(const std::u16string& name, const std::u16string& value) {
+void SetDeviceValue(const WString& name, const WString& value) {
   std::vector<std::uint8_t> bytes;
-  for (char16_t unit : value) {
+  for (WCHAR unit : value) {
     bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
   }
-  SetPrinterBytes(kPrinter, u"capsdb_scope::" + name, REG_BINARY, bytes);
+  SetPrinterBytes(kPrinter, WT("capsdb_scope::") + name, REG_BINARY, bytes);
 }
 
 TEST_F(CapsDBOverSample, AnObjectKeptAfterAFailedReconnectStillReadsThePrinter) {
-  SetDeviceValue(u"maxaddress", u"50");
+  SetDeviceValue(WT("maxaddress"), WT("50"));
   std::unique_ptr<CapsDB> caps_db(
       CapsDB::Create(config_, &lock_, printer_.get(), nullptr, &options_, nullptr));
-  WCHAR* value = caps_db->GetItemCurrentValue(u"maxaddress");
+  WCHAR* value = caps_db->GetItemCurrentValue(WT("maxaddress"));
   ASSERT_TRUE(value);
-  EXPECT_EQ(std::u16string(value), u"50");
+  EXPECT_EQ(WString(value), WT("50"));
   caps_db->ReleaseStream(value);
 
-  EXPECT_FALSE(caps_db->Reconnect(u"NO SUCH MODEL"));
-  SetDeviceValue(u"maxaddress", u"60");
+  EXPECT_FALSE(caps_db->Reconnect(WT("NO SUCH MODEL")));
+  SetDeviceValue(WT("maxaddress"), WT("60"));
   EXPECT_EQ(caps_db->DoUpdateNow(false), 0u);  // the kept object reads through its callbacks
-  value = caps_db->GetItemCurrentValue(u"maxaddress");
+  value = caps_db->GetItemCurrentValue(WT("maxaddress"));
   ASSERT_TRUE(value);
-  EXPECT_EQ(std::u16string(value), u"60");
+  EXPECT_EQ(WString(value), WT("60"));
   caps_db->ReleaseStream(value);
   EXPECT_EQ(SampleCounts().objects_created, 1u);
 }
@@ -373,48 +373,48 @@ class CapsDBWithoutMultiItemCalls : public CapsDBFixture {
 TEST_F(CapsDBWithoutMultiItemCalls, TheyAnswerFalseAndTheRestWorks) {
   std::unique_ptr<CapsDB> caps_db(
       CapsDB::Create(config_, &lock_, printer_.get(), nullptr, &options_, nullptr));
-  EXPECT_FALSE(caps_db->SetMultiItemCurrentValue(u"{\"maxaddress\":\"30\"}"));
-  EXPECT_FALSE(caps_db->ResetMultiItemCurrentValue(u"maxaddress;"));
-  EXPECT_TRUE(caps_db->SetItemCurrentValue(u"maxaddress", u"30", 0));
-  EXPECT_TRUE(caps_db->ResetItemCurrentValue(u"maxaddress"));
+  EXPECT_FALSE(caps_db->SetMultiItemCurrentValue(WT("{\"maxaddress\":\"30\"}")));
+  EXPECT_FALSE(caps_db->ResetMultiItemCurrentValue(WT("maxaddress;")));
+  EXPECT_TRUE(caps_db->SetItemCurrentValue(WT("maxaddress"), WT("30"), 0));
+  EXPECT_TRUE(caps_db->ResetItemCurrentValue(WT("maxaddress")));
 }
 
 TEST(NameListToVector, SkipsNodesWithoutTextAndNeedsANode) {
-  std::vector<std::u16string> names{u"kept"};
+  std::vector<WString> names{WT("kept")};
   EXPECT_FALSE(NameListToVector(nullptr, names));
   CDB_NameNode last{0, nullptr, nullptr};
-  CDB_NameNode middle{0, &last, u"b"};
+  CDB_NameNode middle{0, &last, WT("b")};
   CDB_NameNode first{0, &middle, nullptr};
   EXPECT_TRUE(NameListToVector(&last, names));
-  EXPECT_EQ(names, std::vector<std::u16string>{u"kept"});
+  EXPECT_EQ(names, std::vector<WString>{WT("kept")});
   EXPECT_TRUE(NameListToVector(&first, names));
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"kept", u"b"}));
+  EXPECT_EQ(names, (std::vector<WString>{WT("kept"), WT("b")}));
 }
 
 TEST(FormatItemLimits, ByKind) {
   Json::Value settings(Json::objectValue);
   settings["decimal_separator"] = ",";
   testing::ScopedMachine machine(settings);
-  const std::u16string separator = u",";
+  const WString separator = WT(",");
   CDB_RangeData range{sizeof(CDB_RangeData), -150, 2500, 0, 2};
   CDB_StringData text{sizeof(CDB_StringData), 1, 40};
   CDB_Item item{};
-  item.kind = u"range";
+  item.kind = WT("range");
   item.kind_data = &range;
-  EXPECT_EQ(FormatItemMaximum(&item), u"25" + separator + u"00");
-  EXPECT_EQ(FormatItemMinimum(&item), u"-1" + separator + u"50");
-  item.kind = u"string";
+  EXPECT_EQ(FormatItemMaximum(&item), WT("25") + separator + WT("00"));
+  EXPECT_EQ(FormatItemMinimum(&item), WT("-1") + separator + WT("50"));
+  item.kind = WT("string");
   item.kind_data = &text;
-  EXPECT_EQ(FormatItemMaximum(&item), u"40");
-  EXPECT_EQ(FormatItemMinimum(&item), u"1");
-  item.kind = u"pickone";
-  EXPECT_EQ(FormatItemMaximum(&item), u"");
-  item.kind = u"range";
+  EXPECT_EQ(FormatItemMaximum(&item), WT("40"));
+  EXPECT_EQ(FormatItemMinimum(&item), WT("1"));
+  item.kind = WT("pickone");
+  EXPECT_EQ(FormatItemMaximum(&item), WT(""));
+  item.kind = WT("range");
   item.kind_data = nullptr;
-  EXPECT_EQ(FormatItemMinimum(&item), u"");
+  EXPECT_EQ(FormatItemMinimum(&item), WT(""));
   item.kind = nullptr;
-  EXPECT_EQ(FormatItemMaximum(&item), u"");
-  EXPECT_EQ(FormatItemMaximum(nullptr), u"");
+  EXPECT_EQ(FormatItemMaximum(&item), WT(""));
+  EXPECT_EQ(FormatItemMaximum(nullptr), WT(""));
 }
 
 }  // namespace

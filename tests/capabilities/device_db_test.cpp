@@ -36,10 +36,10 @@ void Put(Bytes& bytes, std::size_t offset, T value) {
   std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-std::u16string TextAt(const Bytes& bytes, std::size_t offset) {
-  std::u16string text;
+WString TextAt(const Bytes& bytes, std::size_t offset) {
+  WString text;
   for (std::size_t i = 0; i < 32; ++i) {
-    const auto unit = At<char16_t>(bytes, offset + 2 * i);
+    const auto unit = At<WCHAR>(bytes, offset + 2 * i);
     if (!unit) break;
     text += unit;
   }
@@ -71,7 +71,7 @@ TEST(FactoryDevmode, LaysOutTheHeaderAndEveryPublicField) {
     "dmDitherType": 23, "dmReserved1": 24, "dmReserved2": 25, "dmPanningWidth": 26,
     "dmPanningHeight": 4294967295,
     "dmSpecVersion": 1, "dmSize": 2, "dmDriverExtra": 3})");
-  EXPECT_EQ(TextAt(devmode, 0), u"TOLVA FAX");
+  EXPECT_EQ(TextAt(devmode, 0), WT("TOLVA FAX"));
   EXPECT_EQ(At<std::uint16_t>(devmode, 64), 0x0401);
   EXPECT_EQ(At<std::uint16_t>(devmode, 66), 7);
   EXPECT_EQ(At<std::uint16_t>(devmode, 68), 220);
@@ -80,7 +80,7 @@ TEST(FactoryDevmode, LaysOutTheHeaderAndEveryPublicField) {
   for (int i = 0; i < 13; ++i) {
     EXPECT_EQ(At<std::int16_t>(devmode, 76 + 2 * i), i == 7 ? -8 : i + 1) << "field " << i;
   }
-  EXPECT_EQ(TextAt(devmode, 102), u"A4");
+  EXPECT_EQ(TextAt(devmode, 102), WT("A4"));
   EXPECT_EQ(At<std::uint16_t>(devmode, 166), 14);
   EXPECT_EQ(At<std::uint32_t>(devmode, 168), 15u);
   EXPECT_EQ(At<std::uint32_t>(devmode, 172), 16u);
@@ -129,12 +129,12 @@ TEST(FactoryDevmode, TextsKeepThirtyOneUnits) {
   const Bytes devmode = Factory(
       R"({"dmDeviceName": "0123456789012345678901234567890123456789", "dmFormName": 12,
           "dmCopies": 2})");
-  EXPECT_EQ(TextAt(devmode, 0), u"0123456789012345678901234567890");
+  EXPECT_EQ(TextAt(devmode, 0), WT("0123456789012345678901234567890"));
   EXPECT_EQ(At<std::uint16_t>(devmode, 62), 0);
-  EXPECT_EQ(TextAt(devmode, 102), u"");
+  EXPECT_EQ(TextAt(devmode, 102), WT(""));
   EXPECT_EQ(At<std::uint16_t>(devmode, 86), 2);  // the text did not run into dmCopies
   const Bytes utf8 = Factory(R"({"dmFormName": "Lettre \u00e9t\u00e9 \ud83d\ude00"})");
-  EXPECT_EQ(TextAt(utf8, 102), u"Lettre \u00e9t\u00e9 \U0001F600");
+  EXPECT_EQ(TextAt(utf8, 102), WT("Lettre \u00e9t\u00e9 \U0001F600"));
 }
 
 TEST(DevmodeChecksums, EachCoversItsOwnBytes) {
@@ -203,7 +203,7 @@ TEST_F(DeviceDBTest, TheFactoryDevmodeComesFromTheArchiveOnEveryCall) {
       {2022, 1, 1, 0, 0, 0});
   ASSERT_TRUE(db->GetFactoryDevmode(devmode.data()));
   EXPECT_EQ(At<std::int16_t>(devmode, 78), 1);
-  EXPECT_EQ(TextAt(devmode, 0), u"");
+  EXPECT_EQ(TextAt(devmode, 0), WT(""));
 }
 
 TEST_F(DeviceDBTest, WithoutTheFactoryDocumentTheBufferIsZeroed) {
@@ -249,7 +249,7 @@ TEST_F(DeviceDBTest, TheCurrentDevmodeNeedsItsPrivatePartIntact) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto printer = AddPrinter(u"Fax " + std::u16string(1, u'a' + n++), c.devmode);
+    const auto printer = AddPrinter(WT("Fax ") + WString(1, WT('a') + n++), c.devmode);
     ASSERT_TRUE(printer);
     const std::unique_ptr<DeviceDB> db(DeviceDB::Create(config_, &lock_, printer.get()));
     Bytes buffer(kDevmodeSize, 0xEE);

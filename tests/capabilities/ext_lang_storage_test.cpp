@@ -27,25 +27,25 @@ using testing::ArchiveFile;
 class ExtLangStorageTest : public ::testing::Test {
  protected:
   ExtLangStorageTest() {
-    testing::AddFaxPrinter(u"Fax");
-    printer_.reset(PrinterHandle::Create(u"Fax"));
+    testing::AddFaxPrinter(WT("Fax"));
+    printer_.reset(PrinterHandle::Create(WT("Fax")));
     storage_.reset(ExtLangStorage::Create(nullptr, &lock_, printer_.get()));
   }
 
-  std::filesystem::path Host(const std::u16string& path) { return *winapi_internal::MapPath(path); }
+  std::filesystem::path Host(const WString& path) { return *winapi_internal::MapPath(path); }
   void WritePackage(const std::vector<testing::TestArchiveEntry>& entries) {
     testing::WriteTestArchive(Host(storage_->GetDefaultPackagePath()), entries);
   }
-  std::u16string StoredId() {
-    std::u16string id;
+  WString StoredId() {
+    WString id;
     RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
-        .GetString(u"ExtModelWordingID", id, kUiScope);
+        .GetString(WT("ExtModelWordingID"), id, kUiScope);
     return id;
   }
   std::string StoredText() {
     std::vector<std::uint8_t> blob, text;
     RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
-        .GetBinary(u"ExtModelWording", blob, kUiScope);
+        .GetBinary(WT("ExtModelWording"), blob, kUiScope);
     if (!DecompressData(blob.data(), blob.size(), &text)) return "(none)";
     return std::string(text.begin(), text.end());
   }
@@ -57,17 +57,17 @@ class ExtLangStorageTest : public ::testing::Test {
 };
 
 TEST_F(ExtLangStorageTest, PathsLieInTheDriversCommonFolder) {
-  const std::u16string folder = u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common";
-  EXPECT_EQ(storage_->GetDefaultPackagePath(), folder + u"\\extraw.cfz");
-  EXPECT_EQ(storage_->GetLocalPackagePath(), folder + u"\\extbin.cfz");
-  EXPECT_EQ(storage_->GetVersionCachePath(), folder + u"\\extwording_version_hash.dat");
-  EXPECT_EQ(ExtLangStorage::LowerModelName(u"A/B"), u"a_2fb");
-  std::u16string version, model;
-  EXPECT_TRUE(ExtLangStorage::SplitWordingId(u"2.1@m1@x", version, model));
-  EXPECT_EQ(version, u"2.1");
-  EXPECT_EQ(model, u"m1@x");
-  EXPECT_FALSE(ExtLangStorage::SplitWordingId(u"2.1", version, model));
-  EXPECT_EQ(ExtLangStorage::MakeWordingId(u"2.1", u"m1"), u"2.1@m1");
+  const WString folder = WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common");
+  EXPECT_EQ(storage_->GetDefaultPackagePath(), folder + WT("\\extraw.cfz"));
+  EXPECT_EQ(storage_->GetLocalPackagePath(), folder + WT("\\extbin.cfz"));
+  EXPECT_EQ(storage_->GetVersionCachePath(), folder + WT("\\extwording_version_hash.dat"));
+  EXPECT_EQ(ExtLangStorage::LowerModelName(WT("A/B")), WT("a_2fb"));
+  WString version, model;
+  EXPECT_TRUE(ExtLangStorage::SplitWordingId(WT("2.1@m1@x"), version, model));
+  EXPECT_EQ(version, WT("2.1"));
+  EXPECT_EQ(model, WT("m1@x"));
+  EXPECT_FALSE(ExtLangStorage::SplitWordingId(WT("2.1"), version, model));
+  EXPECT_EQ(ExtLangStorage::MakeWordingId(WT("2.1"), WT("m1")), WT("2.1@m1"));
 }
 
 TEST_F(ExtLangStorageTest, APackageGivesEachModelItsVersion) {
@@ -76,18 +76,18 @@ TEST_F(ExtLangStorageTest, APackageGivesEachModelItsVersion) {
                 ArchiveFile("wording/m2/ja.json", R"({"k": "w"})")});
   ASSERT_TRUE(storage_->CheckPackage(nullptr));
   EXPECT_TRUE(LockedFileExists(storage_->GetLocalPackagePath()));
-  EXPECT_EQ(storage_->GetPackageVersion(u"M1"), u"2.1");
-  EXPECT_EQ(storage_->GetPackageVersion(u"m2"), u"1.0");
-  EXPECT_EQ(storage_->GetPackageVersion(u"m3"), u"");
+  EXPECT_EQ(storage_->GetPackageVersion(WT("M1")), WT("2.1"));
+  EXPECT_EQ(storage_->GetPackageVersion(WT("m2")), WT("1.0"));
+  EXPECT_EQ(storage_->GetPackageVersion(WT("m3")), WT(""));
 
   // Without a package the copy and the version cache go.
   std::filesystem::remove(Host(storage_->GetDefaultPackagePath()));
   EXPECT_TRUE(storage_->CheckPackage(nullptr));
   EXPECT_FALSE(LockedFileExists(storage_->GetLocalPackagePath()));
   EXPECT_FALSE(LockedFileExists(storage_->GetVersionCachePath()));
-  EXPECT_EQ(storage_->GetPackageVersion(u"M1"), u"");
-  EXPECT_FALSE(storage_->Rebuild(u"M1"));
-  EXPECT_EQ(StoredId(), u"");
+  EXPECT_EQ(storage_->GetPackageVersion(WT("M1")), WT(""));
+  EXPECT_FALSE(storage_->Rebuild(WT("M1")));
+  EXPECT_EQ(StoredId(), WT(""));
 }
 
 TEST_F(ExtLangStorageTest, RebuildStoresTheModelsDocumentsUnlessTheStoredOnesAreCurrent) {
@@ -95,36 +95,36 @@ TEST_F(ExtLangStorageTest, RebuildStoresTheModelsDocumentsUnlessTheStoredOnesAre
                 ArchiveFile("wording/m1/info.json", R"({"release_version": "2.1"})"),
                 ArchiveFile("wording/m10/fr.json", R"({"k": "f"})")});
   ASSERT_TRUE(storage_->CheckPackage(nullptr));
-  ASSERT_TRUE(storage_->Rebuild(u"M1"));
-  EXPECT_EQ(StoredId(), u"2.1@m1");
+  ASSERT_TRUE(storage_->Rebuild(WT("M1")));
+  EXPECT_EQ(StoredId(), WT("2.1@m1"));
   EXPECT_EQ(StoredText(), R"({"model_name" : "m1", "en" : {"k": "v"},"fr" : {"k": "f"},"info" : )"
                           R"({"release_version": "2.1"}})");
-  EXPECT_EQ(storage_->GetStoredVersion(u"M1"), u"2.1");
-  EXPECT_EQ(storage_->GetStoredVersion(u"M2"), u"");
+  EXPECT_EQ(storage_->GetStoredVersion(WT("M1")), WT("2.1"));
+  EXPECT_EQ(storage_->GetStoredVersion(WT("M2")), WT(""));
   Json::Value wording;
-  ASSERT_TRUE(storage_->GetModelWording(u"M1", u"EN", wording));
+  ASSERT_TRUE(storage_->GetModelWording(WT("M1"), WT("EN"), wording));
   EXPECT_EQ(wording["k"].asString(), "v");
-  EXPECT_FALSE(storage_->GetModelWording(u"M2", u"en", wording));
-  EXPECT_FALSE(storage_->GetModelWording(u"M1", u"de", wording));
+  EXPECT_FALSE(storage_->GetModelWording(WT("M2"), WT("en"), wording));
+  EXPECT_FALSE(storage_->GetModelWording(WT("M1"), WT("de"), wording));
 
   // A current stored text stays; an older package version, or one of another form, too.
   RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
-      .SetString(u"ExtModelWordingID", u"2.1@m1", kUiScope);
+      .SetString(WT("ExtModelWordingID"), WT("2.1@m1"), kUiScope);
   const std::string stored = StoredText();
   for (const char* version : {"2.1", "1.9", "2"}) {
     WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": "new"})"),
                   ArchiveFile("wording/m1/info.json",
                               std::string(R"({"release_version": ")") + version + "\"}")});
     ASSERT_TRUE(storage_->CheckPackage(nullptr));
-    EXPECT_TRUE(storage_->Rebuild(u"M1")) << version;
+    EXPECT_TRUE(storage_->Rebuild(WT("M1"))) << version;
     EXPECT_EQ(StoredText(), stored) << version;
   }
   WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": "new"})"),
                 ArchiveFile("wording/m1/info.json", R"({"release_version": "2.2"})")});
   ASSERT_TRUE(storage_->CheckPackage(nullptr));
-  EXPECT_TRUE(storage_->Rebuild(u"M1"));
-  EXPECT_EQ(StoredId(), u"2.2@m1");
-  ASSERT_TRUE(storage_->GetModelWording(u"M1", u"en", wording));
+  EXPECT_TRUE(storage_->Rebuild(WT("M1")));
+  EXPECT_EQ(StoredId(), WT("2.2@m1"));
+  ASSERT_TRUE(storage_->GetModelWording(WT("M1"), WT("en"), wording));
   EXPECT_EQ(wording["k"].asString(), "new");
 }
 
@@ -134,40 +134,40 @@ class ExtWordingInTheStore : public testing::WordingTest {};
 
 TEST_F(ExtWordingInTheStore, StandsInForTheArchivesModelDocument) {
   archive_.entries["metadata/wording/common/english.json"] = R"({"common": "C", "k": "common"})";
-  caps_db_.model = u"M1";
+  caps_db_.model = WT("M1");
   Load();
-  EXPECT_EQ(Wording(u"k"), u"common");
+  EXPECT_EQ(Wording(WT("k")), WT("common"));
   std::unique_ptr<ExtLangStorage> storage(ExtLangStorage::Create(nullptr, &lock_, printer_.get()));
   testing::WriteTestArchive(*winapi_internal::MapPath(storage->GetDefaultPackagePath()),
                             {ArchiveFile("wording/m1/english.json", R"({"k": "extended"})"),
                              ArchiveFile("wording/m1/info.json", R"({"release_version": "3"})")});
   EXPECT_TRUE(store_->CheckExtWordingPackage(nullptr));
-  EXPECT_TRUE(store_->RebuildExtWording(u"M1"));
-  EXPECT_EQ(Wording(u"k"), u"common");  // the tables stay until the next load
+  EXPECT_TRUE(store_->RebuildExtWording(WT("M1")));
+  EXPECT_EQ(Wording(WT("k")), WT("common"));  // the tables stay until the next load
   // Without model wording the caches were written with the id check: the new version passes
   // them by.
   Load();
-  EXPECT_EQ(Wording(u"k"), u"extended");
-  EXPECT_EQ(Wording(u"common"), u"C");
+  EXPECT_EQ(Wording(WT("k")), WT("extended"));
+  EXPECT_EQ(Wording(WT("common")), WT("C"));
   archive_.entries["metadata/wording/common/english.json"] = R"({"common": "C2"})";
   Load();
-  EXPECT_EQ(Wording(u"common"), u"C");  // from the caches, which carry the version
+  EXPECT_EQ(Wording(WT("common")), WT("C"));  // from the caches, which carry the version
   RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
-      .SetString(u"ExtModelWordingID", u"4@m1", kUiScope);
+      .SetString(WT("ExtModelWordingID"), WT("4@m1"), kUiScope);
   Load();
-  EXPECT_EQ(Wording(u"common"), u"C2");
-  EXPECT_EQ(Wording(u"k"), u"extended");
+  EXPECT_EQ(Wording(WT("common")), WT("C2"));
+  EXPECT_EQ(Wording(WT("k")), WT("extended"));
 
   // Wording from the archive writes them without the check.
   archive_.entries["metadata/wording/M1/english.json"] = R"({"k": "archive"})";
   ++archive_.time.second;
   Load();
-  EXPECT_EQ(Wording(u"k"), u"archive");
+  EXPECT_EQ(Wording(WT("k")), WT("archive"));
   RegistryAccess(printer_.get(), &lock_, kPrinterDriverDataKey)
-      .SetString(u"ExtModelWordingID", u"5@m1", kUiScope);
+      .SetString(WT("ExtModelWordingID"), WT("5@m1"), kUiScope);
   archive_.entries["metadata/wording/common/english.json"] = R"({"common": "C3"})";
   Load();
-  EXPECT_EQ(Wording(u"common"), u"C2");
+  EXPECT_EQ(Wording(WT("common")), WT("C2"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "api/module_lock.h"
 #include "capabilities/metadata.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"
 #include "support/scoped_machine.h"
@@ -33,11 +34,11 @@ class HookFixture : public ::testing::Test {
     fs::copy_file(kSampleDriverDir / "tolvfxui.dll", DriverFolder() / "tolvfxui.dll");
     std::ofstream(DriverFolder() / "tolvfxcl.ini")
         << "[common_scope]\nArchive_FileName=md.cfz\nPlugin_Repository_Filename=pl.dlz\n";
-    config_ = LoadLibraryExW(u"C:\\Drv\\tolvfxui.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    config_ = LoadLibraryExW(WT("C:\\Drv\\tolvfxui.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(config_);
-    AddFaxPrinter(u"Fax");
-    SetPrinterText(u"Fax", u"common_scope::PrinterDirectoryName", u"Fax");
-    printer_.reset(PrinterHandle::Create(u"Fax"));
+    AddFaxPrinter(WT("Fax"));
+    SetPrinterText(WT("Fax"), WT("common_scope::PrinterDirectoryName"), WT("Fax"));
+    printer_.reset(PrinterHandle::Create(WT("Fax")));
     ASSERT_TRUE(printer_);
   }
   void TearDown() override {

@@ -26,13 +26,13 @@ std::string Entry(const std::string& hook_name, const std::string& support,
 
 std::string List(const std::string& entries) { return R"({"hookmodules": [)" + entries + "]}"; }
 
-void SetAnswer(const std::u16string& hook_name, DWORD answer) {
+void SetAnswer(const WString& hook_name, DWORD answer) {
   HKEY key = nullptr;
-  const std::u16string path = std::u16string(kUiEventPluginKey) + u"\\" + hook_name;
+  const WString path = WString(kUiEventPluginKey) + WT("\\") + hook_name;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
                             &key, nullptr),
             ERROR_SUCCESS);
-  RegSetValueExW(key, u"Answer", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answer),
+  RegSetValueExW(key, WT("Answer"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&answer),
                  sizeof answer);
   RegCloseKey(key);
 }
@@ -49,8 +49,8 @@ class HookModules : public testing::HookFixture {
     return std::unique_ptr<HookModuleList>(
         HookModuleList::Create(config_, &lock_, &options_, printer_.get()));
   }
-  static std::vector<std::u16string> Names(const std::vector<HookModule*>& modules) {
-    std::vector<std::u16string> names;
+  static std::vector<WString> Names(const std::vector<HookModule*>& modules) {
+    std::vector<WString> names;
     for (const HookModule* module : modules) names.push_back(module->GetHookName());
     return names;
   }
@@ -60,9 +60,9 @@ TEST_F(HookModules, TheListComesFromTheFirstMemberByName) {
   const auto list = Make(R"({"zeta": [)" + Entry("Z", R"("uievent")") + R"(], "alpha": [)" +
                          Entry("A", R"("uievent")") + "," + Entry("B", R"("capsdb")") + "]}");
   ASSERT_TRUE(list);
-  EXPECT_EQ(Names(list->modules()), (std::vector<std::u16string>{u"A", u"B"}));
+  EXPECT_EQ(Names(list->modules()), (std::vector<WString>{WT("A"), WT("B")}));
   EXPECT_EQ(list->modules()[0]->module_path(),
-            u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\tolvfxue.dll");
+            WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\tolvfxue.dll"));
   EXPECT_FALSE(list->modules()[0]->activated());  // nothing loaded before the first event
 }
 
@@ -78,7 +78,7 @@ TEST_F(HookModules, EntriesWithoutANameOrAFileAreSkipped) {
                               Entry("Escaping", R"("uievent")", "false", "..\\\\tolvfxue.dll") +
                               "," + Entry("Kept", R"("uievent")")));
   ASSERT_TRUE(list);
-  EXPECT_EQ(Names(list->modules()), std::vector<std::u16string>{u"Kept"});
+  EXPECT_EQ(Names(list->modules()), std::vector<WString>{WT("Kept")});
 }
 
 TEST_F(HookModules, CategoriesMatchExactlyAndNamesFindTheFirst) {
@@ -88,18 +88,18 @@ TEST_F(HookModules, CategoriesMatchExactlyAndNamesFindTheFirst) {
   ASSERT_TRUE(list);
   std::vector<HookModule*> modules;
   list->GetGuiModules(modules);
-  EXPECT_EQ(Names(modules), std::vector<std::u16string>{u"One"});
+  EXPECT_EQ(Names(modules), std::vector<WString>{WT("One")});
   modules.clear();
   list->GetRenderModules(modules);
-  EXPECT_EQ(Names(modules), std::vector<std::u16string>{u"One"});
+  EXPECT_EQ(Names(modules), std::vector<WString>{WT("One")});
   modules.clear();
   list->GetUiEventModules(modules);
-  EXPECT_EQ(Names(modules), std::vector<std::u16string>{u"Two"});
+  EXPECT_EQ(Names(modules), std::vector<WString>{WT("Two")});
   EXPECT_EQ(list->modules()[1]->GetCategories(),
-            (std::vector<std::u16string>{u"GUI", u"", u"uievent"}));
-  EXPECT_EQ(list->FindModule(u"One"), list->modules()[0]);
-  EXPECT_FALSE(list->FindModule(u"one"));
-  EXPECT_FALSE(list->FindModule(u""));
+            (std::vector<WString>{WT("GUI"), WT(""), WT("uievent")}));
+  EXPECT_EQ(list->FindModule(WT("One")), list->modules()[0]);
+  EXPECT_FALSE(list->FindModule(WT("one")));
+  EXPECT_FALSE(list->FindModule(WT("")));
 }
 
 TEST_F(HookModules, OnlyTheBooleanTrueMakesAModuleRequired) {
@@ -117,8 +117,8 @@ TEST_F(HookModules, EventsOfRequiredAndOptionalModules) {
   ASSERT_TRUE(list);
   HookModule* required = list->modules()[0];
   HookModule* optional = list->modules()[1];
-  SetAnswer(u"Required", 2);  // leaves the status as the host set it
-  SetAnswer(u"Optional", 2);
+  SetAnswer(WT("Required"), 2);  // leaves the status as the host set it
+  SetAnswer(WT("Optional"), 2);
   EXPECT_FALSE(required->Event402(kFaxUIEventText, nullptr));
   EXPECT_TRUE(optional->Event402(kFaxUIEventText, nullptr));
   EXPECT_TRUE(required->activated());
@@ -144,11 +144,11 @@ TEST_F(HookModules, FacadesWithoutModulesAnswerTheirDefaults) {
   EXPECT_FALSE(UiEventHook::Create(nullptr));
   EXPECT_TRUE(ui->Notify(kFaxUIEventText, nullptr));
   EXPECT_EQ(caps->GetModuleNames(), nullptr);
-  EXPECT_EQ(caps->Event102(u"Nobody"), 0);
-  EXPECT_EQ(caps->Event103(u"Nobody", 1, 2), 1);
-  EXPECT_EQ(caps->Event104(u"Nobody", 1), 0);
+  EXPECT_EQ(caps->Event102(WT("Nobody")), 0);
+  EXPECT_EQ(caps->Event103(WT("Nobody"), 1, 2), 1);
+  EXPECT_EQ(caps->Event104(WT("Nobody"), 1), 0);
   // A module listed only under "render" is reached by its name; it has no event 103.
-  EXPECT_EQ(caps->Event103(u"Render", 1, 2), 0);
+  EXPECT_EQ(caps->Event103(WT("Render"), 1, 2), 0);
   EXPECT_TRUE(render->Event202(1, 2, 3, 4, 5));
 }
 
@@ -159,8 +159,8 @@ TEST_F(HookModules, TheModuleNamesOfTheCapsDBModules) {
   const std::unique_ptr<CapsDBEventHook> caps(CapsDBEventHook::Create(list.get()));
   HookModuleName* names = caps->GetModuleNames();
   ASSERT_TRUE(names && names->next);
-  EXPECT_EQ(std::u16string(names->text), u"First");
-  EXPECT_EQ(std::u16string(names->next->text), u"Second");
+  EXPECT_EQ(WString(names->text), WT("First"));
+  EXPECT_EQ(WString(names->next->text), WT("Second"));
   EXPECT_EQ(names->next->next, nullptr);
   caps->FreeModuleNames(names);
 }
@@ -178,7 +178,7 @@ TEST_F(HookModules, TheFactoryTriesAMissingListAgain) {
   EXPECT_TRUE(factory->GetCapsDBEventHook());
   EXPECT_TRUE(factory->GetRenderEventHook());
   EXPECT_TRUE(factory->GetGuiEventHook());
-  SetAnswer(u"Ui", 1);
+  SetAnswer(WT("Ui"), 1);
   EXPECT_FALSE(ui->Notify(kFaxUIEventText, nullptr));
 }
 

@@ -26,15 +26,15 @@ class WordingCache : public testing::WordingTest {
   }
 
   // The pairs of a cache file in the order its table iterates, "key=value;" each.
-  std::u16string CacheContent(const std::u16string& name, bool keep_order = true) {
+  WString CacheContent(const WString& name, bool keep_order = true) {
     StringHash table(keep_order);
     if (!StringHash::LoadCache(CacheFileRef(name, &lock_, nullptr, printer_.get()), &table,
-                               archive_.time, u"")) {
-      return u"(unreadable)";
+                               archive_.time, WT(""))) {
+      return WT("(unreadable)");
     }
-    std::u16string content;
+    WString content;
     for (auto entry = table.Begin(); entry != table.End(); ++entry) {
-      content += std::u16string(entry.key()) + u"=" + entry.value() + u";";
+      content += WString(entry.key()) + WT("=") + entry.value() + WT(";");
     }
     return content;
   }
@@ -42,21 +42,22 @@ class WordingCache : public testing::WordingTest {
 
 TEST_F(WordingCache, TablesAreReadFromTheirFilesWhileTheArchiveKeepsItsTime) {
   Load();
-  EXPECT_EQ(Wording(u"text"), u"first");
+  EXPECT_EQ(Wording(WT("text")), WT("first"));
   EXPECT_TRUE(std::filesystem::exists(CacheFile(kWordings)));
   EXPECT_TRUE(std::filesystem::exists(CacheFile(kPatterns)));
   // Written in iteration order, read back in file order.
-  EXPECT_EQ(CacheContent(u"wording\\TOLVA FX-3000\\english\\wordings.dat"),
-            u"model=model text;text=first;");
-  EXPECT_EQ(CacheContent(u"wording\\TOLVA FX-3000\\english\\wordings_wc.dat"), u"a*=A;ab*=AB;");
+  EXPECT_EQ(CacheContent(WT("wording\\TOLVA FX-3000\\english\\wordings.dat")),
+            WT("model=model text;text=first;"));
+  EXPECT_EQ(CacheContent(WT("wording\\TOLVA FX-3000\\english\\wordings_wc.dat")),
+            WT("a*=A;ab*=AB;"));
 
   archive_.entries[kCommonEnglish] = R"({"text": "second"})";
   Load();
-  EXPECT_EQ(Wording(u"text"), u"first");
+  EXPECT_EQ(Wording(WT("text")), WT("first"));
   ++archive_.time.second;
   Load();
-  EXPECT_EQ(Wording(u"text"), u"second");
-  EXPECT_EQ(Wording(u"model"), u"model text");
+  EXPECT_EQ(Wording(WT("text")), WT("second"));
+  EXPECT_EQ(Wording(WT("model")), WT("model text"));
 }
 
 TEST_F(WordingCache, AWordingsFileWithoutItsPatternsFileIsCompletedFromTheDocuments) {
@@ -65,42 +66,42 @@ TEST_F(WordingCache, AWordingsFileWithoutItsPatternsFileIsCompletedFromTheDocume
   std::filesystem::remove(CacheFile(kPatterns));
   archive_.entries[kCommonEnglish] = R"({"text": "second", "new": "N", "a*": "A"})";
   Load();
-  EXPECT_EQ(Wording(u"text"), u"first");  // kept from wordings.dat
-  EXPECT_EQ(Wording(u"new"), u"N");
-  EXPECT_EQ(Wording(u"abc"), u"A");
+  EXPECT_EQ(Wording(WT("text")), WT("first"));  // kept from wordings.dat
+  EXPECT_EQ(Wording(WT("new")), WT("N"));
+  EXPECT_EQ(Wording(WT("abc")), WT("A"));
   EXPECT_TRUE(std::filesystem::exists(CacheFile(kPatterns)));
 }
 
 TEST_F(WordingCache, PatternOrderTurnsWithTheCacheFileUntilTheMemoKnowsTheKey) {
   Load();
-  EXPECT_EQ(Wording(u"abc"), u"AB");  // from the documents: the last inserted pattern first
+  EXPECT_EQ(Wording(WT("abc")), WT("AB"));  // from the documents: the last inserted pattern first
   store_.reset();
   // index.dat now holds abc -> ab*; without it the store read from wordings_wc.dat tries a* first.
   ASSERT_TRUE(std::filesystem::remove(CacheFile(kIndex)));
   Load();
-  EXPECT_EQ(Wording(u"abc"), u"A");
-  EXPECT_EQ(Wording(u"abd"), u"A");
+  EXPECT_EQ(Wording(WT("abc")), WT("A"));
+  EXPECT_EQ(Wording(WT("abd")), WT("A"));
   store_.reset();
-  EXPECT_EQ(CacheContent(u"wording\\TOLVA FX-3000\\index.dat"), u"abc=a*;abd=a*;");
+  EXPECT_EQ(CacheContent(WT("wording\\TOLVA FX-3000\\index.dat")), WT("abc=a*;abd=a*;"));
   Load();
-  EXPECT_EQ(Wording(u"abd"), u"A");
+  EXPECT_EQ(Wording(WT("abd")), WT("A"));
 }
 
 TEST_F(WordingCache, StoresOfOneModelShareTheMemoAndTheLastOneWritesIt) {
   std::unique_ptr<LangDB> first(MakeStore());
   std::unique_ptr<LangDB> second(MakeStore());  // its patterns come from wordings_wc.dat
-  EXPECT_EQ(std::u16string(first->GetWording(u"abc", 0)), u"AB");
-  EXPECT_EQ(std::u16string(second->GetWording(u"xyz", 0)), u"");
-  EXPECT_EQ(std::u16string(second->GetWording(u"abc", 0)), u"AB");  // as the memo says
+  EXPECT_EQ(WString(first->GetWording(WT("abc"), 0)), WT("AB"));
+  EXPECT_EQ(WString(second->GetWording(WT("xyz"), 0)), WT(""));
+  EXPECT_EQ(WString(second->GetWording(WT("abc"), 0)), WT("AB"));  // as the memo says
   first.reset();
   EXPECT_FALSE(std::filesystem::exists(CacheFile(kIndex)));
   second.reset();
-  EXPECT_EQ(CacheContent(u"wording\\TOLVA FX-3000\\index.dat"), u"abc=ab*;xyz=;");
+  EXPECT_EQ(CacheContent(WT("wording\\TOLVA FX-3000\\index.dat")), WT("abc=ab*;xyz=;"));
 
   // Unchanged memos are not written again.
   std::filesystem::remove(CacheFile(kIndex));
   Load();
-  EXPECT_EQ(Wording(u"text"), u"first");
+  EXPECT_EQ(Wording(WT("text")), WT("first"));
   store_.reset();
   EXPECT_FALSE(std::filesystem::exists(CacheFile(kIndex)));
 }
@@ -108,23 +109,23 @@ TEST_F(WordingCache, StoresOfOneModelShareTheMemoAndTheLastOneWritesIt) {
 TEST_F(WordingCache, AnotherLanguageUsesThePatternTheMemoHolds) {
   archive_.entries["metadata/wording/common/japanese.json"] = R"({"b*": "B"})";
   std::unique_ptr<LangDB> english(MakeStore());
-  EXPECT_EQ(std::u16string(english->GetWording(u"abc", 0)), u"AB");
-  caps_db_.values[u"displaylanguage"] = u"japanese";
+  EXPECT_EQ(WString(english->GetWording(WT("abc"), 0)), WT("AB"));
+  caps_db_.values[WT("displaylanguage")] = WT("japanese");
   std::unique_ptr<LangDB> japanese(MakeStore());
   // The memo's ab* is not among its patterns, and it does not walk them itself.
-  EXPECT_EQ(std::u16string(japanese->GetWording(u"abc", 0)), u"");
-  EXPECT_EQ(std::u16string(japanese->GetWording(u"bcd", 0)), u"B");
+  EXPECT_EQ(WString(japanese->GetWording(WT("abc"), 0)), WT(""));
+  EXPECT_EQ(WString(japanese->GetWording(WT("bcd"), 0)), WT("B"));
 }
 
 TEST_F(WordingCache, NamesThatWouldLeaveTheirFolderGetNoCacheFiles) {
-  caps_db_.model = u"..";
+  caps_db_.model = WT("..");
   archive_.entries["metadata/wording/../english.json"] = R"({"model": "dots"})";
   Load();
-  EXPECT_EQ(Wording(u"text"), u"first");
-  EXPECT_EQ(Wording(u"abc"), u"AB");
+  EXPECT_EQ(Wording(WT("text")), WT("first"));
+  EXPECT_EQ(Wording(WT("abc")), WT("AB"));
   store_.reset();
-  caps_db_.model = u"TOLVA FX-3000";
-  caps_db_.values[u"displaylanguage"] = u"..";
+  caps_db_.model = WT("TOLVA FX-3000");
+  caps_db_.values[WT("displaylanguage")] = WT("..");
   Load();
   store_.reset();
   std::size_t files = 0;

@@ -27,7 +27,7 @@ constexpr char kDocument[] = R"({"common": {
 }})";
 
 struct MediaType {
-  std::u16string name, job, pdl;
+  WString name, job, pdl;
   std::uint32_t first, second;
 };
 
@@ -47,11 +47,11 @@ Bytes CacheContent(const std::vector<MediaType>& types, std::uint64_t count) {
   return Bytes(buffer.Content().begin(), buffer.Content().end());
 }
 
-const std::vector<MediaType> kCompiled = {{u"plain", u"PLAIN", u"MT=1", 1, 2},
-                                          {u"thick", u"", u"", 0, 0},
-                                          {u"zeta", u"", u"MT=9", 0xFFFFFFFF, 0xFFFFFFFF}};
+const std::vector<MediaType> kCompiled = {{WT("plain"), WT("PLAIN"), WT("MT=1"), 1, 2},
+                                          {WT("thick"), WT(""), WT(""), 0, 0},
+                                          {WT("zeta"), WT(""), WT("MT=9"), 0xFFFFFFFF, 0xFFFFFFFF}};
 
-std::u16string Text(const char16_t* text) { return text ? text : u"(null)"; }
+WString Text(const WCHAR* text) { return text ? text : WT("(null)"); }
 
 class MediaTypeDBTest : public testing::MetadataArchiveFixture {
  protected:
@@ -59,7 +59,7 @@ class MediaTypeDBTest : public testing::MetadataArchiveFixture {
     return std::unique_ptr<MediaTypeDB>(
         MediaTypeDB::Create(config_, &lock_, printer_.get(), false));
   }
-  std::u16string CachePath() { return CommonFolder() + u"mediatype_information.dat"; }
+  WString CachePath() { return CommonFolder() + WT("mediatype_information.dat"); }
   Bytes CacheFile() {
     Bytes bytes;
     LockedReadFile(CachePath(), bytes);
@@ -75,52 +75,52 @@ TEST_F(MediaTypeDBTest, AnswersEachMediaTypeByItsExactName) {
   WriteArchive({ArchiveFile("metadata/config/mediatype_information.json", kDocument)});
   const auto db = Make();
   ASSERT_TRUE(db);
-  EXPECT_EQ(Text(db->GetJobCmd(u"plain")), u"PLAIN");
-  EXPECT_EQ(Text(db->GetPdlCmd(u"plain")), u"MT=1");
+  EXPECT_EQ(Text(db->GetJobCmd(WT("plain"))), WT("PLAIN"));
+  EXPECT_EQ(Text(db->GetPdlCmd(WT("plain"))), WT("MT=1"));
   DWORD first = 7, second = 7;
-  EXPECT_TRUE(db->GetLogId(u"plain", &first, &second));
+  EXPECT_TRUE(db->GetLogId(WT("plain"), &first, &second));
   EXPECT_EQ(first, 1u);
   EXPECT_EQ(second, 2u);
   // A logid of three elements gives 0, 0; the types after it keep their own pair.
-  EXPECT_TRUE(db->GetLogId(u"thick", &first, &second));
+  EXPECT_TRUE(db->GetLogId(WT("thick"), &first, &second));
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(second, 0u);
-  EXPECT_EQ(Text(db->GetJobCmd(u"thick")), u"");
-  EXPECT_TRUE(db->GetLogId(u"zeta", &first, &second));
+  EXPECT_EQ(Text(db->GetJobCmd(WT("thick"))), WT(""));
+  EXPECT_TRUE(db->GetLogId(WT("zeta"), &first, &second));
   EXPECT_EQ(first, 0xFFFFFFFFu);
   EXPECT_EQ(second, 0xFFFFFFFFu);
 
-  EXPECT_EQ(db->GetJobCmd(u"Plain"), nullptr);
-  EXPECT_EQ(db->GetPdlCmd(u"plai"), nullptr);
-  EXPECT_FALSE(db->GetLogId(u"PLAIN", &first, &second));
+  EXPECT_EQ(db->GetJobCmd(WT("Plain")), nullptr);
+  EXPECT_EQ(db->GetPdlCmd(WT("plai")), nullptr);
+  EXPECT_FALSE(db->GetLogId(WT("PLAIN"), &first, &second));
   EXPECT_EQ(db->GetJobCmd(nullptr), nullptr);
   EXPECT_EQ(db->GetPdlCmd(nullptr), nullptr);
   EXPECT_FALSE(db->GetLogId(nullptr, &first, &second));
-  EXPECT_FALSE(db->GetLogId(u"plain", nullptr, &second));
-  EXPECT_FALSE(db->GetLogId(u"plain", &first, nullptr));
+  EXPECT_FALSE(db->GetLogId(WT("plain"), nullptr, &second));
+  EXPECT_FALSE(db->GetLogId(WT("plain"), &first, nullptr));
 
   db->SetPlatformType(true);
   EXPECT_TRUE(db->platform());
-  EXPECT_EQ(Text(db->GetJobCmd(u"plain")), u"PLAIN");
+  EXPECT_EQ(Text(db->GetJobCmd(WT("plain"))), WT("PLAIN"));
 }
 
 TEST_F(MediaTypeDBTest, WritesTheCacheFileWithTheArchiveTime) {
   WriteArchive({ArchiveFile("metadata/config/mediatype_information.json", kDocument)});
-  EXPECT_EQ(Text(Make()->GetJobCmd(u"plain")), u"PLAIN");
+  EXPECT_EQ(Text(Make()->GetJobCmd(WT("plain"))), WT("PLAIN"));
   EXPECT_EQ(CacheFile(), CacheContent(kCompiled, 3));
   EXPECT_EQ(LockedGetFileStamp(CachePath()), ArchiveTime());
 }
 
 TEST_F(MediaTypeDBTest, ACurrentCacheIsReadWithoutTheDocument) {
   WriteArchive({ArchiveFile("metadata/config/mediatype_information.json", kDocument)});
-  WriteCache(CacheContent({{u"cached", u"C", u"P", 5, 6}}, 1), ArchiveTime());
+  WriteCache(CacheContent({{WT("cached"), WT("C"), WT("P"), 5, 6}}, 1), ArchiveTime());
   const auto db = Make();
-  EXPECT_EQ(Text(db->GetJobCmd(u"cached")), u"C");
-  EXPECT_EQ(db->GetJobCmd(u"plain"), nullptr);
+  EXPECT_EQ(Text(db->GetJobCmd(WT("cached"))), WT("C"));
+  EXPECT_EQ(db->GetJobCmd(WT("plain")), nullptr);
 }
 
 TEST_F(MediaTypeDBTest, AStaleBrokenOrShortCacheIsBuiltAnew) {
-  const Bytes other = CacheContent({{u"cached", u"C", u"P", 5, 6}}, 1);
+  const Bytes other = CacheContent({{WT("cached"), WT("C"), WT("P"), 5, 6}}, 1);
   Bytes broken = other;
   broken[10] ^= 1;
   struct Case {
@@ -131,14 +131,14 @@ TEST_F(MediaTypeDBTest, AStaleBrokenOrShortCacheIsBuiltAnew) {
   const Case cases[] = {
       {"time differs", other, {2020, 1, 1, 0, 0, 0}},
       {"checksum fails", broken, {}},
-      {"fewer records than counted", CacheContent({{u"cached", u"C", u"P", 5, 6}}, 2), {}},
-      {"a huge count", CacheContent({{u"cached", u"C", u"P", 5, 6}}, 1ull << 60), {}},
+      {"fewer records than counted", CacheContent({{WT("cached"), WT("C"), WT("P"), 5, 6}}, 2), {}},
+      {"a huge count", CacheContent({{WT("cached"), WT("C"), WT("P"), 5, 6}}, 1ull << 60), {}},
       {"no log identifiers",
        [] {
          SerialBuffer buffer;
          buffer.Init(64);
          buffer.WriteUInt64(1);
-         for (int i = 0; i < 3; ++i) buffer.WriteWideString(u"cached");
+         for (int i = 0; i < 3; ++i) buffer.WriteWideString(WT("cached"));
          buffer.Finish();
          return Bytes(buffer.Content().begin(), buffer.Content().end());
        }(),
@@ -151,8 +151,8 @@ TEST_F(MediaTypeDBTest, AStaleBrokenOrShortCacheIsBuiltAnew) {
     SCOPED_TRACE(c.name);
     WriteCache(c.content, c.time.year ? c.time : ArchiveTime());
     const auto db = Make();
-    EXPECT_EQ(Text(db->GetJobCmd(u"plain")), u"PLAIN");
-    EXPECT_EQ(db->GetJobCmd(u"cached"), nullptr);
+    EXPECT_EQ(Text(db->GetJobCmd(WT("plain"))), WT("PLAIN"));
+    EXPECT_EQ(db->GetJobCmd(WT("cached")), nullptr);
     EXPECT_EQ(CacheFile(), CacheContent(kCompiled, 3));
     EXPECT_EQ(LockedGetFileStamp(CachePath()), ArchiveTime());
   }
@@ -162,50 +162,51 @@ TEST_F(MediaTypeDBTest, ACacheThatCannotBeWrittenStillServes) {
   WriteArchive({ArchiveFile("metadata/config/mediatype_information.json", kDocument)});
   ASSERT_TRUE(LockedCreateDirectoryTree(CachePath()));  // a folder in the file's place
   const auto db = Make();
-  EXPECT_EQ(Text(db->GetPdlCmd(u"zeta")), u"MT=9");
-  EXPECT_EQ(Text(db->GetJobCmd(u"plain")), u"PLAIN");
+  EXPECT_EQ(Text(db->GetPdlCmd(WT("zeta"))), WT("MT=9"));
+  EXPECT_EQ(Text(db->GetJobCmd(WT("plain"))), WT("PLAIN"));
 }
 
 TEST_F(MediaTypeDBTest, AnIllegalDocumentAnswersNothingAndIsTriedAgain) {
   WriteArchive({ArchiveFile("metadata/config/mediatype_information.json",
                             R"({"common": {"plain": {"jobcmd": "PLAIN"}}, "more": {}})")});
   const auto db = Make();
-  EXPECT_EQ(db->GetJobCmd(u"plain"), nullptr);
+  EXPECT_EQ(db->GetJobCmd(WT("plain")), nullptr);
   DWORD first = 0, second = 0;
-  EXPECT_FALSE(db->GetLogId(u"plain", &first, &second));
+  EXPECT_FALSE(db->GetLogId(WT("plain"), &first, &second));
   EXPECT_FALSE(LockedFileExists(CachePath()));
 
   WriteArchive({ArchiveFile("metadata/config/mediatype_information.json", kDocument)},
                {2022, 2, 2, 2, 2, 2});
-  EXPECT_EQ(Text(db->GetJobCmd(u"plain")), u"PLAIN");
+  EXPECT_EQ(Text(db->GetJobCmd(WT("plain"))), WT("PLAIN"));
 }
 
 TEST_F(MediaTypeDBTest, WithoutTheDocumentNothingIsFound) {
   WriteArchive({ArchiveFile("metadata/config/other.json", "{}")});
-  EXPECT_EQ(Make()->GetJobCmd(u"plain"), nullptr);
+  EXPECT_EQ(Make()->GetJobCmd(WT("plain")), nullptr);
   // A single member other than "common" holds no table.
   WriteArchive({ArchiveFile("metadata/config/mediatype_information.json",
                             R"({"models": {"plain": {"jobcmd": "PLAIN"}}})")},
                {2022, 2, 2, 2, 2, 2});
-  EXPECT_EQ(Make()->GetJobCmd(u"plain"), nullptr);
+  EXPECT_EQ(Make()->GetJobCmd(WT("plain")), nullptr);
   EXPECT_EQ(CacheFile(), CacheContent({}, 0));
 }
 
 using MediaTypeDBFromFactory = testing::SampleCapsDBFixture;
 
 TEST_F(MediaTypeDBFromFactory, ThePlatformFlagNeedsTheItemToReadTwo) {
-  for (const char16_t* value : {u"2", u"3", static_cast<const char16_t*>(nullptr)}) {
-    SCOPED_TRACE(value ? std::string(value, value + std::u16string_view(value).size()) : "none");
+  for (const WCHAR* value : {WT("2"), WT("3"), static_cast<const WCHAR*>(nullptr)}) {
+    SCOPED_TRACE(value ? std::string(value, value + WStringView(value).size()) : "none");
     const std::unique_ptr<MetaData> metadata(
         MetaData::Create(config_, &lock_, printer_.get(), &options_, binder_.get()));
     ASSERT_TRUE(metadata);
     ASSERT_TRUE(metadata->GetCapsDB());
     if (value) {
-      ASSERT_TRUE(metadata->GetCapsDB()->SetItemCurrentValue(u"controllerplatformtype", value, 0));
+      ASSERT_TRUE(
+          metadata->GetCapsDB()->SetItemCurrentValue(WT("controllerplatformtype"), value, 0));
     }
     MediaTypeDB* db = metadata->GetMediaTypeDB();
     ASSERT_TRUE(db);
-    EXPECT_EQ(db->platform(), value && std::u16string(value) == u"2");
+    EXPECT_EQ(db->platform(), value && WString(value) == WT("2"));
     EXPECT_EQ(metadata->GetMediaTypeDB(), db);
   }
 }

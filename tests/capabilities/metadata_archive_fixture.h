@@ -15,6 +15,7 @@
 #include "api/module_lock.h"
 #include "capabilities/metadata_archive.h"
 #include "core/locked_file.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"
 #include "support/scoped_machine.h"
@@ -24,8 +25,8 @@ namespace faxapi::testing {
 
 class MetadataArchiveFixture : public ::testing::Test {
  protected:
-  static constexpr char16_t kPrinterName[] = u"Fax";
-  static constexpr char16_t kArchive[] = u"C:\\Drv\\meta.cfz";
+  static constexpr WCHAR kPrinterName[] = WT("Fax");
+  static constexpr WCHAR kArchive[] = WT("C:\\Drv\\meta.cfz");
 
   // The configuration module and its ini file, and the printer "Fax" without a device mode.
   void Install() {
@@ -34,21 +35,21 @@ class MetadataArchiveFixture : public ::testing::Test {
     fs::create_directories(folder);
     fs::copy_file(fs::path(FAXAPI_SAMPLE_DRIVER_DIR) / "tolvfxui.dll", folder / "tolvfxui.dll");
     std::ofstream(folder / "tolvfxcl.ini") << "[common_scope]\nArchive_FileName=meta.cfz\n";
-    config_ = LoadLibraryExW(u"C:\\Drv\\tolvfxui.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    config_ = LoadLibraryExW(WT("C:\\Drv\\tolvfxui.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(config_);
     AddFaxPrinter(kPrinterName);
-    SetPrinterText(kPrinterName, u"common_scope::PrinterDirectoryName", u"Fax");
+    SetPrinterText(kPrinterName, WT("common_scope::PrinterDirectoryName"), WT("Fax"));
     printer_.reset(PrinterHandle::Create(kPrinterName));
     ASSERT_TRUE(printer_);
   }
 
   // Another printer on the fax driver with the device mode given (none when empty).
-  static std::unique_ptr<PrinterHandle> AddPrinter(const std::u16string& name,
+  static std::unique_ptr<PrinterHandle> AddPrinter(const WString& name,
                                                    const std::vector<std::uint8_t>& device_mode) {
     winapi_internal::spooler::Printer printer;
     printer.name = name;
     printer.driver = kFaxDriverName;
-    printer.port = u"FILE:";
+    printer.port = WT("FILE:");
     printer.device_mode = device_mode;
     InstallPrinter(printer);
     return std::unique_ptr<PrinterHandle>(PrinterHandle::Create(name.c_str()));
@@ -69,7 +70,7 @@ class MetadataArchiveFixture : public ::testing::Test {
     ASSERT_TRUE(LockedSetFileStamp(kArchive, time));
   }
   DateTimeStamp ArchiveTime() { return LockedGetFileStamp(kArchive); }
-  std::u16string CommonFolder() { return DriverCommonFolder(printer_.get()); }
+  WString CommonFolder() { return DriverCommonFolder(printer_.get()); }
 
   ScopedMachine machine_;
   HMODULE config_ = nullptr;

@@ -63,16 +63,16 @@ TEST_F(MetaDataOverSample, UserAuthenticationNeedsBothSwitchesOn) {
   CapsDBIF* caps_db = metadata->GetCapsDB();
   ASSERT_TRUE(caps_db);
   struct Case {
-    const char16_t* qvm;
-    const char16_t* authentication;
+    const WCHAR* qvm;
+    const WCHAR* authentication;
     bool on;
   };
-  for (const Case& c : {Case{u"off", u"off", false}, Case{u"on", u"off", false},
-                        Case{u"off", u"on", false}, Case{u"on", u"on", true}}) {
-    ASSERT_TRUE(caps_db->SetItemCurrentValue(u"qvm", c.qvm, 0));
-    ASSERT_TRUE(caps_db->SetItemCurrentValue(u"userauthentication", c.authentication, 0));
+  for (const Case& c : {Case{WT("off"), WT("off"), false}, Case{WT("on"), WT("off"), false},
+                        Case{WT("off"), WT("on"), false}, Case{WT("on"), WT("on"), true}}) {
+    ASSERT_TRUE(caps_db->SetItemCurrentValue(WT("qvm"), c.qvm, 0));
+    ASSERT_TRUE(caps_db->SetItemCurrentValue(WT("userauthentication"), c.authentication, 0));
     EXPECT_EQ(IsUserAuthenticationOn(caps_db), c.on)
-        << (c.qvm == std::u16string(u"on")) << (c.authentication == std::u16string(u"on"));
+        << (c.qvm == WString(WT("on"))) << (c.authentication == WString(WT("on")));
   }
   EXPECT_FALSE(IsUserAuthenticationOn(nullptr));
   const SampleCDB_Counts counts = SampleCounts();
@@ -81,13 +81,13 @@ TEST_F(MetaDataOverSample, UserAuthenticationNeedsBothSwitchesOn) {
 
 // A value reader that knows only "qvm", which is "on".
 WCHAR* OnlyQvm(void*, const WCHAR* name) {
-  if (std::u16string(name) != u"qvm") return nullptr;
-  return new WCHAR[3]{u'o', u'n', u'\0'};
+  if (WString(name) != WT("qvm")) return nullptr;
+  return new WCHAR[3]{WT('o'), WT('n'), WT('\0')};
 }
 void FreeValue(WCHAR* text) { delete[] text; }
 
 TEST(UserAuthentication, AMissingValueIsOff) {
-  std::unique_ptr<DummyCapsDB> caps_db(DummyCapsDB::Create(u"MODEL"));
+  std::unique_ptr<DummyCapsDB> caps_db(DummyCapsDB::Create(WT("MODEL")));
   CapsValueAccess access{nullptr, &OnlyQvm, &FreeValue, nullptr, nullptr};
   caps_db->SetValueAccess(&access);
   EXPECT_FALSE(IsUserAuthenticationOn(caps_db.get()));

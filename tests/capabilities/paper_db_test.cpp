@@ -63,25 +63,23 @@ struct Values {
     return text;
   }
   static void Free(WCHAR* text) { delete[] text; }
-  std::map<std::u16string, std::u16string> map;
+  std::map<WString, WString> map;
 };
 
-void WriteText(SerialBuffer& buffer, const std::u16string& text) {
-  buffer.WriteWideString(text.c_str());
-}
+void WriteText(SerialBuffer& buffer, const WString& text) { buffer.WriteWideString(text.c_str()); }
 
 Bytes Finished(SerialBuffer& buffer) {
   EXPECT_TRUE(buffer.Finish());
   return Bytes(buffer.Content().begin(), buffer.Content().end());
 }
 
-std::u16string Text(const char16_t* text) { return text ? text : u"(null)"; }
+WString Text(const WCHAR* text) { return text ? text : WT("(null)"); }
 
 class PaperDBTest : public testing::MetadataArchiveFixture {
  protected:
   void SetUp() override {
     MetadataArchiveFixture::SetUp();
-    dummy_.reset(DummyCapsDB::Create(u"MODEL"));
+    dummy_.reset(DummyCapsDB::Create(WT("MODEL")));
     dummy_->SetValueAccess(&access_);
     WriteArchive({ArchiveFile("metadata/paper/paper.json", kPaperDocument),
                   ArchiveFile("metadata/paper/sizes.json", kSizesDocument),
@@ -91,12 +89,12 @@ class PaperDBTest : public testing::MetadataArchiveFixture {
   std::unique_ptr<PaperDB> Make() {
     return std::unique_ptr<PaperDB>(PaperDB::Create(config_, &lock_, printer_.get(), dummy_.get()));
   }
-  Bytes CacheFile(const std::u16string& name) {
+  Bytes CacheFile(const WString& name) {
     Bytes bytes;
-    LockedReadFile(CommonFolder() + u"paper\\" + name, bytes);
+    LockedReadFile(CommonFolder() + WT("paper\\") + name, bytes);
     return bytes;
   }
-  PaperExtent Size(PaperDB& db, const char16_t* name, std::int32_t unit, std::int16_t h = 0,
+  PaperExtent Size(PaperDB& db, const WCHAR* name, std::int32_t unit, std::int16_t h = 0,
                    std::int16_t v = 0, bool* answer = nullptr) {
     PaperExtent out{-1, -1};
     const bool ok = db.GetPaperSize(&out, nullptr, name, unit, h, v);
@@ -112,66 +110,68 @@ class PaperDBTest : public testing::MetadataArchiveFixture {
 TEST_F(PaperDBTest, RecordsByNameWithTheCustomPaperRecord) {
   const auto db = Make();
   ASSERT_TRUE(db);
-  EXPECT_EQ(Text(db->GetFeature()), u"papersize");
-  EXPECT_EQ(Text(db->GetSelector()), u"paperselect");
-  EXPECT_EQ(Text(db->GetJobCmd(u"a4")), u"PAPER=A4");
+  EXPECT_EQ(Text(db->GetFeature()), WT("papersize"));
+  EXPECT_EQ(Text(db->GetSelector()), WT("paperselect"));
+  EXPECT_EQ(Text(db->GetJobCmd(WT("a4"))), WT("PAPER=A4"));
   std::int32_t value = 0;
-  EXPECT_TRUE(db->GetPdlCmd(u"a4", &value));
+  EXPECT_TRUE(db->GetPdlCmd(WT("a4"), &value));
   EXPECT_EQ(value, 9);
-  EXPECT_TRUE(db->GetLogId(u"a4", &value));
+  EXPECT_TRUE(db->GetLogId(WT("a4"), &value));
   EXPECT_EQ(value, 40);
-  EXPECT_EQ(Text(db->GetLogStr(u"a4")), u"A4");
-  EXPECT_TRUE(db->GetPdlCmd(u"synchrocut_a4", &value));
+  EXPECT_EQ(Text(db->GetLogStr(WT("a4"))), WT("A4"));
+  EXPECT_TRUE(db->GetPdlCmd(WT("synchrocut_a4"), &value));
   EXPECT_EQ(value, 0);  // not an integer
-  EXPECT_EQ(Text(db->GetLogStr(u"synchrocut_a4")), u"");
+  EXPECT_EQ(Text(db->GetLogStr(WT("synchrocut_a4"))), WT(""));
 
   // Job and page-description commands of a custom paper are those of "custompapersize"; its
   // log identifier and text need its own record.
-  EXPECT_EQ(Text(db->GetJobCmd(u"custompapersize2")), u"PAPER=CUSTOM");
-  EXPECT_TRUE(db->GetPdlCmd(u"custompapersize2", &value));
+  EXPECT_EQ(Text(db->GetJobCmd(WT("custompapersize2"))), WT("PAPER=CUSTOM"));
+  EXPECT_TRUE(db->GetPdlCmd(WT("custompapersize2"), &value));
   EXPECT_EQ(value, 256);
-  EXPECT_FALSE(db->GetLogId(u"custompapersize2", &value));
-  EXPECT_EQ(db->GetLogStr(u"custompapersize2"), nullptr);
-  EXPECT_TRUE(db->GetLogId(u"custompapersize3", &value));
+  EXPECT_FALSE(db->GetLogId(WT("custompapersize2"), &value));
+  EXPECT_EQ(db->GetLogStr(WT("custompapersize2")), nullptr);
+  EXPECT_TRUE(db->GetLogId(WT("custompapersize3"), &value));
   EXPECT_EQ(value, 93);
-  EXPECT_EQ(Text(db->GetJobCmd(u"custompapersize3")), u"PAPER=CUSTOM");
+  EXPECT_EQ(Text(db->GetJobCmd(WT("custompapersize3"))), WT("PAPER=CUSTOM"));
 
-  EXPECT_EQ(db->GetJobCmd(u"A4"), nullptr);
-  EXPECT_FALSE(db->GetPdlCmd(u"A4", &value));
-  EXPECT_FALSE(db->GetPdlCmd(u"a4", nullptr));
+  EXPECT_EQ(db->GetJobCmd(WT("A4")), nullptr);
+  EXPECT_FALSE(db->GetPdlCmd(WT("A4"), &value));
+  EXPECT_FALSE(db->GetPdlCmd(WT("a4"), nullptr));
   EXPECT_EQ(db->GetJobCmd(nullptr), nullptr);
 }
 
 TEST_F(PaperDBTest, TheCacheFilesHoldTheCompiledDocuments) {
   const auto db = Make();
   PaperExtent out{};
-  ASSERT_TRUE(db->GetPaperSize(&out, nullptr, u"a4", kPaperUnitMillimetre, 0, 0));
+  ASSERT_TRUE(db->GetPaperSize(&out, nullptr, WT("a4"), kPaperUnitMillimetre, 0, 0));
 
   SerialBuffer paper;
   paper.Init(64);
-  for (const auto* text : {u"papersize", u"paperselect", u"sizes"}) WriteText(paper, text);
+  for (const auto* text : {WT("papersize"), WT("paperselect"), WT("sizes")}) WriteText(paper, text);
   paper.WriteUInt16(3);
-  for (const auto* name : {u"a4", u"custompapersize", u"synchrocut_a4"}) WriteText(paper, name);
+  for (const auto* name : {WT("a4"), WT("custompapersize"), WT("synchrocut_a4")})
+    WriteText(paper, name);
   struct Record {
-    const char16_t* jobcmd;
+    const WCHAR* jobcmd;
     std::uint32_t pdlcmd, logid;
-    const char16_t* logstr;
+    const WCHAR* logstr;
   };
-  for (const Record& r : {Record{u"PAPER=A4", 9, 40, u"A4"}, Record{u"PAPER=CUSTOM", 256, 90, u"C"},
-                          Record{u"PAPER=SC", 0, 41, u""}}) {
+  for (const Record& r :
+       {Record{WT("PAPER=A4"), 9, 40, WT("A4")}, Record{WT("PAPER=CUSTOM"), 256, 90, WT("C")},
+        Record{WT("PAPER=SC"), 0, 41, WT("")}}) {
     WriteText(paper, r.jobcmd);
     paper.WriteUInt32(r.pdlcmd);
     paper.WriteUInt32(r.logid);
     WriteText(paper, r.logstr);
   }
   paper.WriteUInt16(1);
-  WriteText(paper, u"custompapersize3");
-  WriteText(paper, u"PAPER=C3");
+  WriteText(paper, WT("custompapersize3"));
+  WriteText(paper, WT("PAPER=C3"));
   paper.WriteUInt32(3);
   paper.WriteUInt32(93);
-  WriteText(paper, u"C3");
-  EXPECT_EQ(CacheFile(u"paper.dat"), Finished(paper));
-  EXPECT_EQ(LockedGetFileStamp(CommonFolder() + u"paper\\paper.dat"), ArchiveTime());
+  WriteText(paper, WT("C3"));
+  EXPECT_EQ(CacheFile(WT("paper.dat")), Finished(paper));
+  EXPECT_EQ(LockedGetFileStamp(CommonFolder() + WT("paper\\paper.dat")), ArchiveTime());
 
   // Units mm, inch, point, then the pixel units of the first standard paper in its order.
   SerialBuffer sizes;
@@ -179,8 +179,8 @@ TEST_F(PaperDBTest, TheCacheFilesHoldTheCompiledDocuments) {
   sizes.WriteUInt16(2);
   for (std::uint16_t r : {300, 300, 600, 600}) sizes.WriteUInt16(r);
   sizes.WriteUInt16(2);
-  WriteText(sizes, u"a4");
-  WriteText(sizes, u"letter");
+  WriteText(sizes, WT("a4"));
+  WriteText(sizes, WT("letter"));
   const std::vector<std::vector<std::int32_t>> rows = {
       {210, 297, 4, 5, 202, 287}, {827, 1169, 0, 0, 0, 0},  {595, 842, 0, 0, 0, 0},
       {2480, 3508, 0, 0, 0, 0},   {4960, 7016, 0, 0, 0, 0}, {216, 279, 0, 0, 0, 0},
@@ -190,29 +190,31 @@ TEST_F(PaperDBTest, TheCacheFilesHoldTheCompiledDocuments) {
     for (std::int32_t value : row) sizes.WriteUInt32(static_cast<std::uint32_t>(value));
   }
   sizes.WriteUInt16(3);
-  for (const auto* name : {u"custompapersize", u"synchrocut_a4", u"synchrocut_customwidth"}) {
+  for (const auto* name :
+       {WT("custompapersize"), WT("synchrocut_a4"), WT("synchrocut_customwidth")}) {
     WriteText(sizes, name);
   }
   struct Entry {
-    const char16_t *width, *height;
+    const WCHAR *width, *height;
     std::uint32_t x, y;
   };
-  const Entry none{u"", u"", 0, 0};
-  for (const Entry& e : {Entry{u"w", u"h", 1, 2}, Entry{u"customwidth", u"customheight", 10, 20},
-                         none, none, none, none, Entry{u"827", u"cutlength", 0, 0}, none, none,
-                         none, none, Entry{u"cutwidth", u"cutlength", 0, 0}, none, none, none}) {
+  const Entry none{WT(""), WT(""), 0, 0};
+  for (const Entry& e :
+       {Entry{WT("w"), WT("h"), 1, 2}, Entry{WT("customwidth"), WT("customheight"), 10, 20}, none,
+        none, none, none, Entry{WT("827"), WT("cutlength"), 0, 0}, none, none, none, none,
+        Entry{WT("cutwidth"), WT("cutlength"), 0, 0}, none, none, none}) {
     WriteText(sizes, e.width);
     WriteText(sizes, e.height);
     sizes.WriteUInt32(e.x);
     sizes.WriteUInt32(e.y);
   }
-  EXPECT_EQ(CacheFile(u"sizes.dat"), Finished(sizes));
+  EXPECT_EQ(CacheFile(WT("sizes.dat")), Finished(sizes));
 
   // Another table keeps its own file.
-  ASSERT_TRUE(db->GetPaperSize(&out, u"other", u"b5", kPaperUnitMillimetre, 0, 0));
+  ASSERT_TRUE(db->GetPaperSize(&out, WT("other"), WT("b5"), kPaperUnitMillimetre, 0, 0));
   EXPECT_EQ(out.width, 182);
-  EXPECT_FALSE(CacheFile(u"other.dat").empty());
-  EXPECT_FALSE(CacheFile(u"sizes.dat").empty());
+  EXPECT_FALSE(CacheFile(WT("other.dat")).empty());
+  EXPECT_FALSE(CacheFile(WT("sizes.dat")).empty());
 }
 
 TEST_F(PaperDBTest, StandardSizesPageSizesAndOffsetsByUnit) {
@@ -236,100 +238,101 @@ TEST_F(PaperDBTest, StandardSizesPageSizesAndOffsetsByUnit) {
   };
   for (const Case& c : cases) {
     bool answer = false;
-    const PaperExtent size = Size(*db, u"a4", c.unit, c.h, c.v, &answer);
+    const PaperExtent size = Size(*db, WT("a4"), c.unit, c.h, c.v, &answer);
     EXPECT_EQ(answer, c.found) << c.unit << " " << c.h << "x" << c.v;
     EXPECT_EQ(size.width, c.size.width) << c.unit << " " << c.h << "x" << c.v;
     EXPECT_EQ(size.height, c.size.height) << c.unit << " " << c.h << "x" << c.v;
   }
   PaperExtent out{};
-  ASSERT_TRUE(db->GetPageSize(&out, u"", u"a4", kPaperUnitMillimetre, 0, 0));
+  ASSERT_TRUE(db->GetPageSize(&out, WT(""), WT("a4"), kPaperUnitMillimetre, 0, 0));
   EXPECT_EQ(out.width, 202);
   EXPECT_EQ(out.height, 287);
-  ASSERT_TRUE(db->GetOffset(&out, u"sizes", u"a4", kPaperUnitMillimetre, 0, 0));
+  ASSERT_TRUE(db->GetOffset(&out, WT("sizes"), WT("a4"), kPaperUnitMillimetre, 0, 0));
   EXPECT_EQ(out.width, 4);
   EXPECT_EQ(out.height, 5);
   // A paper lacking a unit still has its row, of zeros.
-  ASSERT_TRUE(db->GetOffset(&out, nullptr, u"letter", kPaperUnitInch, 0, 0));
+  ASSERT_TRUE(db->GetOffset(&out, nullptr, WT("letter"), kPaperUnitInch, 0, 0));
   EXPECT_EQ(out.width, 0);
   bool answer = true;
-  const PaperExtent unknown = Size(*db, u"b4", kPaperUnitMillimetre, 0, 0, &answer);
+  const PaperExtent unknown = Size(*db, WT("b4"), kPaperUnitMillimetre, 0, 0, &answer);
   EXPECT_FALSE(answer);
   EXPECT_EQ(unknown.width, 0);
   EXPECT_EQ(unknown.height, 0);
-  EXPECT_FALSE(db->GetPaperSize(nullptr, nullptr, u"a4", 0, 0, 0));
-  EXPECT_FALSE(db->GetPaperSize(&out, u"missing", u"a4", 0, 0, 0));
+  EXPECT_FALSE(db->GetPaperSize(nullptr, nullptr, WT("a4"), 0, 0, 0));
+  EXPECT_FALSE(db->GetPaperSize(&out, WT("missing"), WT("a4"), 0, 0, 0));
   // A table name that would lead the cache file out of its folder names no table.
-  for (const char16_t* table : {u"..\\sizes", u"../sizes", u"C:sizes", u".."}) {
-    EXPECT_FALSE(db->GetPaperSize(&out, table, u"a4", 0, 0, 0));
+  for (const WCHAR* table : {WT("..\\sizes"), WT("../sizes"), WT("C:sizes"), WT("..")}) {
+    EXPECT_FALSE(db->GetPaperSize(&out, table, WT("a4"), 0, 0, 0));
   }
 }
 
 TEST_F(PaperDBTest, CustomSizesFromTheSettings) {
   // Records 1 and 2 are too short or unnamed; the third is custompapersize3.
-  values_.map[u"custompapersize_setting"] = u"a:b:1:2:3;x:y:11:12:13:14;c:d:850:1100:2159:2794";
-  values_.map[u"customwidth"] = u"500";
-  values_.map[u"customheight"] = u"700";
-  values_.map[u"cutwidth"] = u"610";
-  values_.map[u"cutlength"] = u"900";
+  values_.map[WT("custompapersize_setting")] =
+      WT("a:b:1:2:3;x:y:11:12:13:14;c:d:850:1100:2159:2794");
+  values_.map[WT("customwidth")] = WT("500");
+  values_.map[WT("customheight")] = WT("700");
+  values_.map[WT("cutwidth")] = WT("610");
+  values_.map[WT("cutlength")] = WT("900");
   const auto db = Make();
   struct Case {
-    const char16_t* name;
+    const WCHAR* name;
     std::int32_t unit;
     std::int16_t h, v;
     bool answer;
     PaperExtent size;
   };
   const Case cases[] = {
-      {u"custompapersize3", kPaperUnitInch, 0, 0, true, {850, 1100}},
-      {u"custompapersize3", kPaperUnitMillimetre, 0, 0, true, {2159, 2794}},
-      {u"custompapersize3", kPaperUnitPixel, 300, -1, true, {2550, 3300}},
-      {u"custompapersize2", kPaperUnitInch, 0, 0, true, {11, 12}},
-      {u"custompapersize1", kPaperUnitInch, 0, 0, false, {0, 0}},  // 5 fields
-      {u"custompapersize4", kPaperUnitInch, 0, 0, false, {0, 0}},
+      {WT("custompapersize3"), kPaperUnitInch, 0, 0, true, {850, 1100}},
+      {WT("custompapersize3"), kPaperUnitMillimetre, 0, 0, true, {2159, 2794}},
+      {WT("custompapersize3"), kPaperUnitPixel, 300, -1, true, {2550, 3300}},
+      {WT("custompapersize2"), kPaperUnitInch, 0, 0, true, {11, 12}},
+      {WT("custompapersize1"), kPaperUnitInch, 0, 0, false, {0, 0}},  // 5 fields
+      {WT("custompapersize4"), kPaperUnitInch, 0, 0, false, {0, 0}},
       // "custompapersize" itself is looked up as any other paper: its entry names the items.
-      {u"custompapersize", kPaperUnitInch, 0, 0, true, {500, 700}},
-      {u"synchrocut_a4", kPaperUnitInch, 0, 0, true, {827, 900}},
-      {u"synchrocut_a4", kPaperUnitPixel, 200, 100, true, {1654, 900}},
-      {u"synchrocut_customwidth", kPaperUnitInch, 0, 0, true, {610, 900}},
+      {WT("custompapersize"), kPaperUnitInch, 0, 0, true, {500, 700}},
+      {WT("synchrocut_a4"), kPaperUnitInch, 0, 0, true, {827, 900}},
+      {WT("synchrocut_a4"), kPaperUnitPixel, 200, 100, true, {1654, 900}},
+      {WT("synchrocut_customwidth"), kPaperUnitInch, 0, 0, true, {610, 900}},
   };
   for (const Case& c : cases) {
     bool answer = false;
     const PaperExtent size = Size(*db, c.name, c.unit, c.h, c.v, &answer);
-    const std::string trace(c.name, c.name + std::u16string_view(c.name).size());
+    const std::string trace(c.name, c.name + WStringView(c.name).size());
     EXPECT_EQ(answer, c.answer) << trace << " " << c.unit;
     EXPECT_EQ(size.width, c.size.width) << trace << " " << c.unit;
     EXPECT_EQ(size.height, c.size.height) << trace << " " << c.unit;
   }
   // Page size: the custom size less twice the offsets of the "custompapersize" entry.
   PaperExtent out{};
-  ASSERT_TRUE(db->GetPageSize(&out, nullptr, u"custompapersize3", kPaperUnitInch, 0, 0));
+  ASSERT_TRUE(db->GetPageSize(&out, nullptr, WT("custompapersize3"), kPaperUnitInch, 0, 0));
   EXPECT_EQ(out.width, 850 - 20);
   EXPECT_EQ(out.height, 1100 - 40);
-  ASSERT_TRUE(db->GetOffset(&out, nullptr, u"custompapersize3", kPaperUnitMillimetre, 0, 0));
+  ASSERT_TRUE(db->GetOffset(&out, nullptr, WT("custompapersize3"), kPaperUnitMillimetre, 0, 0));
   EXPECT_EQ(out.width, 1);
   EXPECT_EQ(out.height, 2);
 
-  values_.map[u"customwidth"] = u"50x";  // not a decimal integer: the computation ends
+  values_.map[WT("customwidth")] = WT("50x");  // not a decimal integer: the computation ends
   bool answer = true;
-  const PaperExtent size = Size(*db, u"custompapersize", kPaperUnitInch, 0, 0, &answer);
+  const PaperExtent size = Size(*db, WT("custompapersize"), kPaperUnitInch, 0, 0, &answer);
   EXPECT_FALSE(answer);
   EXPECT_EQ(size.width, 0);
   EXPECT_EQ(size.height, 0);
 }
 
 TEST_F(PaperDBTest, AStaleOrBrokenCacheIsBuiltAnew) {
-  const std::u16string path = CommonFolder() + u"paper\\paper.dat";
-  EXPECT_EQ(Text(Make()->GetJobCmd(u"a4")), u"PAPER=A4");
-  const Bytes built = CacheFile(u"paper.dat");
+  const WString path = CommonFolder() + WT("paper\\paper.dat");
+  EXPECT_EQ(Text(Make()->GetJobCmd(WT("a4"))), WT("PAPER=A4"));
+  const Bytes built = CacheFile(WT("paper.dat"));
   SerialBuffer other;
   other.Init(64);
-  for (const auto* text : {u"f", u"s", u"sizes"}) WriteText(other, text);
+  for (const auto* text : {WT("f"), WT("s"), WT("sizes")}) WriteText(other, text);
   other.WriteUInt16(1);
-  WriteText(other, u"a4");
-  WriteText(other, u"CACHED");
+  WriteText(other, WT("a4"));
+  WriteText(other, WT("CACHED"));
   other.WriteUInt32(1);
   other.WriteUInt32(2);
-  WriteText(other, u"x");
+  WriteText(other, WT("x"));
   other.WriteUInt16(0);
   const Bytes cached = Finished(other);
   Bytes broken = cached;
@@ -338,7 +341,7 @@ TEST_F(PaperDBTest, AStaleOrBrokenCacheIsBuiltAnew) {
 
   ASSERT_TRUE(LockedWriteFile(path, cached));
   ASSERT_TRUE(LockedSetFileStamp(path, ArchiveTime()));
-  EXPECT_EQ(Text(Make()->GetJobCmd(u"a4")), u"CACHED");  // a current cache is used
+  EXPECT_EQ(Text(Make()->GetJobCmd(WT("a4"))), WT("CACHED"));  // a current cache is used
 
   struct Case {
     const char* name;
@@ -352,8 +355,8 @@ TEST_F(PaperDBTest, AStaleOrBrokenCacheIsBuiltAnew) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(LockedWriteFile(path, c.content));
     ASSERT_TRUE(LockedSetFileStamp(path, c.time));
-    EXPECT_EQ(Text(Make()->GetJobCmd(u"a4")), u"PAPER=A4");
-    EXPECT_EQ(CacheFile(u"paper.dat"), built);
+    EXPECT_EQ(Text(Make()->GetJobCmd(WT("a4"))), WT("PAPER=A4"));
+    EXPECT_EQ(CacheFile(WT("paper.dat")), built);
     EXPECT_EQ(LockedGetFileStamp(path), ArchiveTime());
   }
 }
@@ -363,31 +366,32 @@ TEST_F(PaperDBTest, WithoutTheDocumentEveryOperationFailsAndTriesAgain) {
   const auto db = Make();
   EXPECT_EQ(db->GetFeature(), nullptr);
   PaperExtent out{};
-  EXPECT_FALSE(db->GetPaperSize(&out, u"sizes", u"a4", 0, 0, 0));
+  EXPECT_FALSE(db->GetPaperSize(&out, WT("sizes"), WT("a4"), 0, 0, 0));
   WriteArchive({ArchiveFile("metadata/paper/paper.json", kPaperDocument),
                 ArchiveFile("metadata/paper/sizes.json", kSizesDocument)},
                {2020, 3, 3, 3, 3, 3});
-  EXPECT_EQ(Text(db->GetFeature()), u"papersize");
-  EXPECT_TRUE(db->GetPaperSize(&out, nullptr, u"a4", 0, 0, 0));
+  EXPECT_EQ(Text(db->GetFeature()), WT("papersize"));
+  EXPECT_TRUE(db->GetPaperSize(&out, nullptr, WT("a4"), 0, 0, 0));
 }
 
 TEST(PaperSizeCreate, NeedsANameALockAndAPrinter) {
   ModuleLock lock;
   auto* printer = reinterpret_cast<PrinterHandle*>(&lock);  // never used
   EXPECT_THROW(PaperSize::Create(nullptr, &lock, printer, nullptr), std::invalid_argument);
-  EXPECT_THROW(PaperSize::Create(u"t", nullptr, printer, nullptr), std::invalid_argument);
-  EXPECT_THROW(PaperSize::Create(u"t", &lock, nullptr, nullptr), std::invalid_argument);
-  std::unique_ptr<PaperSize> table(PaperSize::Create(u"t", &lock, printer, nullptr));
+  EXPECT_THROW(PaperSize::Create(WT("t"), nullptr, printer, nullptr), std::invalid_argument);
+  EXPECT_THROW(PaperSize::Create(WT("t"), &lock, nullptr, nullptr), std::invalid_argument);
+  std::unique_ptr<PaperSize> table(PaperSize::Create(WT("t"), &lock, printer, nullptr));
   ASSERT_TRUE(table);
-  EXPECT_EQ(table->name(), u"t");
+  EXPECT_EQ(table->name(), WT("t"));
 }
 
 TEST(PaperDecimalInteger, TheWholeTextMustBeAnInteger) {
-  EXPECT_EQ(ParseDecimalInteger(u"850"), 850);
-  EXPECT_EQ(ParseDecimalInteger(u"-12"), -12);
-  EXPECT_EQ(ParseDecimalInteger(u"2147483647"), 2147483647);
-  EXPECT_EQ(ParseDecimalInteger(u"-2147483648"), -2147483647 - 1);
-  for (const char16_t* text : {u"", u"-", u"8 ", u" 8", u"8.5", u"+8", u"2147483648", u"0x10"}) {
+  EXPECT_EQ(ParseDecimalInteger(WT("850")), 850);
+  EXPECT_EQ(ParseDecimalInteger(WT("-12")), -12);
+  EXPECT_EQ(ParseDecimalInteger(WT("2147483647")), 2147483647);
+  EXPECT_EQ(ParseDecimalInteger(WT("-2147483648")), -2147483647 - 1);
+  for (const WCHAR* text :
+       {WT(""), WT("-"), WT("8 "), WT(" 8"), WT("8.5"), WT("+8"), WT("2147483648"), WT("0x10")}) {
     EXPECT_FALSE(ParseDecimalInteger(text));
   }
   EXPECT_FALSE(ParseDecimalInteger(nullptr));

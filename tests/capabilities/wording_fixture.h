@@ -15,6 +15,7 @@
 #include "api/module_lock.h"
 #include "capabilities/capsdb_if.h"
 #include "capabilities/lang_db.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "core/wide_text.h"
 #include "support/printers.h"
@@ -35,14 +36,13 @@ class MemoryWordingArchive : public WordingArchive {
  public:
   explicit MemoryWordingArchive(WordingArchiveData& data) : data_(data) {}
 
-  const Json::Value* GetDocument(const std::u16string& folder,
-                                 const std::u16string& name) override {
-    std::u16string key = folder;
-    for (char16_t& unit : key) {
-      if (unit == u'\\') unit = u'/';
+  const Json::Value* GetDocument(const WString& folder, const WString& name) override {
+    WString key = folder;
+    for (WCHAR& unit : key) {
+      if (unit == WT('\\')) unit = WT('/');
     }
-    if (!key.empty() && key.back() != u'/') key += u'/';
-    key += name.find(u'.') == std::u16string::npos ? name + u".json" : name;
+    if (!key.empty() && key.back() != WT('/')) key += WT('/');
+    key += name.find(WT('.')) == WString::npos ? name + WT(".json") : name;
     const std::string wanted = WideToUtf8(ToLowerAscii(key));
     for (const auto& [entry, text] : data_.entries) {
       if (WideToUtf8(ToLowerAscii(Utf8ToWide(entry))) != wanted) continue;
@@ -68,16 +68,16 @@ class MemoryWordingArchive : public WordingArchive {
 class WordingCapsDB : public CapsDBIF {
  public:
   struct Item {
-    std::u16string kind;  // "range" or "string"
+    WString kind;  // "range" or "string"
     std::int32_t minimum = 0;
     std::int32_t maximum = 0;
     std::uint32_t decimals = 0;
   };
 
-  std::optional<std::u16string> model = u"TOLVA FX-3000";
-  std::map<std::u16string, Item> items;
-  std::map<std::u16string, std::u16string> values;
-  std::map<std::pair<std::u16string, std::u16string>, std::u16string> display;
+  std::optional<WString> model = WT("TOLVA FX-3000");
+  std::map<WString, Item> items;
+  std::map<WString, WString> values;
+  std::map<std::pair<WString, WString>, WString> display;
   int outstanding = 0;
   int item_requests = 0;
 
@@ -101,12 +101,13 @@ class WordingCapsDB : public CapsDBIF {
                      found->second.decimals};
     record->string = {sizeof(CDB_StringData), found->second.minimum, found->second.maximum};
     record->item.kind = record->kind.c_str();
-    record->item.kind_data = record->kind == u"range" ? static_cast<const void*>(&record->range)
-                                                      : static_cast<const void*>(&record->string);
+    record->item.kind_data = record->kind == WT("range")
+                                 ? static_cast<const void*>(&record->range)
+                                 : static_cast<const void*>(&record->string);
     return &record->item;
   }
   WCHAR* GetDisplayString(const WCHAR* first, const WCHAR* second) override {
-    const auto found = display.find({first, second ? second : u""});
+    const auto found = display.find({first, second ? second : WT("")});
     return found == display.end() ? nullptr : Hand(found->second);
   }
   void* GetItemStaticInfo(const WCHAR*) override { return nullptr; }
@@ -134,12 +135,12 @@ class WordingCapsDB : public CapsDBIF {
  private:
   struct HandedItem {
     CDB_Item item{};  // first, so that the record's address is the item's
-    std::u16string kind;
+    WString kind;
     CDB_RangeData range{};
     CDB_StringData string{};
   };
 
-  WCHAR* Hand(const std::u16string& text) {
+  WCHAR* Hand(const WString& text) {
     ++outstanding;
     auto* copy = new WCHAR[text.size() + 1];
     std::copy(text.c_str(), text.c_str() + text.size() + 1, copy);
@@ -167,8 +168,8 @@ inline constexpr char kLocaleChoice[] = R"({
 class WordingTest : public ::testing::Test {
  protected:
   explicit WordingTest(unsigned ui_language = 0x0409) : machine_(MachineSettings(ui_language)) {
-    AddFaxPrinter(u"Fax");
-    printer_.reset(PrinterHandle::Create(u"Fax"));
+    AddFaxPrinter(WT("Fax"));
+    printer_.reset(PrinterHandle::Create(WT("Fax")));
     archive_.entries[kChoiceEntry] = kLocaleChoice;
   }
   ~WordingTest() override {
@@ -188,9 +189,9 @@ class WordingTest : public ::testing::Test {
   }
   void Load() { store_.reset(MakeStore()); }
   // The finished text as a copy; "(null)" for null.
-  std::u16string Wording(const char16_t* key, INT flags = 0) {
+  WString Wording(const WCHAR* key, INT flags = 0) {
     const WCHAR* text = store_->GetWording(key, flags);
-    return text ? text : u"(null)";
+    return text ? text : WT("(null)");
   }
   // The cache file's host path below the driver's common folder.
   std::filesystem::path CacheFile(const std::string& relative) const {

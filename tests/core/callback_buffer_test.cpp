@@ -93,29 +93,29 @@ TEST(WideBuffer, HoldsANulTerminatedText) {
   WideBuffer buffer;
   EXPECT_TRUE(buffer.IsEmpty());
   EXPECT_EQ(buffer.size(), 1u);
-  EXPECT_EQ(std::u16string(buffer.data()), u"");
-  buffer.Assign(u"Fax printer");
+  EXPECT_EQ(WString(buffer.data()), WT(""));
+  buffer.Assign(WT("Fax printer"));
   EXPECT_FALSE(buffer.IsEmpty());
   EXPECT_EQ(buffer.size(), 12u);
-  EXPECT_EQ(std::u16string(buffer.data()), u"Fax printer");
+  EXPECT_EQ(WString(buffer.data()), WT("Fax printer"));
   buffer.Assign(buffer.data() + 4);  // a text inside its own block
-  EXPECT_EQ(std::u16string(buffer.data()), u"printer");
-  buffer.Assign(u"");
+  EXPECT_EQ(WString(buffer.data()), WT("printer"));
+  buffer.Assign(WT(""));
   EXPECT_EQ(buffer.size(), 1u);
   EXPECT_TRUE(buffer.IsEmpty());
-  buffer.Assign(u"x");
+  buffer.Assign(WT("x"));
   buffer.Reset();
   EXPECT_TRUE(buffer.IsEmpty());
-  EXPECT_EQ(buffer.data()[0], u'\0');
+  EXPECT_EQ(buffer.data()[0], WT('\0'));
 
   WideBuffer original;
-  original.Assign(u"copy me");
+  original.Assign(WT("copy me"));
   WideBuffer copy(original);
   WideBuffer assigned;
   assigned = original;
-  original.Assign(u"changed");
-  EXPECT_EQ(std::u16string(copy.data()), u"copy me");
-  EXPECT_EQ(std::u16string(assigned.data()), u"copy me");
+  original.Assign(WT("changed"));
+  EXPECT_EQ(WString(copy.data()), WT("copy me"));
+  EXPECT_EQ(WString(assigned.data()), WT("copy me"));
 }
 
 }  // namespace

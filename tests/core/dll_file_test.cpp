@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedMachine;
 
-constexpr const WCHAR* kSibling = u"C:\\Drv\\Sibling\\tolvsib.dll";
+constexpr const WCHAR* kSibling = WT("C:\\Drv\\Sibling\\tolvsib.dll");
 
 class DllFileTest : public ::testing::Test {
  protected:
@@ -40,7 +40,7 @@ class DllFileTest : public ::testing::Test {
 TEST_F(DllFileTest, LoadsWithItsOwnDependencyAndFreesOnDestruction) {
   std::unique_ptr<DllFile> file(DllFile::Create(kSibling));
   ASSERT_TRUE(file);
-  EXPECT_EQ(std::u16string(file->path()), kSibling);
+  EXPECT_EQ(WString(file->path()), kSibling);
   EXPECT_EQ(file->module(), nullptr);  // nothing loaded at creation
   ASSERT_TRUE(file->Load());
   const HMODULE handle = file->module();
@@ -61,14 +61,14 @@ TEST_F(DllFileTest, SecondLoadKeepsOneReference) {
 
 TEST_F(DllFileTest, NullAndMissingFiles) {
   EXPECT_EQ(DllFile::Create(nullptr), nullptr);
-  std::unique_ptr<DllFile> missing(DllFile::Create(u"C:\\Drv\\none.dll"));
+  std::unique_ptr<DllFile> missing(DllFile::Create(WT("C:\\Drv\\none.dll")));
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->Load());
   EXPECT_EQ(missing->module(), nullptr);
   // A folder, as a missing ini key leaves it, loads nothing either.
-  std::unique_ptr<DllFile> folder(DllFile::Create(u"C:\\Drv\\Sibling\\"));
+  std::unique_ptr<DllFile> folder(DllFile::Create(WT("C:\\Drv\\Sibling\\")));
   EXPECT_FALSE(folder->Load());
-  std::unique_ptr<DllFile> empty(DllFile::Create(u""));
+  std::unique_ptr<DllFile> empty(DllFile::Create(WT("")));
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty->Load());
 }

@@ -42,12 +42,12 @@ TEST_F(DriverInfoTest, WithoutAPrinterTheFileNamesTheDriver) {
   const struct {
     const char* text;
     bool made;
-    std::u16string name;
+    WString name;
   } cases[] = {
-      {R"({"drivername": "TOLVA FAX Sample", "version": 3})", true, u"TOLVA FAX Sample"},
-      {R"({"drivername": 7})", true, u""},
-      {R"({"other": "x"})", true, u""},
-      {R"({"drivername": )", false, u""},
+      {R"({"drivername": "TOLVA FAX Sample", "version": 3})", true, WT("TOLVA FAX Sample")},
+      {R"({"drivername": 7})", true, WT("")},
+      {R"({"other": "x"})", true, WT("")},
+      {R"({"drivername": )", false, WT("")},
   };
   for (const auto& c : cases) {
     WriteDriverInfo(c.text);
@@ -62,8 +62,8 @@ TEST_F(DriverInfoTest, WithoutAPrinterTheFileNamesTheDriver) {
 }
 
 TEST_F(DriverInfoTest, WithAPrinterTheSpoolerNamesTheDriver) {
-  AddFaxPrinter(u"Fax");
-  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"Fax"));
+  AddFaxPrinter(WT("Fax"));
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(WT("Fax")));
   ASSERT_NE(printer, nullptr);
   WriteDriverInfo("not read");
   std::unique_ptr<DriverInfo> info(DriverInfo::Create(&lock_, nullptr, printer.get()));
@@ -74,13 +74,13 @@ TEST_F(DriverInfoTest, WithAPrinterTheSpoolerNamesTheDriver) {
 TEST_F(DriverInfoTest, LocalFolderAccessPassesPathsThrough) {
   LocalFolderAccess access;
   std::vector<std::uint8_t> bytes{'a', 'b'};
-  ASSERT_TRUE(access.WriteFile(u"sub\\data.bin", bytes));
+  ASSERT_TRUE(access.WriteFile(WT("sub\\data.bin"), bytes));
   EXPECT_TRUE(fs::exists(folder_ / "sub" / "data.bin"));
   std::vector<std::uint8_t> read;
-  ASSERT_TRUE(access.ReadFile(u".\\sub\\DATA.BIN", read));
+  ASSERT_TRUE(access.ReadFile(WT(".\\sub\\DATA.BIN"), read));
   EXPECT_EQ(read, bytes);
-  EXPECT_EQ(access.ListFiles(u"sub\\").size(), 1u);
-  EXPECT_NE(access.GetFileTime(u"sub\\data.bin").year, 1601);
+  EXPECT_EQ(access.ListFiles(WT("sub\\")).size(), 1u);
+  EXPECT_NE(access.GetFileTime(WT("sub\\data.bin")).year, 1601);
 }
 
 }  // namespace

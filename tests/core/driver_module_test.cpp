@@ -21,7 +21,7 @@ namespace spooler = winapi_internal::spooler;
 using testing::ScopedMachine;
 
 // A copy of the sample configuration module at a Windows path of the machine.
-void PlaceModule(const std::u16string& windows_path) {
+void PlaceModule(const WString& windows_path) {
   const auto host = winapi_internal::MapPath(windows_path);
   fs::create_directories(host->parent_path());
   fs::copy_file(fs::path(FAXAPI_SAMPLE_DRIVER_DIR) / "tolvfxui.dll", *host,
@@ -31,18 +31,18 @@ void PlaceModule(const std::u16string& windows_path) {
 class DriverModuleTest : public ::testing::Test {
  protected:
   // A printer "Fax" whose driver's configuration file is config_file.
-  std::unique_ptr<PrinterHandle> AddPrinter(const std::u16string& config_file) {
+  std::unique_ptr<PrinterHandle> AddPrinter(const WString& config_file) {
     spooler::Driver driver;
-    driver.name = u"Sample";
+    driver.name = WT("Sample");
     driver.config_file = config_file;
     EXPECT_TRUE(spooler::AddDriver(driver));
-    if (!spooler::FindPrinter(u"Fax")) {
+    if (!spooler::FindPrinter(WT("Fax"))) {
       spooler::Printer printer;
-      printer.name = u"Fax";
-      printer.driver = u"Sample";
+      printer.name = WT("Fax");
+      printer.driver = WT("Sample");
       testing::InstallPrinter(printer);
     }
-    return std::unique_ptr<PrinterHandle>(PrinterHandle::Create(u"Fax"));
+    return std::unique_ptr<PrinterHandle>(PrinterHandle::Create(WT("Fax")));
   }
 
   static bool Loaded(HMODULE module) {
@@ -54,7 +54,7 @@ class DriverModuleTest : public ::testing::Test {
 };
 
 TEST_F(DriverModuleTest, LoadsTheConfigurationFileOnceAndFreesIt) {
-  const std::u16string path = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\tolvfxui.dll";
+  const WString path = WT("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\tolvfxui.dll");
   PlaceModule(path);
   auto printer = AddPrinter(path);
   ASSERT_TRUE(printer);
@@ -70,19 +70,19 @@ TEST_F(DriverModuleTest, LoadsTheConfigurationFileOnceAndFreesIt) {
 }
 
 TEST_F(DriverModuleTest, MissingModuleIsNoError) {
-  auto printer = AddPrinter(u"C:\\drv\\x64\\3\\none.dll");
+  auto printer = AddPrinter(WT("C:\\drv\\x64\\3\\none.dll"));
   DriverModule module(nullptr, &lock_, printer.get());
   EXPECT_EQ(module.GetConfigModule(), nullptr);
-  PlaceModule(u"C:\\drv\\x64\\3\\none.dll");
+  PlaceModule(WT("C:\\drv\\x64\\3\\none.dll"));
   EXPECT_NE(module.GetConfigModule(), nullptr);  // tried again on the next use
 }
 
 TEST_F(DriverModuleTest, UnreadableDriverInformationThrows) {
   spooler::Printer orphan;
-  orphan.name = u"Orphan";
-  orphan.driver = u"Not Installed";
+  orphan.name = WT("Orphan");
+  orphan.driver = WT("Not Installed");
   testing::InstallPrinter(orphan);
-  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"Orphan"));
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(WT("Orphan")));
   ASSERT_TRUE(printer);
   for (PrinterHandle* handle : {printer.get(), static_cast<PrinterHandle*>(nullptr)}) {
     DriverModule module(nullptr, &lock_, handle);
@@ -97,20 +97,20 @@ TEST_F(DriverModuleTest, UnreadableDriverInformationThrows) {
 
 TEST_F(DriverModuleTest, ThirtyTwoBitLibraryTakesTheThirtyTwoBitDriverFolder) {
   struct Case {
-    const char16_t* own;
-    const char16_t* config;
-    const char16_t* loaded;
+    const WCHAR* own;
+    const WCHAR* config;
+    const WCHAR* loaded;
   };
   const Case cases[] = {
-      {u"faxapi.dll", u"C:\\sp\\x64\\3\\cfg.dll", u"C:\\sp\\x64\\3\\cfg.dll"},
-      {u"FAXAPI32.DLL", u"C:\\sp\\x64\\3\\cfg.dll", u"C:\\sp\\w32x86\\3\\cfg.dll"},
-      {u"faxapi32.dll", u"C:\\sp\\x64\\3\\sub\\3\\cfg.dll", u"C:\\sp\\w32x86\\3\\cfg.dll"},
-      {u"faxapi32.dll", u"C:\\sp\\x64\\cfg.dll", u"C:\\sp\\x64\\cfg.dll"},
-      {u"faxapi32.dll", u"C:\\sp\\3\\x64\\cfg.dll", u"C:\\sp\\3\\x64\\cfg.dll"},
+      {WT("faxapi.dll"), WT("C:\\sp\\x64\\3\\cfg.dll"), WT("C:\\sp\\x64\\3\\cfg.dll")},
+      {WT("FAXAPI32.DLL"), WT("C:\\sp\\x64\\3\\cfg.dll"), WT("C:\\sp\\w32x86\\3\\cfg.dll")},
+      {WT("faxapi32.dll"), WT("C:\\sp\\x64\\3\\sub\\3\\cfg.dll"), WT("C:\\sp\\w32x86\\3\\cfg.dll")},
+      {WT("faxapi32.dll"), WT("C:\\sp\\x64\\cfg.dll"), WT("C:\\sp\\x64\\cfg.dll")},
+      {WT("faxapi32.dll"), WT("C:\\sp\\3\\x64\\cfg.dll"), WT("C:\\sp\\3\\x64\\cfg.dll")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.config, c.config + std::char_traits<char16_t>::length(c.config)));
-    const std::u16string own = u"C:\\lib\\" + std::u16string(c.own);
+    SCOPED_TRACE(std::string(c.config, c.config + std::char_traits<WCHAR>::length(c.config)));
+    const WString own = WT("C:\\lib\\") + WString(c.own);
     PlaceModule(own);
     PlaceModule(c.config);
     PlaceModule(c.loaded);
@@ -129,29 +129,30 @@ TEST(SampleDriverModule, InstalledPrinterLeadsToTheDriversFiles) {
   ScopedMachine machine;
   testing::InstallSampleDriver();
   ModuleLock lock;
-  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(u"TOLVA FAX"));
+  std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(WT("TOLVA FAX")));
   ASSERT_TRUE(printer);
   DriverModule module(nullptr, &lock, printer.get());
   const HMODULE config = module.GetConfigModule();
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(ModuleFilePath(config), testing::kSampleConfigModule);
-  const std::u16string folder = testing::kSampleDriverFolder;
-  EXPECT_EQ(GetConfiguredFilePath(config, kMetadataArchive), folder + u"tolvfxmd.cfz");
-  EXPECT_EQ(ResolveIniPath(config, u"CapsDB_DllName", u"common_scope"), folder + u"tolvfxdb.dll");
-  EXPECT_EQ(GetPrinterDirectoryName(printer.get(), &lock), u"TOLVA FAX");
+  const WString folder = testing::kSampleDriverFolder;
+  EXPECT_EQ(GetConfiguredFilePath(config, kMetadataArchive), folder + WT("tolvfxmd.cfz"));
+  EXPECT_EQ(ResolveIniPath(config, WT("CapsDB_DllName"), WT("common_scope")),
+            folder + WT("tolvfxdb.dll"));
+  EXPECT_EQ(GetPrinterDirectoryName(printer.get(), &lock), WT("TOLVA FAX"));
 }
 
 TEST(PrinterDirectoryName, IsThePrinterDataValue) {
   ScopedMachine machine;
-  testing::AddFaxPrinter(u"Fax");
-  testing::AddFaxPrinter(u"Bare");
-  testing::SetPrinterText(u"Fax", u"common_scope::PrinterDirectoryName", u"fax-dir");
+  testing::AddFaxPrinter(WT("Fax"));
+  testing::AddFaxPrinter(WT("Bare"));
+  testing::SetPrinterText(WT("Fax"), WT("common_scope::PrinterDirectoryName"), WT("fax-dir"));
   ModuleLock lock;
-  std::unique_ptr<PrinterHandle> fax(PrinterHandle::Create(u"Fax"));
-  std::unique_ptr<PrinterHandle> bare(PrinterHandle::Create(u"Bare"));
-  EXPECT_EQ(GetPrinterDirectoryName(fax.get(), &lock), u"fax-dir");
-  EXPECT_EQ(GetPrinterDirectoryName(bare.get(), &lock), u"");
-  EXPECT_EQ(GetPrinterDirectoryName(nullptr, &lock), u"");
+  std::unique_ptr<PrinterHandle> fax(PrinterHandle::Create(WT("Fax")));
+  std::unique_ptr<PrinterHandle> bare(PrinterHandle::Create(WT("Bare")));
+  EXPECT_EQ(GetPrinterDirectoryName(fax.get(), &lock), WT("fax-dir"));
+  EXPECT_EQ(GetPrinterDirectoryName(bare.get(), &lock), WT(""));
+  EXPECT_EQ(GetPrinterDirectoryName(nullptr, &lock), WT(""));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void Put(const fs::path& file, const std::string& content) {
 }
 
 // Whether another thread finds the mutex of that name free.
-bool FreeForOtherThread(const std::u16string& name) {
+bool FreeForOtherThread(const WString& name) {
   bool free = false;
   std::thread([&] {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
@@ -47,17 +47,17 @@ bool FreeForOtherThread(const std::u16string& name) {
 
 TEST(PathMutex, IsNamedAfterThePathWithForwardSlashes) {
   ScopedMachine machine;
-  const PathMutexHold hold(u"C:\\ProgramData\\a\\b.json");
+  const PathMutexHold hold(WT("C:\\ProgramData\\a\\b.json"));
   ASSERT_TRUE(hold.held());
-  EXPECT_FALSE(FreeForOtherThread(u"Global\\C:/ProgramData/a/b.json"));
+  EXPECT_FALSE(FreeForOtherThread(WT("Global\\C:/ProgramData/a/b.json")));
   // A folder's mutex keeps its trailing separator.
-  EXPECT_TRUE(FreeForOtherThread(u"Global\\C:/ProgramData/a/b.json/"));
-  EXPECT_TRUE(FreeForOtherThread(u"Global\\C:/ProgramData/a"));
+  EXPECT_TRUE(FreeForOtherThread(WT("Global\\C:/ProgramData/a/b.json/")));
+  EXPECT_TRUE(FreeForOtherThread(WT("Global\\C:/ProgramData/a")));
 }
 
 TEST(PathMutex, ThreadsExcludeEachOtherAndAThreadMayHoldItAgain) {
   ScopedMachine machine;
-  const std::u16string path = u"C:\\ProgramData\\counter";
+  const WString path = WT("C:\\ProgramData\\counter");
   int counter = 0;
   std::atomic<bool> overlapped{false};
   std::atomic<int> inside{0};
@@ -78,12 +78,12 @@ TEST(PathMutex, ThreadsExcludeEachOtherAndAThreadMayHoldItAgain) {
   for (auto& thread : threads) thread.join();
   EXPECT_FALSE(overlapped);
   EXPECT_EQ(counter, 400);
-  EXPECT_TRUE(FreeForOtherThread(u"Global\\C:/ProgramData/counter"));
+  EXPECT_TRUE(FreeForOtherThread(WT("Global\\C:/ProgramData/counter")));
 }
 
 TEST(PathMutex, ProcessesIncrementingOneCounterFileLoseNoIncrement) {
   ScopedMachine machine;
-  const std::u16string path = u"C:\\ProgramData\\TOLVA_DRV\\counter.txt";
+  const WString path = WT("C:\\ProgramData\\TOLVA_DRV\\counter.txt");
   constexpr int kProcesses = 6;
   constexpr int kIncrements = 40;
   const auto codes = RunInChildren(kProcesses, [&](int) {
@@ -106,7 +106,7 @@ TEST(PathMutex, ProcessesIncrementingOneCounterFileLoseNoIncrement) {
 
 TEST(PathMutex, AProcessKilledWhileHoldingItLeavesTheOthersWorking) {
   ScopedMachine machine;
-  const std::u16string path = u"C:\\ProgramData\\record";
+  const WString path = WT("C:\\ProgramData\\record");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const int holder = StartChild([&] {
@@ -118,13 +118,13 @@ TEST(PathMutex, AProcessKilledWhileHoldingItLeavesTheOthersWorking) {
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, '1');
-  EXPECT_FALSE(FreeForOtherThread(u"Global\\C:/ProgramData/record"));
+  EXPECT_FALSE(FreeForOtherThread(WT("Global\\C:/ProgramData/record")));
   ::kill(holder, SIGKILL);
   EXPECT_EQ(WaitChild(holder), 128 + SIGKILL);
 
   // The first wait after the kill is told the mutex was abandoned, and still acquires it.
   EXPECT_TRUE(LockedWriteFile(path, BytesOf("after")));
-  HANDLE mutex = OpenPathMutex(u"C:/ProgramData/record");
+  HANDLE mutex = OpenPathMutex(WT("C:/ProgramData/record"));
   EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
   ReleaseMutex(mutex);
   CloseHandle(mutex);
@@ -136,12 +136,12 @@ TEST(PathMutex, AProcessKilledWhileHoldingItLeavesTheOthersWorking) {
 
 TEST(LockedFiles, WriteMakesTheFoldersAndReadGivesTheBytesBack) {
   ScopedMachine machine;
-  const std::u16string path = u"C:\\ProgramData\\a\\b\\c.bin";
+  const WString path = WT("C:\\ProgramData\\a\\b\\c.bin");
   const Bytes content = {0, 1, 2, 0xFF, 0};
   ASSERT_TRUE(LockedWriteFile(path, content));
   EXPECT_TRUE(fs::is_directory(machine.drive_c() / "ProgramData" / "a" / "b"));
   Bytes read;
-  ASSERT_TRUE(LockedReadFile(u"C:\\PROGRAMDATA\\A\\B\\C.BIN", read));
+  ASSERT_TRUE(LockedReadFile(WT("C:\\PROGRAMDATA\\A\\B\\C.BIN"), read));
   EXPECT_EQ(read, content);
   ASSERT_TRUE(LockedWriteFile(path, BytesOf("x")));  // written anew
   read.clear();
@@ -149,7 +149,7 @@ TEST(LockedFiles, WriteMakesTheFoldersAndReadGivesTheBytesBack) {
   EXPECT_EQ(read, BytesOf("x"));
   ASSERT_TRUE(LockedWriteFile(path, Bytes()));
   EXPECT_EQ(fs::file_size(machine.drive_c() / "ProgramData" / "a" / "b" / "c.bin"), 0u);
-  EXPECT_FALSE(LockedWriteFile(u"C:\\ProgramData\\a", BytesOf("x")));  // a folder
+  EXPECT_FALSE(LockedWriteFile(WT("C:\\ProgramData\\a"), BytesOf("x")));  // a folder
 }
 
 TEST(LockedFiles, AWriteThatDoesNotFitFails) {
@@ -159,8 +159,8 @@ TEST(LockedFiles, AWriteThatDoesNotFitFails) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4, 4};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
-    if (!LockedWriteFile(u"C:\\fits", BytesOf("1234"))) return 2;
-    if (LockedWriteFile(u"C:\\too_long", BytesOf("123456789"))) return 3;
+    if (!LockedWriteFile(WT("C:\\fits"), BytesOf("1234"))) return 2;
+    if (LockedWriteFile(WT("C:\\too_long"), BytesOf("123456789"))) return 3;
     return 0;
   });
   EXPECT_EQ(codes, std::vector<int>{0});
@@ -169,40 +169,40 @@ TEST(LockedFiles, AWriteThatDoesNotFitFails) {
 TEST(LockedFiles, ReadOfMissingAndEmptyFiles) {
   ScopedMachine machine;
   Bytes bytes = BytesOf("stale");
-  EXPECT_FALSE(LockedReadFile(u"C:\\ProgramData\\missing", bytes));
+  EXPECT_FALSE(LockedReadFile(WT("C:\\ProgramData\\missing"), bytes));
   EXPECT_TRUE(bytes.empty());
   Put(machine.drive_c() / "empty", "");
-  EXPECT_TRUE(LockedReadFile(u"C:\\empty", bytes));
+  EXPECT_TRUE(LockedReadFile(WT("C:\\empty"), bytes));
   EXPECT_TRUE(bytes.empty());
 }
 
 TEST(LockedFiles, ExistenceIgnoresAsciiCaseAndTakesNoWildcards) {
   ScopedMachine machine;
   Put(machine.drive_c() / "ProgramData" / "Folder" / "Api_Lock", "1234");
-  EXPECT_TRUE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_lock"));
-  EXPECT_TRUE(LockedFileExists(u"C:\\ProgramData\\Folder\\API_LOCK"));
-  EXPECT_TRUE(LockedFileExists(u"C:\\ProgramData\\Folder"));
-  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\*"));
-  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_lock?"));
-  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_multijob"));
-  EXPECT_FALSE(LockedFileExists(u"api_lock"));
-  EXPECT_TRUE(LockedDeleteFile(u"C:\\ProgramData\\Folder\\api_lock"));
-  EXPECT_FALSE(LockedFileExists(u"C:\\ProgramData\\Folder\\api_lock"));
-  EXPECT_FALSE(LockedDeleteFile(u"C:\\ProgramData\\Folder\\api_lock"));
+  EXPECT_TRUE(LockedFileExists(WT("C:\\ProgramData\\Folder\\api_lock")));
+  EXPECT_TRUE(LockedFileExists(WT("C:\\ProgramData\\Folder\\API_LOCK")));
+  EXPECT_TRUE(LockedFileExists(WT("C:\\ProgramData\\Folder")));
+  EXPECT_FALSE(LockedFileExists(WT("C:\\ProgramData\\Folder\\*")));
+  EXPECT_FALSE(LockedFileExists(WT("C:\\ProgramData\\Folder\\api_lock?")));
+  EXPECT_FALSE(LockedFileExists(WT("C:\\ProgramData\\Folder\\api_multijob")));
+  EXPECT_FALSE(LockedFileExists(WT("api_lock")));
+  EXPECT_TRUE(LockedDeleteFile(WT("C:\\ProgramData\\Folder\\api_lock")));
+  EXPECT_FALSE(LockedFileExists(WT("C:\\ProgramData\\Folder\\api_lock")));
+  EXPECT_FALSE(LockedDeleteFile(WT("C:\\ProgramData\\Folder\\api_lock")));
 }
 
 TEST(LockedFiles, DirectoryTreeAndDirectoryTest) {
   ScopedMachine machine;
-  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\ProgramData\\TOLVA_DRV\\Driver\\_common\\"));
+  EXPECT_TRUE(LockedCreateDirectoryTree(WT("C:\\ProgramData\\TOLVA_DRV\\Driver\\_common\\")));
   EXPECT_TRUE(
       fs::is_directory(machine.drive_c() / "ProgramData" / "TOLVA_DRV" / "Driver" / "_common"));
-  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\programdata\\tolva_drv\\driver\\more"));
+  EXPECT_TRUE(LockedCreateDirectoryTree(WT("C:\\programdata\\tolva_drv\\driver\\more")));
   EXPECT_TRUE(
       fs::is_directory(machine.drive_c() / "ProgramData" / "TOLVA_DRV" / "Driver" / "more"));
-  EXPECT_TRUE(LockedIsDirectory(u"C:\\ProgramData\\TOLVA_DRV\\"));
+  EXPECT_TRUE(LockedIsDirectory(WT("C:\\ProgramData\\TOLVA_DRV\\")));
   Put(machine.drive_c() / "file", "x");
-  EXPECT_FALSE(LockedIsDirectory(u"C:\\file"));
-  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\file\\below"));  // always true
+  EXPECT_FALSE(LockedIsDirectory(WT("C:\\file")));
+  EXPECT_TRUE(LockedCreateDirectoryTree(WT("C:\\file\\below")));  // always true
 }
 
 TEST(LockedFiles, ListingIsRecursiveWithForwardSlashesAndSkipsOnlyTheDotEntries) {
@@ -214,21 +214,21 @@ TEST(LockedFiles, ListingIsRecursiveWithForwardSlashesAndSkipsOnlyTheDotEntries)
   Put(folder / "a" / "deeper" / "y.txt", "");
   Put(folder / "c" / "x.txt", "");
   fs::create_directory_symlink(folder, folder / "c" / "loop");
-  EXPECT_EQ(LockedListFiles(u"C:\\ProgramData\\list\\"),
-            (std::vector<std::u16string>{
-                u"C:/ProgramData/list/.hidden", u"C:/ProgramData/list/a/deeper/y.txt",
-                u"C:/ProgramData/list/a/z.txt", u"C:/ProgramData/list/b.txt",
-                u"C:/ProgramData/list/c/x.txt"}));
-  EXPECT_TRUE(LockedListFiles(u"C:\\ProgramData\\missing\\").empty());
+  EXPECT_EQ(LockedListFiles(WT("C:\\ProgramData\\list\\")),
+            (std::vector<WString>{
+                WT("C:/ProgramData/list/.hidden"), WT("C:/ProgramData/list/a/deeper/y.txt"),
+                WT("C:/ProgramData/list/a/z.txt"), WT("C:/ProgramData/list/b.txt"),
+                WT("C:/ProgramData/list/c/x.txt")}));
+  EXPECT_TRUE(LockedListFiles(WT("C:\\ProgramData\\missing\\")).empty());
 }
 
 TEST(LockedFiles, StampsOfMissingFiles) {
   ScopedMachine machine;
-  EXPECT_EQ(LockedGetFileStamp(u"C:\\missing"), (DateTimeStamp{1601, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(LockedGetFileStamp(WT("C:\\missing")), (DateTimeStamp{1601, 1, 1, 0, 0, 0}));
   DateTimeStamp stamp{2020, 2, 3, 4, 5, 6};
-  EXPECT_FALSE(LockedQueryFileStamp(u"C:\\missing", stamp));
+  EXPECT_FALSE(LockedQueryFileStamp(WT("C:\\missing"), stamp));
   EXPECT_EQ(stamp, (DateTimeStamp{2020, 2, 3, 4, 5, 6}));
-  EXPECT_FALSE(LockedSetFileStamp(u"C:\\missing", stamp));
+  EXPECT_FALSE(LockedSetFileStamp(WT("C:\\missing"), stamp));
   EXPECT_EQ(DateTimeStamp(), (DateTimeStamp{0, 1, 1, 0, 0, 0}));
 }
 
@@ -236,35 +236,35 @@ TEST(LockedFiles, SetStampGivesBackTheSixFields) {
   ScopedMachine machine;
   Put(machine.drive_c() / "cache.dat", "x");
   const DateTimeStamp stamp{2024, 2, 29, 23, 59, 58};
-  ASSERT_TRUE(LockedSetFileStamp(u"C:\\cache.dat", stamp));
-  EXPECT_TRUE(LockedGetFileStamp(u"C:\\CACHE.DAT").Equals(stamp));
+  ASSERT_TRUE(LockedSetFileStamp(WT("C:\\cache.dat"), stamp));
+  EXPECT_TRUE(LockedGetFileStamp(WT("C:\\CACHE.DAT")).Equals(stamp));
   DateTimeStamp queried;
-  ASSERT_TRUE(LockedQueryFileStamp(u"C:\\cache.dat", queried));
+  ASSERT_TRUE(LockedQueryFileStamp(WT("C:\\cache.dat"), queried));
   EXPECT_EQ(queried, stamp);
   EXPECT_FALSE(stamp.Equals(DateTimeStamp{2024, 2, 29, 23, 59, 59}));
   for (const DateTimeStamp& invalid :
        {DateTimeStamp{2023, 2, 29, 0, 0, 0}, DateTimeStamp{2024, 13, 1, 0, 0, 0},
         DateTimeStamp{2024, 1, 1, 24, 0, 0}, DateTimeStamp()}) {
-    EXPECT_FALSE(LockedSetFileStamp(u"C:\\cache.dat", invalid));
+    EXPECT_FALSE(LockedSetFileStamp(WT("C:\\cache.dat"), invalid));
   }
-  EXPECT_EQ(LockedGetFileStamp(u"C:\\cache.dat"), stamp);
+  EXPECT_EQ(LockedGetFileStamp(WT("C:\\cache.dat")), stamp);
 }
 
 TEST(LockedFiles, CopyMakesTheTargetFoldersAndKeepsTheTime) {
   ScopedMachine machine;
   Put(machine.drive_c() / "src.bin", "content");
   const DateTimeStamp stamp{2021, 6, 7, 8, 9, 10};
-  ASSERT_TRUE(LockedSetFileStamp(u"C:\\src.bin", stamp));
+  ASSERT_TRUE(LockedSetFileStamp(WT("C:\\src.bin"), stamp));
   Put(machine.drive_c() / "to" / "dst.bin", "old and longer");
-  ASSERT_TRUE(LockedCopyFile(u"C:\\src.bin", u"C:\\to\\dst.bin"));
-  ASSERT_TRUE(LockedCopyFile(u"C:\\src.bin", u"C:\\new\\folder\\dst.bin"));
-  for (const std::u16string target : {u"C:\\to\\dst.bin", u"C:\\new\\folder\\dst.bin"}) {
+  ASSERT_TRUE(LockedCopyFile(WT("C:\\src.bin"), WT("C:\\to\\dst.bin")));
+  ASSERT_TRUE(LockedCopyFile(WT("C:\\src.bin"), WT("C:\\new\\folder\\dst.bin")));
+  for (const WString target : {WT("C:\\to\\dst.bin"), WT("C:\\new\\folder\\dst.bin")}) {
     Bytes bytes;
     ASSERT_TRUE(LockedReadFile(target, bytes));
     EXPECT_EQ(bytes, BytesOf("content"));
     EXPECT_EQ(LockedGetFileStamp(target), stamp);
   }
-  EXPECT_FALSE(LockedCopyFile(u"C:\\missing", u"C:\\to\\x"));
+  EXPECT_FALSE(LockedCopyFile(WT("C:\\missing"), WT("C:\\to\\x")));
 }
 
 TEST(LockedFiles, OppositeCopiesDoNotDeadlock) {
@@ -273,10 +273,10 @@ TEST(LockedFiles, OppositeCopiesDoNotDeadlock) {
   Put(machine.drive_c() / "b", "b");
   std::atomic<int> failures{0};
   std::thread forward([&] {
-    for (int i = 0; i < 200; ++i) failures += !LockedCopyFile(u"C:\\a", u"C:\\b");
+    for (int i = 0; i < 200; ++i) failures += !LockedCopyFile(WT("C:\\a"), WT("C:\\b"));
   });
   std::thread backward([&] {
-    for (int i = 0; i < 200; ++i) failures += !LockedCopyFile(u"C:\\b", u"C:\\a");
+    for (int i = 0; i < 200; ++i) failures += !LockedCopyFile(WT("C:\\b"), WT("C:\\a"));
   });
   forward.join();
   backward.join();
@@ -288,23 +288,23 @@ TEST(LockedFiles, WithoutTheirMutexNothingIsDone) {
   Put(machine.drive_c() / "dir" / "file", "content");
   // A file where the mutexes' lock files belong: no mutex can be made.
   Put(machine.folder() / "objects", "");
-  EXPECT_EQ(OpenPathMutex(u"C:/dir/file"), nullptr);
-  EXPECT_FALSE(PathMutexHold(u"C:\\dir\\file").held());
+  EXPECT_EQ(OpenPathMutex(WT("C:/dir/file")), nullptr);
+  EXPECT_FALSE(PathMutexHold(WT("C:\\dir\\file")).held());
   Bytes bytes = BytesOf("untouched");
-  EXPECT_FALSE(LockedReadFile(u"C:\\dir\\file", bytes));
+  EXPECT_FALSE(LockedReadFile(WT("C:\\dir\\file"), bytes));
   EXPECT_EQ(bytes, BytesOf("untouched"));
-  EXPECT_FALSE(LockedWriteFile(u"C:\\new\\file", bytes));
-  EXPECT_TRUE(LockedCreateDirectoryTree(u"C:\\made\\"));
-  EXPECT_FALSE(LockedIsDirectory(u"C:\\dir"));
-  EXPECT_TRUE(LockedListFiles(u"C:\\dir\\").empty());
-  EXPECT_FALSE(LockedFileExists(u"C:\\dir\\file"));
-  EXPECT_FALSE(LockedDeleteFile(u"C:\\dir\\file"));
-  EXPECT_FALSE(LockedCopyFile(u"C:\\dir\\file", u"C:\\dir\\copy"));
-  EXPECT_EQ(LockedGetFileStamp(u"C:\\dir\\file"), DateTimeStamp());
+  EXPECT_FALSE(LockedWriteFile(WT("C:\\new\\file"), bytes));
+  EXPECT_TRUE(LockedCreateDirectoryTree(WT("C:\\made\\")));
+  EXPECT_FALSE(LockedIsDirectory(WT("C:\\dir")));
+  EXPECT_TRUE(LockedListFiles(WT("C:\\dir\\")).empty());
+  EXPECT_FALSE(LockedFileExists(WT("C:\\dir\\file")));
+  EXPECT_FALSE(LockedDeleteFile(WT("C:\\dir\\file")));
+  EXPECT_FALSE(LockedCopyFile(WT("C:\\dir\\file"), WT("C:\\dir\\copy")));
+  EXPECT_EQ(LockedGetFileStamp(WT("C:\\dir\\file")), DateTimeStamp());
   DateTimeStamp stamp{2020, 2, 3, 4, 5, 6};
-  EXPECT_FALSE(LockedQueryFileStamp(u"C:\\dir\\file", stamp));
+  EXPECT_FALSE(LockedQueryFileStamp(WT("C:\\dir\\file"), stamp));
   EXPECT_EQ(stamp, (DateTimeStamp{2020, 2, 3, 4, 5, 6}));
-  EXPECT_FALSE(LockedSetFileStamp(u"C:\\dir\\file", stamp));
+  EXPECT_FALSE(LockedSetFileStamp(WT("C:\\dir\\file"), stamp));
   EXPECT_FALSE(fs::exists(machine.drive_c() / "new"));
   EXPECT_FALSE(fs::exists(machine.drive_c() / "made"));
   EXPECT_FALSE(fs::exists(machine.drive_c() / "dir" / "copy"));
@@ -312,12 +312,12 @@ TEST(LockedFiles, WithoutTheirMutexNothingIsDone) {
 }
 
 TEST(PathTexts, SeparatorsAndTrailingCharacters) {
-  EXPECT_EQ(SetPathSeparators(u"C:\\a/b\\c", u'/'), u"C:/a/b/c");
-  EXPECT_EQ(SetPathSeparators(u"C:\\a/b\\c", u'\\'), u"C:\\a\\b\\c");
-  EXPECT_EQ(SetPathSeparators(u"C:\\a/b", u':'), u"C:\\a/b");
-  EXPECT_EQ(EnsureTrailingChar(u"C:\\a", u'\\'), u"C:\\a\\");
-  EXPECT_EQ(EnsureTrailingChar(u"C:\\a\\", u'\\'), u"C:\\a\\");
-  EXPECT_EQ(EnsureTrailingChar(u"", u'\\'), u"");
+  EXPECT_EQ(SetPathSeparators(WT("C:\\a/b\\c"), WT('/')), WT("C:/a/b/c"));
+  EXPECT_EQ(SetPathSeparators(WT("C:\\a/b\\c"), WT('\\')), WT("C:\\a\\b\\c"));
+  EXPECT_EQ(SetPathSeparators(WT("C:\\a/b"), WT(':')), WT("C:\\a/b"));
+  EXPECT_EQ(EnsureTrailingChar(WT("C:\\a"), WT('\\')), WT("C:\\a\\"));
+  EXPECT_EQ(EnsureTrailingChar(WT("C:\\a\\"), WT('\\')), WT("C:\\a\\"));
+  EXPECT_EQ(EnsureTrailingChar(WT(""), WT('\\')), WT(""));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using testing::ScopedMachine;
 // Copies the sample configuration module to host folder / name and loads it by windows_path.
 class LoadedModule {
  public:
-  LoadedModule(const fs::path& host, const std::u16string& windows_path) {
+  LoadedModule(const fs::path& host, const WString& windows_path) {
     fs::create_directories(host.parent_path());
     fs::copy_file(fs::path(FAXAPI_SAMPLE_DRIVER_DIR) / "tolvfxui.dll", host,
                   fs::copy_options::overwrite_existing);
@@ -39,63 +39,64 @@ void WriteText(const fs::path& file, const std::string& text) {
 TEST(ModulePaths, PartsOfTheModulePath) {
   ScopedMachine machine;
   LoadedModule module(machine.folder() / "drive_d" / "drv" / "drvcfgxy.dll",
-                      u"D:\\drv\\drvcfgxy.dll");
+                      WT("D:\\drv\\drvcfgxy.dll"));
   ASSERT_NE(module.get(), nullptr);
-  EXPECT_EQ(ModuleFilePath(module.get()), u"D:\\drv\\drvcfgxy.dll");
-  EXPECT_EQ(ModuleDirectory(module.get()), u"D:\\drv\\");
-  EXPECT_EQ(ModuleFileName(module.get()), u"drvcfgxy.dll");
-  EXPECT_EQ(ModuleStem(module.get()), u"drvcfgxy");
-  EXPECT_EQ(ModuleIniPath(module.get()), u"D:\\drv\\drvcfgcl.ini");
+  EXPECT_EQ(ModuleFilePath(module.get()), WT("D:\\drv\\drvcfgxy.dll"));
+  EXPECT_EQ(ModuleDirectory(module.get()), WT("D:\\drv\\"));
+  EXPECT_EQ(ModuleFileName(module.get()), WT("drvcfgxy.dll"));
+  EXPECT_EQ(ModuleStem(module.get()), WT("drvcfgxy"));
+  EXPECT_EQ(ModuleIniPath(module.get()), WT("D:\\drv\\drvcfgcl.ini"));
 }
 
 TEST(ModulePaths, IniFileNameFollowsTheStem) {
   ScopedMachine machine;
   struct Case {
     const char* file;
-    const char16_t* ini;
+    const WCHAR* ini;
   };
-  for (const Case& c : {Case{"ab.dll", u"tolvekcl.ini"}, Case{"abc.dll", u"acl.ini"},
-                        Case{"a.b.c.dll", u"a.bcl.ini"}, Case{"noextension", u"tolvekcl.ini"},
-                        Case{".dll", u"tolvekcl.ini"}, Case{"tolvfxui.dll", u"tolvfxcl.ini"}}) {
+  for (const Case& c :
+       {Case{"ab.dll", WT("tolvekcl.ini")}, Case{"abc.dll", WT("acl.ini")},
+        Case{"a.b.c.dll", WT("a.bcl.ini")}, Case{"noextension", WT("tolvekcl.ini")},
+        Case{".dll", WT("tolvekcl.ini")}, Case{"tolvfxui.dll", WT("tolvfxcl.ini")}}) {
     SCOPED_TRACE(c.file);
-    std::u16string windows_path = u"C:\\drv\\";
-    for (const char* p = c.file; *p; ++p) windows_path += static_cast<char16_t>(*p);
+    WString windows_path = WT("C:\\drv\\");
+    for (const char* p = c.file; *p; ++p) windows_path += static_cast<WCHAR>(*p);
     LoadedModule module(machine.drive_c() / "drv" / c.file, windows_path);
     ASSERT_NE(module.get(), nullptr);
-    EXPECT_EQ(ModuleIniPath(module.get()), u"C:\\drv\\" + std::u16string(c.ini));
+    EXPECT_EQ(ModuleIniPath(module.get()), WT("C:\\drv\\") + WString(c.ini));
   }
 }
 
 TEST(ModulePaths, PathThatFillsTheBufferIsNoPath) {
   ScopedMachine machine;
   // C:\ + folder + \ + name: 259 units fit with their NUL, 260 do not.
-  const std::u16string folder(240, u'f');
+  const WString folder(240, WT('f'));
   for (const std::size_t length : {std::size_t{259}, std::size_t{260}}) {
-    const std::u16string name(length - 3 - folder.size() - 1 - 4, u'n');
-    const std::u16string path = u"C:\\" + folder + u"\\" + name + u".dll";
+    const WString name(length - 3 - folder.size() - 1 - 4, WT('n'));
+    const WString path = WT("C:\\") + folder + WT("\\") + name + WT(".dll");
     ASSERT_EQ(path.size(), length);
     LoadedModule module(machine.drive_c() / std::string(folder.size(), 'f') /
                             (std::string(name.size(), 'n') + ".dll"),
                         path);
     ASSERT_NE(module.get(), nullptr);
-    EXPECT_EQ(ModuleFilePath(module.get()), length == 259 ? path : u"");
+    EXPECT_EQ(ModuleFilePath(module.get()), length == 259 ? path : WT(""));
     EXPECT_EQ(ModuleIniPath(module.get()).empty(), length == 260);
-    EXPECT_EQ(ResolveIniPath(module.get(), u"Archive_FileName", u"common_scope").empty(),
+    EXPECT_EQ(ResolveIniPath(module.get(), WT("Archive_FileName"), WT("common_scope")).empty(),
               length == 260);
   }
 }
 
 TEST(ModulePaths, NullModuleGivesEmptyPaths) {
-  EXPECT_EQ(ModuleIniPath(nullptr), u"");
-  EXPECT_EQ(ReadModuleIni(nullptr, u"Archive_FileName", u"common_scope"), u"");
-  EXPECT_EQ(ResolveIniPath(nullptr, u"Archive_FileName", u"common_scope"), u"");
-  EXPECT_EQ(GetConfiguredFilePath(nullptr, kMetadataArchive), u"");
-  EXPECT_EQ(ModuleFilePath(reinterpret_cast<HMODULE>(0x10)), u"");  // not a module
+  EXPECT_EQ(ModuleIniPath(nullptr), WT(""));
+  EXPECT_EQ(ReadModuleIni(nullptr, WT("Archive_FileName"), WT("common_scope")), WT(""));
+  EXPECT_EQ(ResolveIniPath(nullptr, WT("Archive_FileName"), WT("common_scope")), WT(""));
+  EXPECT_EQ(GetConfiguredFilePath(nullptr, kMetadataArchive), WT(""));
+  EXPECT_EQ(ModuleFilePath(reinterpret_cast<HMODULE>(0x10)), WT(""));  // not a module
 }
 
 class ModuleIni : public ::testing::Test {
  protected:
-  ModuleIni() : module_(machine_.drive_c() / "drv" / "drvcfgxy.dll", u"C:\\drv\\drvcfgxy.dll") {}
+  ModuleIni() : module_(machine_.drive_c() / "drv" / "drvcfgxy.dll", WT("C:\\drv\\drvcfgxy.dll")) {}
 
   void WriteIni(const std::string& text) {
     WriteText(machine_.drive_c() / "drv" / "drvcfgcl.ini", text);
@@ -115,30 +116,31 @@ TEST_F(ModuleIni, ValuesResolveAgainstTheModulesFolder) {
       "MachineImage_FileName=machine.png\n");
   HMODULE module = module_.get();
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(ReadModuleIni(module, u"archive_filename", u"COMMON_SCOPE"), u"meta\\archive.cfz");
-  EXPECT_EQ(GetConfiguredFilePath(module, kMetadataArchive), u"C:\\drv\\meta\\archive.cfz");
-  EXPECT_EQ(GetConfiguredFilePath(module, kPluginRepository), u"C:\\drv\\plugins.dlz");
-  EXPECT_EQ(GetConfiguredFilePath(module, kMachineImage), u"C:\\drv\\machine.png");
-  EXPECT_EQ(GetConfiguredFilePath(module, 3), u"");
-  EXPECT_EQ(GetConfiguredFilePath(module, -1), u"");
+  EXPECT_EQ(ReadModuleIni(module, WT("archive_filename"), WT("COMMON_SCOPE")),
+            WT("meta\\archive.cfz"));
+  EXPECT_EQ(GetConfiguredFilePath(module, kMetadataArchive), WT("C:\\drv\\meta\\archive.cfz"));
+  EXPECT_EQ(GetConfiguredFilePath(module, kPluginRepository), WT("C:\\drv\\plugins.dlz"));
+  EXPECT_EQ(GetConfiguredFilePath(module, kMachineImage), WT("C:\\drv\\machine.png"));
+  EXPECT_EQ(GetConfiguredFilePath(module, 3), WT(""));
+  EXPECT_EQ(GetConfiguredFilePath(module, -1), WT(""));
   // A missing or empty value leaves the folder itself.
-  EXPECT_EQ(ResolveIniPath(module, u"Missing", u"common_scope"), u"C:\\drv\\");
-  EXPECT_EQ(ResolveIniPath(module, u"Empty", u"common_scope"), u"C:\\drv\\");
-  EXPECT_EQ(ResolveIniPath(module, u"Archive_FileName", u"ui_scope"), u"C:\\drv\\");
-  EXPECT_EQ(ResolveIniPath(module, nullptr, u"common_scope"), u"");
-  EXPECT_EQ(ReadModuleIni(module, nullptr, u"common_scope"), u"");
-  EXPECT_EQ(ReadModuleIni(module, u"Archive_FileName", nullptr), u"");
+  EXPECT_EQ(ResolveIniPath(module, WT("Missing"), WT("common_scope")), WT("C:\\drv\\"));
+  EXPECT_EQ(ResolveIniPath(module, WT("Empty"), WT("common_scope")), WT("C:\\drv\\"));
+  EXPECT_EQ(ResolveIniPath(module, WT("Archive_FileName"), WT("ui_scope")), WT("C:\\drv\\"));
+  EXPECT_EQ(ResolveIniPath(module, nullptr, WT("common_scope")), WT(""));
+  EXPECT_EQ(ReadModuleIni(module, nullptr, WT("common_scope")), WT(""));
+  EXPECT_EQ(ReadModuleIni(module, WT("Archive_FileName"), nullptr), WT(""));
 }
 
 TEST_F(ModuleIni, LongValuesAreCutTo259Units) {
   WriteIni("[common_scope]\nArchive_FileName=" + std::string(300, 'a') + "\n");
-  EXPECT_EQ(ReadModuleIni(module_.get(), u"Archive_FileName", u"common_scope"),
-            std::u16string(259, u'a'));
+  EXPECT_EQ(ReadModuleIni(module_.get(), WT("Archive_FileName"), WT("common_scope")),
+            WString(259, WT('a')));
 }
 
 TEST_F(ModuleIni, MissingIniFileGivesTheFolder) {
-  EXPECT_EQ(ReadModuleIni(module_.get(), u"Archive_FileName", u"common_scope"), u"");
-  EXPECT_EQ(GetConfiguredFilePath(module_.get(), kMetadataArchive), u"C:\\drv\\");
+  EXPECT_EQ(ReadModuleIni(module_.get(), WT("Archive_FileName"), WT("common_scope")), WT(""));
+  EXPECT_EQ(GetConfiguredFilePath(module_.get(), kMetadataArchive), WT("C:\\drv\\"));
 }
 
 TEST(SampleDriverIni, NamesTheDriversFiles) {
@@ -148,14 +150,17 @@ TEST(SampleDriverIni, NamesTheDriversFiles) {
   for (const char* name : {"tolvfxui.dll", "tolvfxcl.ini"}) {
     fs::copy_file(fs::path(FAXAPI_SAMPLE_DRIVER_DIR) / name, folder / name);
   }
-  HMODULE module = LoadLibraryW(u"C:\\drv\\tolvfxui.dll");
+  HMODULE module = LoadLibraryW(WT("C:\\drv\\tolvfxui.dll"));
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(GetConfiguredFilePath(module, kMetadataArchive), u"C:\\drv\\tolvfxmd.cfz");
-  EXPECT_EQ(GetConfiguredFilePath(module, kPluginRepository), u"C:\\drv\\tolvfxpl.dlz");
-  EXPECT_EQ(GetConfiguredFilePath(module, kMachineImage), u"C:\\drv\\tolvfxmi.png");
-  EXPECT_EQ(ResolveIniPath(module, u"CapsDB_DllName", u"common_scope"), u"C:\\drv\\tolvfxdb.dll");
-  EXPECT_EQ(ResolveIniPath(module, u"JobCode_DllName", u"common_scope"), u"C:\\drv\\tolvfxjc.dll");
-  EXPECT_EQ(ResolveIniPath(module, u"TrackID_DllName", u"gr_scope"), u"C:\\drv\\tolvfxti.dll");
+  EXPECT_EQ(GetConfiguredFilePath(module, kMetadataArchive), WT("C:\\drv\\tolvfxmd.cfz"));
+  EXPECT_EQ(GetConfiguredFilePath(module, kPluginRepository), WT("C:\\drv\\tolvfxpl.dlz"));
+  EXPECT_EQ(GetConfiguredFilePath(module, kMachineImage), WT("C:\\drv\\tolvfxmi.png"));
+  EXPECT_EQ(ResolveIniPath(module, WT("CapsDB_DllName"), WT("common_scope")),
+            WT("C:\\drv\\tolvfxdb.dll"));
+  EXPECT_EQ(ResolveIniPath(module, WT("JobCode_DllName"), WT("common_scope")),
+            WT("C:\\drv\\tolvfxjc.dll"));
+  EXPECT_EQ(ResolveIniPath(module, WT("TrackID_DllName"), WT("gr_scope")),
+            WT("C:\\drv\\tolvfxti.dll"));
   FreeLibrary(module);
 }
 

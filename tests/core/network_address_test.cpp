@@ -34,12 +34,11 @@ class NetworkAddress : public ::testing::Test {
     arguments.insert(arguments.begin() + 1, dir());
     ASSERT_EQ(RunMachineTool(arguments), 0);
   }
-  void Printer(const std::u16string& name, const std::u16string& port,
-               const std::u16string& server = u"") {
+  void Printer(const WString& name, const WString& port, const WString& server = WT("")) {
     spooler::Printer printer;
     printer.name = name;
     printer.server = server;
-    printer.driver = u"Tolva Fax";
+    printer.driver = WT("Tolva Fax");
     printer.port = port;
     InstallPrinter(printer);
   }
@@ -68,34 +67,34 @@ TEST_F(NetworkAddress, EachKindOfPortAndTheOrderOfTheSources) {
   Tool({"add-device", "--global-identity", "urn:uuid:b1c2d3", "--service-address", kServiceAddress,
         "--ip-address", "192.168.1.7"});
   InstallMonitorClient();
-  Printer(u"Tcp", u"IP_10.0.0.5");
-  Printer(u"Tcp on a server", u"IP_10.0.0.5", u"\\\\printsrv");
-  Printer(u"Tcp and Novell", u"IP_10.0.0.5");
-  SetPrinterText(u"Tcp and Novell", u"NovellSNMPAddressAndPort", u"10.9.9.9:161");
-  Printer(u"Empty host", u"IP_empty");
-  SetPrinterText(u"Empty host", u"NovellSNMPAddressAndPort", u"10.0.0.6:161");
-  Printer(u"Novell without port", u"FILE:");
-  SetPrinterText(u"Novell without port", u"NovellSNMPAddressAndPort", u"fax.example");
-  Printer(u"Monitor", u"QSB_1");
-  Printer(u"Web services", u"WSD-1");
-  Printer(u"Other identity", u"WSD-2");
-  Printer(u"File", u"FILE:");
-  Printer(u"Unknown port", u"LPT9:");
+  Printer(WT("Tcp"), WT("IP_10.0.0.5"));
+  Printer(WT("Tcp on a server"), WT("IP_10.0.0.5"), WT("\\\\printsrv"));
+  Printer(WT("Tcp and Novell"), WT("IP_10.0.0.5"));
+  SetPrinterText(WT("Tcp and Novell"), WT("NovellSNMPAddressAndPort"), WT("10.9.9.9:161"));
+  Printer(WT("Empty host"), WT("IP_empty"));
+  SetPrinterText(WT("Empty host"), WT("NovellSNMPAddressAndPort"), WT("10.0.0.6:161"));
+  Printer(WT("Novell without port"), WT("FILE:"));
+  SetPrinterText(WT("Novell without port"), WT("NovellSNMPAddressAndPort"), WT("fax.example"));
+  Printer(WT("Monitor"), WT("QSB_1"));
+  Printer(WT("Web services"), WT("WSD-1"));
+  Printer(WT("Other identity"), WT("WSD-2"));
+  Printer(WT("File"), WT("FILE:"));
+  Printer(WT("Unknown port"), WT("LPT9:"));
   const struct {
-    std::u16string printer;
-    std::u16string address;
+    WString printer;
+    WString address;
   } cases[] = {
-      {u"Tcp", u"10.0.0.5"},
-      {u"Tcp on a server", u"10.0.0.5"},  // "\\printsrv\,XcvPort IP_10.0.0.5"
-      {u"Tcp and Novell", u"10.0.0.5"},
-      {u"Empty host", u"10.0.0.6"},
-      {u"Novell without port", u"fax.example"},
-      {u"Monitor", u"172.16.0.9"},
-      {u"Web services", u"192.168.1.7"},
-      {u"Other identity", u""},  // identities compare with case
-      {u"File", u""},
-      {u"Unknown port", u""},
-      {u"No such printer", u""},
+      {WT("Tcp"), WT("10.0.0.5")},
+      {WT("Tcp on a server"), WT("10.0.0.5")},  // "\\printsrv\,XcvPort IP_10.0.0.5"
+      {WT("Tcp and Novell"), WT("10.0.0.5")},
+      {WT("Empty host"), WT("10.0.0.6")},
+      {WT("Novell without port"), WT("fax.example")},
+      {WT("Monitor"), WT("172.16.0.9")},
+      {WT("Web services"), WT("192.168.1.7")},
+      {WT("Other identity"), WT("")},  // identities compare with case
+      {WT("File"), WT("")},
+      {WT("Unknown port"), WT("")},
+      {WT("No such printer"), WT("")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ResolvePrinterAddress(c.printer), c.address) << winapi_internal::ToUtf8(c.printer);
@@ -109,32 +108,32 @@ TEST_F(NetworkAddress, ConfigurationFieldsEndWithTheirPlace) {
   for (std::size_t at = 144; at < 400; at += 2) reply[at] = at < 242 ? 'h' : 'c';
   Tool({"add-port", "IP_full", "--reply",
         "GetConfigInfo=" + WriteFile("reply.bin", reply).string()});
-  EXPECT_EQ(PortConfig(u"IP_full", u"").GetHostAddress(), std::u16string(49, u'h'));
-  EXPECT_EQ(PortConfig(u"IP_full", u"").GetSnmpCommunity(), std::u16string(33, u'c'));
-  EXPECT_EQ(PortConfig(u"IP_missing", u"").GetHostAddress(), u"");
+  EXPECT_EQ(PortConfig(WT("IP_full"), WT("")).GetHostAddress(), WString(49, WT('h')));
+  EXPECT_EQ(PortConfig(WT("IP_full"), WT("")).GetSnmpCommunity(), WString(33, WT('c')));
+  EXPECT_EQ(PortConfig(WT("IP_missing"), WT("")).GetHostAddress(), WT(""));
 }
 
 // The client's text counts only within its buffer, also when it leaves no terminator there.
 TEST_F(NetworkAddress, PortMonitorClientWithoutTerminator) {
   Tool({"add-port", "QSB_1", "--monitor-address", "10.20.30.40"});
-  Printer(u"Monitor", u"QSB_1");
-  EXPECT_EQ(ResolvePrinterAddress(u"Monitor"), u"");  // no client installed
+  Printer(WT("Monitor"), WT("QSB_1"));
+  EXPECT_EQ(ResolvePrinterAddress(WT("Monitor")), WT(""));  // no client installed
   InstallMonitorClient();
-  EXPECT_EQ(ResolvePrinterAddress(u"Monitor"), u"10.20.30.40");
+  EXPECT_EQ(ResolvePrinterAddress(WT("Monitor")), WT("10.20.30.40"));
   // The client was freed after the call: the next call loads the file that is there now.
   fs::remove(machine_.drive_c() / "Windows" / "System32" / "QSBApi64.DLL");
   InstallMonitorClient(FAXAPI_PORT_MONITOR_VARIANTS_DIR);
-  const std::u16string address = ResolvePrinterAddress(u"Monitor");
+  const WString address = ResolvePrinterAddress(WT("Monitor"));
   ASSERT_EQ(address.size(), 512u);
-  EXPECT_EQ(address.substr(0, 12), u"10.20.30.401");
+  EXPECT_EQ(address.substr(0, 12), WT("10.20.30.401"));
 }
 
 // Devices are walked in order; only one with the port's identity, a service address and an IP
 // address as text matches.
 TEST_F(NetworkAddress, WebServicesDeviceNeedsItsIdentityAndBothAddresses) {
   Tool({"add-port", "WSD-1", "--device-id", "urn:uuid:b1c2d3"});
-  Printer(u"Web services", u"WSD-1");
-  Printer(u"File", u"FILE:");
+  Printer(WT("Web services"), WT("WSD-1"));
+  Printer(WT("File"), WT("FILE:"));
   const std::string ip_key = winapi_internal::function_discovery::FormatGuid(FMTID_PNPX) + ",12297";
   Tool({"add-device", "--global-identity", "urn:uuid:b1c2d3", "--service-address", "",
         "--ip-address", "10.0.0.1"});
@@ -144,18 +143,18 @@ TEST_F(NetworkAddress, WebServicesDeviceNeedsItsIdentityAndBothAddresses) {
         "--ip-address", "10.0.0.3"});
   Tool({"add-device", "--category", "Provider\\Microsoft.Base.PnP", "--global-identity",
         "urn:uuid:b1c2d3", "--service-address", kServiceAddress, "--ip-address", "10.0.0.4"});
-  EXPECT_EQ(ResolvePrinterAddress(u"Web services"), u"");
+  EXPECT_EQ(ResolvePrinterAddress(WT("Web services")), WT(""));
 
   Tool({"add-device", "--property", ip_key + "=192.168.1.7", "--service-address", kServiceAddress,
         "--global-identity", "urn:uuid:b1c2d3"});
-  WsdPrinterFinder finder(u"Web services");
+  WsdPrinterFinder finder(WT("Web services"));
   ASSERT_TRUE(finder.Find());
-  EXPECT_EQ(finder.device_id(), u"urn:uuid:b1c2d3");
-  EXPECT_EQ(finder.ip_address(), u"192.168.1.7");
-  EXPECT_EQ(finder.service_address(), u"http://192.168.1.7:5357/b1c2d3");
+  EXPECT_EQ(finder.device_id(), WT("urn:uuid:b1c2d3"));
+  EXPECT_EQ(finder.ip_address(), WT("192.168.1.7"));
+  EXPECT_EQ(finder.service_address(), WT("http://192.168.1.7:5357/b1c2d3"));
   EXPECT_EQ(finder.port_number(), 5357u);
-  EXPECT_EQ(finder.host_name(), u"192.168.1.7");
-  EXPECT_FALSE(WsdPrinterFinder(u"File").Find());
+  EXPECT_EQ(finder.host_name(), WT("192.168.1.7"));
+  EXPECT_FALSE(WsdPrinterFinder(WT("File")).Find());
   EXPECT_EQ(winapi_internal::function_discovery::LiveObjects(), 0);
 }
 
@@ -165,10 +164,10 @@ TEST_F(NetworkAddress, LookupLeavesTheThreadsApartmentAsItFoundIt) {
   Tool({"add-port", "WSD-1", "--device-id", "urn:uuid:b1c2d3"});
   Tool({"add-device", "--global-identity", "urn:uuid:b1c2d3", "--service-address", kServiceAddress,
         "--ip-address", "192.168.1.7"});
-  Printer(u"Web services", u"WSD-1");
-  EXPECT_EQ(ResolvePrinterAddress(u"Web services"), u"192.168.1.7");
+  Printer(WT("Web services"), WT("WSD-1"));
+  EXPECT_EQ(ResolvePrinterAddress(WT("Web services")), WT("192.168.1.7"));
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-  EXPECT_EQ(ResolvePrinterAddress(u"Web services"), u"192.168.1.7");
+  EXPECT_EQ(ResolvePrinterAddress(WT("Web services")), WT("192.168.1.7"));
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), RPC_E_CHANGED_MODE);
   CoUninitialize();
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
@@ -179,36 +178,39 @@ TEST_F(NetworkAddress, SnmpCommunityOfTheStandardPortOnly) {
   Tool({"add-port", "IP_private", "--tcp-host", "10.0.0.5", "--snmp-community", "private"});
   Tool({"add-port", "IP_plain", "--tcp-host", "10.0.0.6"});
   Tool({"add-port", "IP_empty", "--tcp-host", "10.0.0.7", "--snmp-community", ""});
-  Printer(u"Private", u"IP_private");
-  Printer(u"Plain", u"IP_plain");
-  Printer(u"Empty", u"IP_empty");
-  Printer(u"File", u"FILE:");
+  Printer(WT("Private"), WT("IP_private"));
+  Printer(WT("Plain"), WT("IP_plain"));
+  Printer(WT("Empty"), WT("IP_empty"));
+  Printer(WT("File"), WT("FILE:"));
   ModuleLock lock;
   const struct {
-    std::u16string printer;
-    std::u16string community;
-  } cases[] = {
-      {u"Private", u"private"}, {u"Plain", u"public"}, {u"Empty", u"public"}, {u"File", u"public"}};
+    WString printer;
+    WString community;
+  } cases[] = {{WT("Private"), WT("private")},
+               {WT("Plain"), WT("public")},
+               {WT("Empty"), WT("public")},
+               {WT("File"), WT("public")}};
   for (const auto& c : cases) {
     std::unique_ptr<PrinterHandle> printer(PrinterHandle::Create(c.printer.c_str()));
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(GetPortSnmpCommunity(printer.get(), &lock), c.community)
         << winapi_internal::ToUtf8(c.printer);
   }
-  EXPECT_EQ(GetPortSnmpCommunity(nullptr, &lock), u"public");
+  EXPECT_EQ(GetPortSnmpCommunity(nullptr, &lock), WT("public"));
 }
 
 TEST(CompareVersions, DottedPiecesAsNumbers) {
   const struct {
-    std::u16string a;
-    std::u16string b;
+    WString a;
+    WString b;
     int result;
   } cases[] = {
-      {u"1.2.10", u"1.2.9", 1},  {u"1.2.9", u"1.2.10", 3}, {u"2.0", u"2.0", 2},
-      {u"2.0.", u"2.0", 2},      {u"1.2", u"1.2.0", 0},    {u"1.x", u"1.2", 0},
-      {u"1..2", u"1.0.2", 0},    {u"1. 2", u"1.2", 0},     {u"", u"", 0},
-      {u"9.x", u"1.x", 1},  // the first difference decides before the pieces that are no number
-      {u"99999999999", u"1", 0},
+      {WT("1.2.10"), WT("1.2.9"), 1},  {WT("1.2.9"), WT("1.2.10"), 3}, {WT("2.0"), WT("2.0"), 2},
+      {WT("2.0."), WT("2.0"), 2},      {WT("1.2"), WT("1.2.0"), 0},    {WT("1.x"), WT("1.2"), 0},
+      {WT("1..2"), WT("1.0.2"), 0},    {WT("1. 2"), WT("1.2"), 0},     {WT(""), WT(""), 0},
+      {WT("9.x"), WT("1.x"), 1},  // the first difference decides before the pieces that are no
+                                  // number
+      {WT("99999999999"), WT("1"), 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompareVersions(c.a, c.b), c.result)

@@ -11,10 +11,10 @@ namespace {
 
 using testing::ScopedMachine;
 
-const std::u16string kKey = u"SOFTWARE\\TOLVA\\JOBCODEv2\\Driver";
+const WString kKey = WT("SOFTWARE\\TOLVA\\JOBCODEv2\\Driver");
 
 // The raw stored value, read around the helpers.
-std::vector<BYTE> Stored(const std::u16string& name, DWORD& type) {
+std::vector<BYTE> Stored(const WString& name, DWORD& type) {
   HKEY key = nullptr;
   std::vector<BYTE> bytes(64);
   DWORD size = static_cast<DWORD>(bytes.size());
@@ -28,93 +28,94 @@ std::vector<BYTE> Stored(const std::u16string& name, DWORD& type) {
 
 TEST(RegistryHelpers, ValuesRoundTripWithTheirTypes) {
   ScopedMachine machine;
-  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, u"count", 0x12345678));
-  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"name", u"abc"));
+  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, WT("count"), 0x12345678));
+  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, WT("name"), WT("abc")));
   const BYTE blob[] = {0, 1, 0xFE, 0xFF, 0};
-  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"blob", blob, sizeof blob));
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, WT("blob"), blob, sizeof blob));
 
   DWORD type = 0;
-  EXPECT_EQ(Stored(u"count", type), (std::vector<BYTE>{0x78, 0x56, 0x34, 0x12}));
+  EXPECT_EQ(Stored(WT("count"), type), (std::vector<BYTE>{0x78, 0x56, 0x34, 0x12}));
   EXPECT_EQ(type, REG_DWORD);
-  EXPECT_EQ(Stored(u"name", type), (std::vector<BYTE>{'a', 0, 'b', 0, 'c', 0}));  // no NUL
+  EXPECT_EQ(Stored(WT("name"), type), (std::vector<BYTE>{'a', 0, 'b', 0, 'c', 0}));  // no NUL
   EXPECT_EQ(type, REG_SZ);
-  EXPECT_EQ(Stored(u"blob", type), std::vector<BYTE>(blob, blob + sizeof blob));
+  EXPECT_EQ(Stored(WT("blob"), type), std::vector<BYTE>(blob, blob + sizeof blob));
   EXPECT_EQ(type, REG_BINARY);
 
   DWORD count = 0;
-  EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, kKey, u"count", &count));
+  EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, kKey, WT("count"), &count));
   EXPECT_EQ(count, 0x12345678u);
-  std::u16string name;
-  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, u"NAME", name));
-  EXPECT_EQ(name, u"abc");
+  WString name;
+  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, WT("NAME"), name));
+  EXPECT_EQ(name, WT("abc"));
   std::vector<BYTE> bytes;
-  EXPECT_TRUE(RegistryReadBinary(HKEY_CURRENT_USER, kKey, u"blob", bytes));
+  EXPECT_TRUE(RegistryReadBinary(HKEY_CURRENT_USER, kKey, WT("blob"), bytes));
   EXPECT_EQ(bytes, std::vector<BYTE>(blob, blob + sizeof blob));
 
-  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"name", u"x"));  // replaced, shorter
-  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, u"name", name));
-  EXPECT_EQ(name, u"x");
+  ASSERT_TRUE(
+      RegistryWriteString(HKEY_CURRENT_USER, kKey, WT("name"), WT("x")));  // replaced, shorter
+  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, WT("name"), name));
+  EXPECT_EQ(name, WT("x"));
 }
 
 TEST(RegistryHelpers, TextEndsAtItsFirstNul) {
   ScopedMachine machine;
-  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"t", std::u16string(u"ab\0cd", 5)));
-  std::u16string text;
-  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, u"t", text));
-  EXPECT_EQ(text, u"ab");
+  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, WT("t"), WString(WT("ab\0cd"), 5)));
+  WString text;
+  EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kKey, WT("t"), text));
+  EXPECT_EQ(text, WT("ab"));
 }
 
 TEST(RegistryHelpers, WrongTypesEmptyValuesAndMissingOnesLeaveTheOutArgument) {
   ScopedMachine machine;
   const BYTE four[] = {1, 2, 3, 4};
-  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"four", four, 4));
-  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, u"dword", 9));
-  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, u"empty", u""));
-  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"nothing", four, 0));
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, WT("four"), four, 4));
+  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, WT("dword"), 9));
+  ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kKey, WT("empty"), WT("")));
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, WT("nothing"), four, 0));
 
   DWORD number = 77;
-  std::u16string text = u"kept";
+  WString text = WT("kept");
   std::vector<BYTE> bytes = {9};
   // Each reader fails for the values of other types, empty or missing values and missing keys.
-  for (const char16_t* name : {u"four", u"empty", u"nothing", u"missing"}) {
+  for (const WCHAR* name : {WT("four"), WT("empty"), WT("nothing"), WT("missing")}) {
     EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, name, &number));
   }
-  for (const char16_t* name : {u"four", u"dword", u"empty", u"nothing", u"missing"}) {
+  for (const WCHAR* name : {WT("four"), WT("dword"), WT("empty"), WT("nothing"), WT("missing")}) {
     EXPECT_FALSE(RegistryReadString(HKEY_CURRENT_USER, kKey, name, text));
   }
-  for (const char16_t* name : {u"dword", u"empty", u"nothing", u"missing"}) {
+  for (const WCHAR* name : {WT("dword"), WT("empty"), WT("nothing"), WT("missing")}) {
     EXPECT_FALSE(RegistryReadBinary(HKEY_CURRENT_USER, kKey, name, bytes));
   }
-  for (const char16_t* key : {u"SOFTWARE\\Nowhere", u""}) {
-    EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, key, u"dword", &number));
-    EXPECT_FALSE(RegistryReadString(HKEY_CURRENT_USER, key, u"dword", text));
-    EXPECT_FALSE(RegistryReadBinary(HKEY_CURRENT_USER, key, u"four", bytes));
+  for (const WCHAR* key : {WT("SOFTWARE\\Nowhere"), WT("")}) {
+    EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, key, WT("dword"), &number));
+    EXPECT_FALSE(RegistryReadString(HKEY_CURRENT_USER, key, WT("dword"), text));
+    EXPECT_FALSE(RegistryReadBinary(HKEY_CURRENT_USER, key, WT("four"), bytes));
   }
   EXPECT_EQ(number, 77u);
-  EXPECT_EQ(text, u"kept");
+  EXPECT_EQ(text, WT("kept"));
   EXPECT_EQ(bytes, std::vector<BYTE>{9});
-  EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, u"dword", nullptr));
+  EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, WT("dword"), nullptr));
 }
 
 TEST(RegistryHelpers, EmptySubKeyAndNullDataTouchNothing) {
   ScopedMachine machine;
   const BYTE byte = 1;
-  EXPECT_FALSE(RegistryWriteDword(HKEY_CURRENT_USER, u"", u"v", 1));
-  EXPECT_FALSE(RegistryWriteString(HKEY_CURRENT_USER, u"", u"v", u"x"));
-  EXPECT_FALSE(RegistryWriteBinary(HKEY_CURRENT_USER, u"", u"v", &byte, 1));
-  EXPECT_FALSE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, u"v", nullptr, 1));
-  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, u"", u"v"));
+  EXPECT_FALSE(RegistryWriteDword(HKEY_CURRENT_USER, WT(""), WT("v"), 1));
+  EXPECT_FALSE(RegistryWriteString(HKEY_CURRENT_USER, WT(""), WT("v"), WT("x")));
+  EXPECT_FALSE(RegistryWriteBinary(HKEY_CURRENT_USER, WT(""), WT("v"), &byte, 1));
+  EXPECT_FALSE(RegistryWriteBinary(HKEY_CURRENT_USER, kKey, WT("v"), nullptr, 1));
+  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, WT(""), WT("v")));
   EXPECT_FALSE(std::filesystem::exists(machine.folder() / "registry"));
 }
 
 TEST(RegistryHelpers, DeleteNeedsTheKeyAndTheValue) {
   ScopedMachine machine;
-  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, u"v"));
-  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, u"v", 1));
-  EXPECT_TRUE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, u"v"));
-  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, u"v"));
+  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, WT("v")));
+  ASSERT_TRUE(RegistryWriteDword(HKEY_CURRENT_USER, kKey, WT("v"), 1));
+  EXPECT_TRUE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, WT("v")));
+  EXPECT_FALSE(RegistryDeleteValue(HKEY_CURRENT_USER, kKey, WT("v")));
   DWORD value = 5;
-  EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, u"v", &value));
+  EXPECT_FALSE(RegistryReadDword(HKEY_CURRENT_USER, kKey, WT("v"), &value));
   EXPECT_EQ(value, 5u);
 }
 

@@ -52,7 +52,7 @@ const std::vector<BYTE> kCreatorOwner = {1, 1, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0};
 const std::vector<BYTE> kAdministrators = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};
 
 TEST(SecurityDescriptor, TheMutexEntryGivesEveryoneFullAccess) {
-  PSECURITY_DESCRIPTOR descriptor = BuildSecurityDescriptor({AceSpec{3, 1, GENERIC_ALL, u""}});
+  PSECURITY_DESCRIPTOR descriptor = BuildSecurityDescriptor({AceSpec{3, 1, GENERIC_ALL, WT("")}});
   ASSERT_NE(descriptor, nullptr);
   EXPECT_EQ(AcesOf(descriptor), (std::vector<Ace>{{0, 3, GENERIC_ALL, kEveryone}}));
   FreeSecurityDescriptor(descriptor);
@@ -65,11 +65,11 @@ TEST(SecurityDescriptor, DeniedEntriesComeFirstEachInTheirOrder) {
     return settings;
   }()));
   PSECURITY_DESCRIPTOR descriptor = BuildSecurityDescriptor({
-      AceSpec{0, 1, 0x1F0001, u""},
-      AceSpec{1, 0, 0x2, u""},
-      AceSpec{2, 1, GENERIC_ALL, u""},
-      AceSpec{3, 0, 0x4, u""},
-      AceSpec{4, 1, 0x8, u"alice"},
+      AceSpec{0, 1, 0x1F0001, WT("")},
+      AceSpec{1, 0, 0x2, WT("")},
+      AceSpec{2, 1, GENERIC_ALL, WT("")},
+      AceSpec{3, 0, 0x4, WT("")},
+      AceSpec{4, 1, 0x8, WT("alice")},
   });
   ASSERT_NE(descriptor, nullptr);
   const auto aces = AcesOf(descriptor);
@@ -82,8 +82,8 @@ TEST(SecurityDescriptor, DeniedEntriesComeFirstEachInTheirOrder) {
   DWORD sid_size = 68, domain_size = 260;
   WCHAR domain[260];
   SID_NAME_USE use{};
-  ASSERT_TRUE(
-      LookupAccountNameW(nullptr, u"alice", alice.data(), &sid_size, domain, &domain_size, &use));
+  ASSERT_TRUE(LookupAccountNameW(nullptr, WT("alice"), alice.data(), &sid_size, domain,
+                                 &domain_size, &use));
   alice.resize(sid_size);
   EXPECT_EQ(aces[4], (Ace{0, 3, 0x8, alice}));
   FreeSecurityDescriptor(descriptor);
@@ -91,8 +91,8 @@ TEST(SecurityDescriptor, DeniedEntriesComeFirstEachInTheirOrder) {
 
 TEST(SecurityDescriptor, UnknownKindsAndAccountsGiveNull) {
   ScopedMachine machine;
-  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{3, 1, 1, u""}, AceSpec{5, 1, 1, u""}}), nullptr);
-  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{4, 1, 1, u"nobody"}}), nullptr);
+  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{3, 1, 1, WT("")}, AceSpec{5, 1, 1, WT("")}}), nullptr);
+  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{4, 1, 1, WT("nobody")}}), nullptr);
   FreeSecurityDescriptor(nullptr);
 }
 

@@ -30,18 +30,18 @@ bool HasThreadToken() {
 TEST(SystemEnvironment, UserNamePlainAndImpersonationAware) {
   ScopedMachine machine(Settings("service"));
   const SystemEnvironment environment;
-  EXPECT_EQ(environment.GetUserName(true), u"service");
-  EXPECT_EQ(environment.GetUserName(false), u"service");
+  EXPECT_EQ(environment.GetUserName(true), WT("service"));
+  EXPECT_EQ(environment.GetUserName(false), WT("service"));
   EXPECT_FALSE(HasThreadToken());
 
-  winapi_internal::ImpersonateUserForTesting(u"client");
-  EXPECT_EQ(environment.GetUserName(true), u"client");
-  EXPECT_EQ(environment.GetUserName(false), u"client");
+  winapi_internal::ImpersonateUserForTesting(WT("client"));
+  EXPECT_EQ(environment.GetUserName(true), WT("client"));
+  EXPECT_EQ(environment.GetUserName(false), WT("client"));
 
   // A thread token that is not an impersonation token: the name is its user's, although the
   // handle opened for queries cannot impersonate it, and the thread keeps its token.
-  winapi_internal::ImpersonateUserForTesting(u"other", TokenPrimary);
-  EXPECT_EQ(environment.GetUserName(false), u"other");
+  winapi_internal::ImpersonateUserForTesting(WT("other"), TokenPrimary);
+  EXPECT_EQ(environment.GetUserName(false), WT("other"));
   HANDLE token = nullptr;
   ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token));
   TOKEN_TYPE type{};
@@ -49,13 +49,13 @@ TEST(SystemEnvironment, UserNamePlainAndImpersonationAware) {
   ASSERT_TRUE(GetTokenInformation(token, TokenType, &type, sizeof type, &length));
   EXPECT_EQ(type, TokenPrimary);
   CloseHandle(token);
-  winapi_internal::ImpersonateUserForTesting(u"");
+  winapi_internal::ImpersonateUserForTesting(WT(""));
 }
 
 TEST(SystemEnvironment, UILanguageIdHasFourLowerCaseDigits) {
   for (const auto& [language, text] :
-       {std::pair{0x0409u, u"0x0409"}, std::pair{0x0411u, u"0x0411"}, std::pair{0x0C0Au, u"0x0c0a"},
-        std::pair{0x0007u, u"0x0007"}}) {
+       {std::pair{0x0409u, WT("0x0409")}, std::pair{0x0411u, WT("0x0411")},
+        std::pair{0x0C0Au, WT("0x0c0a")}, std::pair{0x0007u, WT("0x0007")}}) {
     ScopedMachine machine(Settings("u", language));
     EXPECT_EQ(SystemEnvironment().GetUILanguageId(), text);
   }
@@ -64,9 +64,9 @@ TEST(SystemEnvironment, UILanguageIdHasFourLowerCaseDigits) {
 TEST(SystemEnvironment, SpecialFoldersAreMadeAndComeWithoutTrailingSeparator) {
   ScopedMachine machine(Settings("alice"));
   const SystemEnvironment environment;
-  EXPECT_EQ(environment.GetCommonAppDataFolder(), u"C:\\ProgramData");
-  EXPECT_EQ(environment.GetDocumentsFolder(), u"C:\\Users\\alice\\Documents");
-  EXPECT_EQ(environment.GetCommonDocumentsFolder(), u"C:\\Users\\Public\\Documents");
+  EXPECT_EQ(environment.GetCommonAppDataFolder(), WT("C:\\ProgramData"));
+  EXPECT_EQ(environment.GetDocumentsFolder(), WT("C:\\Users\\alice\\Documents"));
+  EXPECT_EQ(environment.GetCommonDocumentsFolder(), WT("C:\\Users\\Public\\Documents"));
   EXPECT_TRUE(std::filesystem::is_directory(machine.drive_c() / "ProgramData"));
   EXPECT_TRUE(std::filesystem::is_directory(machine.drive_c() / "Users" / "alice" / "Documents"));
 }

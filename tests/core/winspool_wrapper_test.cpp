@@ -29,11 +29,11 @@ TEST(TextInBlock, EndsAtTheNulOrAtTheBlocksEnd) {
   struct Case {
     std::size_t size;
     const WCHAR* field;
-    std::optional<std::u16string> text;
+    std::optional<WString> text;
   };
   const Case cases[] = {
-      {11, units, u"ab"},           {11, units + 3, u"cd"},     {10, units + 3, u"cd"},
-      {9, units + 3, u"c"},         {11, units + 2, u""},       {11, nullptr, std::nullopt},
+      {11, units, WT("ab")},        {11, units + 3, WT("cd")},  {10, units + 3, WT("cd")},
+      {9, units + 3, WT("c")},      {11, units + 2, WT("")},    {11, nullptr, std::nullopt},
       {6, units + 3, std::nullopt}, {11, before, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -45,8 +45,8 @@ TEST(TextInBlock, EndsAtTheNulOrAtTheBlocksEnd) {
 class WinSpoolWrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AddFaxPrinter(u"Fax");
-    printer_.reset(PrinterHandle::Create(u"Fax"));
+    AddFaxPrinter(WT("Fax"));
+    printer_.reset(PrinterHandle::Create(WT("Fax")));
     ASSERT_NE(printer_, nullptr);
     InitializeCriticalSection(&lock_.critical_section);
     lock_.initialised = true;
@@ -76,7 +76,7 @@ TEST_F(WinSpoolWrapperTest, ReadsInformationAtTheReportedSize) {
   ASSERT_TRUE(wrapper_->GetPrinter(2, bytes));
   PRINTER_INFO_2W info;
   std::memcpy(&info, bytes.data(), sizeof info);
-  EXPECT_EQ(std::u16string(info.pPrinterName), u"Fax");
+  EXPECT_EQ(WString(info.pPrinterName), WT("Fax"));
   DWORD needed = 0;
   GetPrinterW(printer_->GetHandle(), 2, nullptr, 0, &needed);
   EXPECT_EQ(bytes.size(), needed);
@@ -86,39 +86,39 @@ TEST_F(WinSpoolWrapperTest, ReadsInformationAtTheReportedSize) {
   ASSERT_TRUE(wrapper_->GetPrinterDriver(bytes));
   DRIVER_INFO_2W driver;
   std::memcpy(&driver, bytes.data(), sizeof driver);
-  EXPECT_EQ(std::u16string(driver.pName), testing::kFaxDriverName);
+  EXPECT_EQ(WString(driver.pName), testing::kFaxDriverName);
 }
 
 TEST_F(WinSpoolWrapperTest, ReadsPrinterDataWithAndWithoutKey) {
-  testing::SetPrinterText(u"Fax", u"printerName", u"P", u"dsspooler");
+  testing::SetPrinterText(WT("Fax"), WT("printerName"), WT("P"), WT("dsspooler"));
   DWORD type = 0;
   std::vector<BYTE> bytes;
-  ASSERT_TRUE(wrapper_->GetPrinterData(u"common_scope::PDL", &type, bytes));
+  ASSERT_TRUE(wrapper_->GetPrinterData(WT("common_scope::PDL"), &type, bytes));
   EXPECT_EQ(type, REG_SZ);
-  EXPECT_EQ(bytes, winapi_internal::spooler::TextBytes(u"TELDOC"));
-  EXPECT_FALSE(wrapper_->GetPrinterData(u"common_scope::PDL", nullptr, bytes));
-  EXPECT_FALSE(wrapper_->GetPrinterData(u"printerName", &type, bytes));
-  ASSERT_TRUE(wrapper_->GetPrinterDataEx(u"dsspooler", u"printerName", &type, bytes));
-  EXPECT_EQ(bytes, winapi_internal::spooler::TextBytes(u"P"));
+  EXPECT_EQ(bytes, winapi_internal::spooler::TextBytes(WT("TELDOC")));
+  EXPECT_FALSE(wrapper_->GetPrinterData(WT("common_scope::PDL"), nullptr, bytes));
+  EXPECT_FALSE(wrapper_->GetPrinterData(WT("printerName"), &type, bytes));
+  ASSERT_TRUE(wrapper_->GetPrinterDataEx(WT("dsspooler"), WT("printerName"), &type, bytes));
+  EXPECT_EQ(bytes, winapi_internal::spooler::TextBytes(WT("P")));
 
   BYTE small[4] = {};
   DWORD needed = 0;
-  EXPECT_FALSE(wrapper_->GetPrinterDataRaw(u"common_scope::PDL", &type, small, 4, &needed));
+  EXPECT_FALSE(wrapper_->GetPrinterDataRaw(WT("common_scope::PDL"), &type, small, 4, &needed));
   EXPECT_EQ(needed, 14u);
   EXPECT_TRUE(
-      wrapper_->GetPrinterDataExRaw(u"dsspooler", u"printerName", &type, small, 4, &needed));
+      wrapper_->GetPrinterDataExRaw(WT("dsspooler"), WT("printerName"), &type, small, 4, &needed));
   EXPECT_EQ(needed, 4u);
   EXPECT_EQ(small[0], 'P');
 }
 
 TEST_F(WinSpoolWrapperTest, WritesInsideTheModuleLockAndLeavesIt) {
   const BYTE data[] = {1, 2, 3};
-  EXPECT_TRUE(wrapper_->SetPrinterData(u"ui_scope::Device_Settings", REG_BINARY, data, 3));
-  EXPECT_TRUE(wrapper_->SetPrinterDataEx(u"dsspooler", u"x", REG_BINARY, data, 3));
+  EXPECT_TRUE(wrapper_->SetPrinterData(WT("ui_scope::Device_Settings"), REG_BINARY, data, 3));
+  EXPECT_TRUE(wrapper_->SetPrinterDataEx(WT("dsspooler"), WT("x"), REG_BINARY, data, 3));
   EXPECT_TRUE(LockIsFree());
-  EXPECT_EQ(testing::PrinterValue(u"Fax", u"ui_scope::Device_Settings")->bytes,
+  EXPECT_EQ(testing::PrinterValue(WT("Fax"), WT("ui_scope::Device_Settings"))->bytes,
             (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_EQ(testing::PrinterValue(u"Fax", u"x", u"dsspooler")->bytes,
+  EXPECT_EQ(testing::PrinterValue(WT("Fax"), WT("x"), WT("dsspooler"))->bytes,
             (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -134,12 +134,12 @@ TEST_F(WinSpoolWrapperTest, RefusedWritesDoNotTakeTheLock) {
   });
   held.get_future().wait();
   const BYTE data[] = {1};
-  EXPECT_FALSE(wrapper_->SetPrinterData(u"v", REG_BINARY, data, 0));
-  EXPECT_FALSE(wrapper_->SetPrinterData(u"v", REG_BINARY, nullptr, 1));
-  EXPECT_FALSE(wrapper_->SetPrinterDataEx(u"k", u"v", REG_BINARY, data, 0));
+  EXPECT_FALSE(wrapper_->SetPrinterData(WT("v"), REG_BINARY, data, 0));
+  EXPECT_FALSE(wrapper_->SetPrinterData(WT("v"), REG_BINARY, nullptr, 1));
+  EXPECT_FALSE(wrapper_->SetPrinterDataEx(WT("k"), WT("v"), REG_BINARY, data, 0));
   release.set_value();
   holder.join();
-  EXPECT_FALSE(testing::PrinterValue(u"Fax", u"v"));
+  EXPECT_FALSE(testing::PrinterValue(WT("Fax"), WT("v")));
 }
 
 TEST_F(WinSpoolWrapperTest, WithoutAPrinterEverythingFails) {
@@ -151,10 +151,10 @@ TEST_F(WinSpoolWrapperTest, WithoutAPrinterEverythingFails) {
   const BYTE data[] = {1};
   EXPECT_FALSE(empty->GetPrinter(2, bytes));
   EXPECT_FALSE(empty->GetPrinterDriver(bytes));
-  EXPECT_FALSE(empty->GetPrinterData(u"common_scope::PDL", &type, bytes));
-  EXPECT_FALSE(empty->GetPrinterDataExRaw(u"k", u"v", &type, nullptr, 0, &needed));
-  EXPECT_FALSE(empty->SetPrinterData(u"v", REG_BINARY, data, 1));
-  EXPECT_FALSE(empty->SetPrinterDataEx(u"k", u"v", REG_BINARY, data, 1));
+  EXPECT_FALSE(empty->GetPrinterData(WT("common_scope::PDL"), &type, bytes));
+  EXPECT_FALSE(empty->GetPrinterDataExRaw(WT("k"), WT("v"), &type, nullptr, 0, &needed));
+  EXPECT_FALSE(empty->SetPrinterData(WT("v"), REG_BINARY, data, 1));
+  EXPECT_FALSE(empty->SetPrinterDataEx(WT("k"), WT("v"), REG_BINARY, data, 1));
 }
 
 }  // namespace

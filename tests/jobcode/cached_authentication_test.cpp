@@ -37,7 +37,7 @@ class CachedAuthenticationTest : public ::testing::Test {
     return machine_.drive_c() / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
   }
 
-  void CacheUserName(const std::u16string& name) {
+  void CacheUserName(const WString& name) {
     ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kAuthenticationCacheKey,
                                     kAuthUserNameCacheValue, name));
   }
@@ -57,78 +57,78 @@ class CachedAuthenticationTest : public ::testing::Test {
 
   testing::ScopedMachine machine_;
   HMODULE config_ = nullptr;
-  std::u16string user_ = u"previous user";
-  std::u16string password_ = u"previous password";
+  WString user_ = WT("previous user");
+  WString password_ = WT("previous password");
 };
 
 TEST_F(CachedAuthenticationTest, AnswersTheCachedUserAndTheDecodedPassword) {
-  CacheUserName(u"alice");
+  CacheUserName(WT("alice"));
   CachePassword(
       "s\xE9"
       "cret");  // the system code page, 1252
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
-  EXPECT_EQ(user_, u"alice");
-  EXPECT_EQ(password_, u"s\u00E9cret");
+  EXPECT_EQ(user_, WT("alice"));
+  EXPECT_EQ(password_, WT("s\u00E9cret"));
 }
 
 TEST_F(CachedAuthenticationTest, PasswordEndsAtItsFirstNulByte) {
-  CacheUserName(u"alice");
+  CacheUserName(WT("alice"));
   CachePassword(std::string("abc\0def", 7));
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
-  EXPECT_EQ(password_, u"abc");
+  EXPECT_EQ(password_, WT("abc"));
 }
 
 TEST_F(CachedAuthenticationTest, MissingValuesAnswerTwoWithEmptyOutputs) {
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
-  EXPECT_EQ(user_, u"");
-  EXPECT_EQ(password_, u"");
+  EXPECT_EQ(user_, WT(""));
+  EXPECT_EQ(password_, WT(""));
 
-  CacheUserName(u"alice");
-  user_.assign(3, u'x');
+  CacheUserName(WT("alice"));
+  user_.assign(3, WT('x'));
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
-  EXPECT_EQ(user_, u"");
+  EXPECT_EQ(user_, WT(""));
 
   ASSERT_TRUE(
       RegistryDeleteValue(HKEY_CURRENT_USER, kAuthenticationCacheKey, kAuthUserNameCacheValue));
   CachePassword("secret");
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 2);
-  EXPECT_EQ(password_, u"");
+  EXPECT_EQ(password_, WT(""));
 }
 
 TEST_F(CachedAuthenticationTest, NullModuleLeavesTheOutputs) {
-  CacheUserName(u"alice");
+  CacheUserName(WT("alice"));
   CachePassword("secret");
   EXPECT_EQ(GetCachedAuthentication(nullptr, user_, password_), 2);
-  EXPECT_EQ(user_, u"previous user");
-  EXPECT_EQ(password_, u"previous password");
+  EXPECT_EQ(user_, WT("previous user"));
+  EXPECT_EQ(password_, WT("previous password"));
 }
 
 TEST_F(CachedAuthenticationTest, UndecodablePasswordAnswersTheUserWithAnEmptyPassword) {
-  CacheUserName(u"alice");
+  CacheUserName(WT("alice"));
   const std::string plain = "not encoded";
   CachePasswordBytes(Bytes(plain.begin(), plain.end()));
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
-  EXPECT_EQ(user_, u"alice");
-  EXPECT_EQ(password_, u"");
+  EXPECT_EQ(user_, WT("alice"));
+  EXPECT_EQ(password_, WT(""));
 }
 
 TEST_F(CachedAuthenticationTest, WithoutTheJobCodeModuleThePasswordIsEmpty) {
-  CacheUserName(u"alice");
+  CacheUserName(WT("alice"));
   CachePasswordBytes({'T', 'O', 'L', 'V', 'A'});
   fs::remove(DriverFolder() / "tolvfxjc.dll");
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
-  EXPECT_EQ(user_, u"alice");
-  EXPECT_EQ(password_, u"");
+  EXPECT_EQ(user_, WT("alice"));
+  EXPECT_EQ(password_, WT(""));
 }
 
 TEST_F(CachedAuthenticationTest, WithoutThePasswordPairThePasswordIsEmpty) {
-  CacheUserName(u"alice");
+  CacheUserName(WT("alice"));
   CachePassword("secret");
   std::ofstream(DriverFolder() / "tolvfxcl.ini", std::ios::trunc)
       << "[common_scope]\nJobCode_DllName=tolvfxjc.dll\nJobCode_AuthCacheParam1=tolvaAU8\n";
   EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
-  EXPECT_EQ(user_, u"alice");
-  EXPECT_EQ(password_, u"");
+  EXPECT_EQ(user_, WT("alice"));
+  EXPECT_EQ(password_, WT(""));
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ class JobCodeDataTest : public testing::LocalDataFixture {
   void SetUp() override {
     LocalDataFixture::SetUp();
     store_ = VeldaStorageFactory().Create(module_, &module_lock_, &translator_, &options_,
-                                          u"TOLVA FAX Sample", u"printer_dir", u"TOLVA FAX",
-                                          kUserJobCodeStore);
+                                          WT("TOLVA FAX Sample"), WT("printer_dir"),
+                                          WT("TOLVA FAX"), kUserJobCodeStore);
     ASSERT_TRUE(store_);
   }
 
@@ -54,11 +54,11 @@ class JobCodeDataTest : public testing::LocalDataFixture {
     return data;
   }
   void SwitchUserAuthentication(bool on) {
-    caps_db_.Put(u"qvm", u"on");
-    caps_db_.Put(u"userauthentication", on ? u"on" : u"off");
+    caps_db_.Put(WT("qvm"), WT("on"));
+    caps_db_.Put(WT("userauthentication"), on ? WT("on") : WT("off"));
   }
   // The cache that the driver's other components write.
-  void CacheCredentials(const std::u16string& user, const std::string& password) {
+  void CacheCredentials(const WString& user, const std::string& password) {
     ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kAuthenticationCacheKey,
                                     kAuthUserNameCacheValue, user));
     const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(module_));
@@ -90,38 +90,36 @@ TEST_F(JobCodeDataTest, IsNotMadeWithoutEverythingItNeeds) {
 }
 
 TEST_F(JobCodeDataTest, AnswersTheJobCodeItemsOfTheDatabase) {
-  caps_db_.Put(u"userid", u"u1");
-  caps_db_.Put(u"documentserver_filename", u"report.pdf");
-  caps_db_.Put(u"coverletter_path", u"C:\\sheet.fcp");
-  caps_db_.Put(u"usercode", std::nullopt);
+  caps_db_.Put(WT("userid"), WT("u1"));
+  caps_db_.Put(WT("documentserver_filename"), WT("report.pdf"));
+  caps_db_.Put(WT("coverletter_path"), WT("C:\\sheet.fcp"));
+  caps_db_.Put(WT("usercode"), std::nullopt);
   const auto data = Make();
-  EXPECT_EQ(Get(*data, u"userid"), u"u1");
-  EXPECT_EQ(Get(*data, u"documentserver_filename"), u"");  // never taken from anywhere
-  EXPECT_EQ(Get(*data, u"coverletter_path"), std::nullopt);
-  EXPECT_EQ(Get(*data, u"usercode"), std::nullopt);
-  EXPECT_EQ(Get(*data, u"billingcode"), std::nullopt);
+  EXPECT_EQ(Get(*data, WT("userid")), WT("u1"));
+  EXPECT_EQ(Get(*data, WT("documentserver_filename")), WT(""));  // never taken from anywhere
+  EXPECT_EQ(Get(*data, WT("coverletter_path")), std::nullopt);
+  EXPECT_EQ(Get(*data, WT("usercode")), std::nullopt);
+  EXPECT_EQ(Get(*data, WT("billingcode")), std::nullopt);
   EXPECT_EQ(caps_db_.outstanding, 0);
 }
 
 TEST_F(JobCodeDataTest, ExportTakesTheCachedCredentialsWhileUserAuthenticationIsOn) {
-  caps_db_.Put(u"userid", u"u1");
-  caps_db_.Put(u"loginusername", u"typed");
-  caps_db_.Put(u"loginpassword", u"typed pw");
-  CacheCredentials(u"cached", "cached pw");
+  caps_db_.Put(WT("userid"), WT("u1"));
+  caps_db_.Put(WT("loginusername"), WT("typed"));
+  caps_db_.Put(WT("loginpassword"), WT("typed pw"));
+  CacheCredentials(WT("cached"), "cached pw");
   const auto data = Make();
   SwitchUserAuthentication(false);
-  EXPECT_EQ(data->Export(),
-            u"{\"documentserver_filename\":\"\",\"loginpassword\":\"typed pw\","
-            u"\"loginusername\":\"typed\",\"userid\":\"u1\"}");
+  EXPECT_EQ(data->Export(), WT("{\"documentserver_filename\":\"\",\"loginpassword\":\"typed pw\",")
+                                WT("\"loginusername\":\"typed\",\"userid\":\"u1\"}"));
   SwitchUserAuthentication(true);
-  EXPECT_EQ(data->Export(),
-            u"{\"documentserver_filename\":\"\",\"loginpassword\":\"cached pw\","
-            u"\"loginusername\":\"cached\",\"userid\":\"u1\"}");
+  EXPECT_EQ(data->Export(), WT("{\"documentserver_filename\":\"\",\"loginpassword\":\"cached pw\",")
+                                WT("\"loginusername\":\"cached\",\"userid\":\"u1\"}"));
 }
 
 TEST_F(JobCodeDataTest, SaveCurrentStoresTheNewBlobWhole) {
-  caps_db_.Put(u"userid", u"u1");
-  caps_db_.Put(u"papersize", u"A4");
+  caps_db_.Put(WT("userid"), WT("u1"));
+  caps_db_.Put(WT("papersize"), WT("A4"));
   ASSERT_TRUE(Make()->SaveCurrent());
   const Json::Value stored = StoredDocument();
   EXPECT_EQ(stored.getMemberNames(), (std::vector<std::string>{"userid"}));
@@ -134,10 +132,10 @@ TEST_F(JobCodeDataTest, SaveCurrentMergesIntoTheStoredBlob) {
     ASSERT_TRUE(store_->SetCurrent(CallbackBuffer(
         Blob(R"({"billingcode":"old","loginusername":"old user","loginpassword":"old pw",)"
              R"("username":"kept"})"))));
-    caps_db_.Put(u"billingcode", u"new");
-    caps_db_.Put(u"loginusername", u"new user");
-    caps_db_.Put(u"loginpassword", u"new pw");
-    caps_db_.Put(u"userid", u"not added");
+    caps_db_.Put(WT("billingcode"), WT("new"));
+    caps_db_.Put(WT("loginusername"), WT("new user"));
+    caps_db_.Put(WT("loginpassword"), WT("new pw"));
+    caps_db_.Put(WT("userid"), WT("not added"));
     SwitchUserAuthentication(authentication);
     ASSERT_TRUE(Make()->SaveCurrent());
 
@@ -154,7 +152,7 @@ TEST_F(JobCodeDataTest, SaveCurrentMergesIntoTheStoredBlob) {
 TEST_F(JobCodeDataTest, SaveCurrentFailsWhenNothingIsStored) {
   const auto data = Make();
   EXPECT_FALSE(data->SaveCurrent());  // no job-code item has a value
-  caps_db_.Put(u"userid", u"u1");
+  caps_db_.Put(WT("userid"), WT("u1"));
   translator_.failing = true;  // the store cannot encode
   EXPECT_FALSE(data->SaveCurrent());
   // A stored value that is not a blob is not replaced.

@@ -25,17 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr char16_t kDriver[] = u"Fax Driver";
-constexpr char16_t kDirectory[] = u"printer_dir";
-constexpr char16_t kPrinter[] = u"\\\\server\\Fax";
-const std::u16string kStoreKey = u"SOFTWARE\\TOLVA\\JOBCODEv2\\Fax Driver";
-const std::u16string kPrinterKey = kStoreKey + u"\\printer_dir";
+constexpr WCHAR kDriver[] = WT("Fax Driver");
+constexpr WCHAR kDirectory[] = WT("printer_dir");
+constexpr WCHAR kPrinter[] = WT("\\\\server\\Fax");
+const WString kStoreKey = WT("SOFTWARE\\TOLVA\\JOBCODEv2\\Fax Driver");
+const WString kPrinterKey = kStoreKey + WT("\\printer_dir");
 
 using testing::Buffer;
 using testing::BytesOf;
 using testing::FakeTranslator;
 
-Bytes StoredBinary(const std::u16string& key, const std::u16string& name) {
+Bytes StoredBinary(const WString& key, const WString& name) {
   Bytes bytes;
   RegistryReadBinary(HKEY_CURRENT_USER, key, name, bytes);
   return bytes;
@@ -43,8 +43,8 @@ Bytes StoredBinary(const std::u16string& key, const std::u16string& name) {
 
 class JobCodeStoreTest : public ::testing::Test {
  protected:
-  std::unique_ptr<VeldaStorageIF> Make(int kind, const std::u16string& printer = kPrinter,
-                                       const std::u16string& directory = kDirectory) {
+  std::unique_ptr<VeldaStorageIF> Make(int kind, const WString& printer = kPrinter,
+                                       const WString& directory = kDirectory) {
     return VeldaStorageFactory().Create(module_, &lock_, &translator_, &options_, kDriver,
                                         directory, printer, kind);
   }
@@ -68,15 +68,15 @@ TEST_F(JobCodeStoreTest, FactoryRefusesMissingArguments) {
     ModuleLock* lock;
     JobCodeTranslator* translator;
     MetaDataOptions* options;
-    std::u16string driver, directory, printer;
+    WString driver, directory, printer;
     int kind;
   };
   const Case cases[] = {
       {"kind 2", module_, &lock_, &translator_, &options_, kDriver, kDirectory, kPrinter, 2},
       {"kind -1", module_, &lock_, &translator_, &options_, kDriver, kDirectory, kPrinter, -1},
-      {"no driver name", module_, &lock_, &translator_, &options_, u"", kDirectory, kPrinter, 0},
-      {"no directory", module_, &lock_, &translator_, &options_, kDriver, u"", kPrinter, 1},
-      {"no printer name", module_, &lock_, &translator_, &options_, kDriver, kDirectory, u"", 0},
+      {"no driver name", module_, &lock_, &translator_, &options_, WT(""), kDirectory, kPrinter, 0},
+      {"no directory", module_, &lock_, &translator_, &options_, kDriver, WT(""), kPrinter, 1},
+      {"no printer name", module_, &lock_, &translator_, &options_, kDriver, kDirectory, WT(""), 0},
       {"no translator", module_, &lock_, nullptr, &options_, kDriver, kDirectory, kPrinter, 0},
       {"no lock", module_, nullptr, &translator_, &options_, kDriver, kDirectory, kPrinter, 1},
       {"no options", module_, &lock_, &translator_, nullptr, kDriver, kDirectory, kPrinter, 0},
@@ -95,25 +95,25 @@ TEST_F(JobCodeStoreTest, FactoryRefusesMissingArguments) {
 TEST_F(JobCodeStoreTest, UserStoreKeepsEncodedValuesPerPrinterName) {
   const auto store = Make(kUserJobCodeStore);
   ASSERT_TRUE(store->SetDefault(Buffer("default")));
-  ASSERT_TRUE(store->SetTemporary(u"dialog", Buffer("temp")));
-  EXPECT_EQ(StoredBinary(kStoreKey, u"default_jobcode::\\\\server\\Fax"), BytesOf("E:default"));
-  EXPECT_EQ(StoredBinary(kStoreKey, u"temporary_dialog::\\\\server\\Fax"), BytesOf("E:temp"));
+  ASSERT_TRUE(store->SetTemporary(WT("dialog"), Buffer("temp")));
+  EXPECT_EQ(StoredBinary(kStoreKey, WT("default_jobcode::\\\\server\\Fax")), BytesOf("E:default"));
+  EXPECT_EQ(StoredBinary(kStoreKey, WT("temporary_dialog::\\\\server\\Fax")), BytesOf("E:temp"));
 
   CallbackBuffer value;
   EXPECT_TRUE(store->GetDefault(value));
   EXPECT_EQ(BytesOf(value), BytesOf("default"));
-  EXPECT_TRUE(store->GetTemporary(u"dialog", value));
+  EXPECT_TRUE(store->GetTemporary(WT("dialog"), value));
   EXPECT_EQ(BytesOf(value), BytesOf("temp"));
 
   // Another printer name of the same driver sees none of them.
-  const auto other = Make(kUserJobCodeStore, u"Other");
+  const auto other = Make(kUserJobCodeStore, WT("Other"));
   value = Buffer("untouched");
   EXPECT_FALSE(other->GetDefault(value));
-  EXPECT_FALSE(other->GetTemporary(u"dialog", value));
+  EXPECT_FALSE(other->GetTemporary(WT("dialog"), value));
   EXPECT_EQ(BytesOf(value), BytesOf("untouched"));
 
-  store->DeleteTemporary(u"dialog");
-  EXPECT_FALSE(store->GetTemporary(u"dialog", value));
+  store->DeleteTemporary(WT("dialog"));
+  EXPECT_FALSE(store->GetTemporary(WT("dialog"), value));
   EXPECT_TRUE(store->GetDefault(value));
 }
 
@@ -123,22 +123,22 @@ TEST_F(JobCodeStoreTest, UserStoreWritesNothingWhenTheEncodingFails) {
   translator_.failing = true;
   EXPECT_FALSE(store->SetDefault(Buffer("new")));
   EXPECT_FALSE(store->SetCurrent(Buffer("new")));
-  EXPECT_FALSE(store->SetTemporary(u"t", Buffer("new")));
-  EXPECT_EQ(StoredBinary(kStoreKey, u"default_jobcode::\\\\server\\Fax"), BytesOf("E:kept"));
-  std::u16string icon;
+  EXPECT_FALSE(store->SetTemporary(WT("t"), Buffer("new")));
+  EXPECT_EQ(StoredBinary(kStoreKey, WT("default_jobcode::\\\\server\\Fax")), BytesOf("E:kept"));
+  WString icon;
   EXPECT_FALSE(RegistryReadString(HKEY_CURRENT_USER, kStoreKey,
-                                  u"printer_icon_code::\\\\server\\Fax", icon));
+                                  WT("printer_icon_code::\\\\server\\Fax"), icon));
   // An empty value encodes to nothing and is not written either.
   translator_.failing = false;
   EXPECT_FALSE(store->SetDefault(CallbackBuffer()));
-  EXPECT_EQ(StoredBinary(kStoreKey, u"default_jobcode::\\\\server\\Fax"), BytesOf("E:kept"));
+  EXPECT_EQ(StoredBinary(kStoreKey, WT("default_jobcode::\\\\server\\Fax")), BytesOf("E:kept"));
 }
 
 TEST_F(JobCodeStoreTest, UserStoreReadOfAValueThatDoesNotDecodeAnswersEmpty) {
   const auto store = Make(kUserJobCodeStore);
   const BYTE raw[] = {'x', 'y'};
-  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kStoreKey, u"default_jobcode::\\\\server\\Fax",
-                                  raw, sizeof raw));
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kStoreKey,
+                                  WT("default_jobcode::\\\\server\\Fax"), raw, sizeof raw));
   CallbackBuffer value = Buffer("before");
   EXPECT_TRUE(store->GetDefault(value));
   EXPECT_EQ(value.size, 0u);
@@ -151,15 +151,15 @@ TEST_F(JobCodeStoreTest, CurrentJobCodeBelongsToThePrinterDirectoryThatWroteIt) 
   EXPECT_EQ(BytesOf(value), BytesOf("before"));
 
   ASSERT_TRUE(store->SetCurrent(Buffer("current")));
-  std::u16string icon;
+  WString icon;
   EXPECT_TRUE(RegistryReadString(HKEY_CURRENT_USER, kStoreKey,
-                                 u"printer_icon_code::\\\\server\\Fax", icon));
+                                 WT("printer_icon_code::\\\\server\\Fax"), icon));
   EXPECT_EQ(icon, kDirectory);
   EXPECT_TRUE(store->GetCurrent(value));
   EXPECT_EQ(BytesOf(value), BytesOf("current"));
 
   // The same printer name under another printer directory: the value is not read.
-  const auto moved = Make(kUserJobCodeStore, kPrinter, u"PRINTER_DIR");
+  const auto moved = Make(kUserJobCodeStore, kPrinter, WT("PRINTER_DIR"));
   value = Buffer("before");
   EXPECT_FALSE(moved->GetCurrent(value));
   EXPECT_EQ(BytesOf(value), BytesOf("before"));
@@ -167,7 +167,7 @@ TEST_F(JobCodeStoreTest, CurrentJobCodeBelongsToThePrinterDirectoryThatWroteIt) 
 
 TEST_F(JobCodeStoreTest, CurrentJobCodeFromThePerPrinterKeyWithoutAnIconCode) {
   const BYTE encoded[] = {'E', ':', 'o', 'l', 'd'};
-  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kPrinterKey, u"current_jobcode", encoded,
+  ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kPrinterKey, WT("current_jobcode"), encoded,
                                   sizeof encoded));
   const auto store = Make(kUserJobCodeStore);
   CallbackBuffer value;
@@ -183,61 +183,61 @@ TEST_F(JobCodeStoreTest, CurrentJobCodeFromThePerPrinterKeyWithoutAnIconCode) {
   value = Buffer("before");
   EXPECT_FALSE(store->GetCurrent(value));
   EXPECT_EQ(BytesOf(value), BytesOf("before"));
-  EXPECT_TRUE(StoredBinary(kPrinterKey, u"current_jobcode").empty());
-  EXPECT_TRUE(StoredBinary(kStoreKey, u"current_jobcode::\\\\server\\Fax").empty());
+  EXPECT_TRUE(StoredBinary(kPrinterKey, WT("current_jobcode")).empty());
+  EXPECT_TRUE(StoredBinary(kStoreKey, WT("current_jobcode::\\\\server\\Fax")).empty());
   store->DeleteCurrent();  // nothing left to delete is no error
 }
 
 TEST_F(JobCodeStoreTest, PopupResults) {
   const auto store = Make(kUserJobCodeStore);
-  EXPECT_TRUE(store->GetPopupResult(u"confirm"));
-  store->SetPopupResult(u"confirm", false);
-  EXPECT_FALSE(store->GetPopupResult(u"confirm"));
+  EXPECT_TRUE(store->GetPopupResult(WT("confirm")));
+  store->SetPopupResult(WT("confirm"), false);
+  EXPECT_FALSE(store->GetPopupResult(WT("confirm")));
   DWORD stored = 7;
   EXPECT_TRUE(RegistryReadDword(HKEY_CURRENT_USER, kStoreKey,
-                                u"popupresult_confirm::\\\\server\\Fax", &stored));
+                                WT("popupresult_confirm::\\\\server\\Fax"), &stored));
   EXPECT_EQ(stored, 0u);
-  store->SetPopupResult(u"confirm", true);
-  EXPECT_TRUE(store->GetPopupResult(u"confirm"));
-  store->SetPopupResult(u"confirm", false);
-  store->DeletePopupResult(u"confirm");
-  EXPECT_TRUE(store->GetPopupResult(u"confirm"));
+  store->SetPopupResult(WT("confirm"), true);
+  EXPECT_TRUE(store->GetPopupResult(WT("confirm")));
+  store->SetPopupResult(WT("confirm"), false);
+  store->DeletePopupResult(WT("confirm"));
+  EXPECT_TRUE(store->GetPopupResult(WT("confirm")));
 
   // A value of another type counts as missing.
   const BYTE zero[4] = {};
   ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kStoreKey,
-                                  u"popupresult_binary::\\\\server\\Fax", zero, sizeof zero));
-  EXPECT_TRUE(store->GetPopupResult(u"binary"));
+                                  WT("popupresult_binary::\\\\server\\Fax"), zero, sizeof zero));
+  EXPECT_TRUE(store->GetPopupResult(WT("binary")));
 }
 
 TEST_F(JobCodeStoreTest, UserStoreOpensTheHiveOfTheUserTheThreadRunsAs) {
   Json::Value settings;
   settings["user_name"] = "service";
   machine_.SetSettings(settings);
-  winapi_internal::ImpersonateUserForTesting(u"client");
+  winapi_internal::ImpersonateUserForTesting(WT("client"));
   ASSERT_TRUE(Make(kUserJobCodeStore)->SetDefault(Buffer("client's")));
-  winapi_internal::ImpersonateUserForTesting(u"");
+  winapi_internal::ImpersonateUserForTesting(WT(""));
   CallbackBuffer value;
   EXPECT_FALSE(Make(kUserJobCodeStore)->GetDefault(value));  // the service's own hive
 
-  winapi_internal::ImpersonateUserForTesting(u"client");
+  winapi_internal::ImpersonateUserForTesting(WT("client"));
   EXPECT_TRUE(Make(kUserJobCodeStore)->GetDefault(value));
-  winapi_internal::ImpersonateUserForTesting(u"");
+  winapi_internal::ImpersonateUserForTesting(WT(""));
   EXPECT_EQ(BytesOf(value), BytesOf("client's"));
 }
 
 TEST_F(JobCodeStoreTest, OperationsEachStoreDoesNotHave) {
   const auto user = Make(kUserJobCodeStore);
   const auto machine = Make(kMachineJobCodeStore);
-  EXPECT_FALSE(user->Delete(u"current_jobcode"));
+  EXPECT_FALSE(user->Delete(WT("current_jobcode")));
   CallbackBuffer value = Buffer("before");
-  EXPECT_FALSE(machine->SetTemporary(u"t", Buffer("x")));
-  EXPECT_FALSE(machine->GetTemporary(u"t", value));
+  EXPECT_FALSE(machine->SetTemporary(WT("t"), Buffer("x")));
+  EXPECT_FALSE(machine->GetTemporary(WT("t"), value));
   EXPECT_EQ(BytesOf(value), BytesOf("before"));
-  machine->SetPopupResult(u"p", false);
-  EXPECT_TRUE(machine->GetPopupResult(u"p"));
-  machine->DeleteTemporary(u"t");
-  machine->DeletePopupResult(u"p");
+  machine->SetPopupResult(WT("p"), false);
+  EXPECT_TRUE(machine->GetPopupResult(WT("p")));
+  machine->DeleteTemporary(WT("t"));
+  machine->DeletePopupResult(WT("p"));
   machine->Reserved();
   user->Reserved();
 }
@@ -255,7 +255,7 @@ TEST_F(JobCodeStoreTest, MachineStoreKeepsEachValueAsAFileOfEncodedBytes) {
   EXPECT_EQ(content(folder / "current_jobcode.dat"), BytesOf("E:current"));
 
   // Another store of the same driver, whatever its printer, shares them.
-  const auto other = Make(kMachineJobCodeStore, u"Other", u"other_dir");
+  const auto other = Make(kMachineJobCodeStore, WT("Other"), WT("other_dir"));
   CallbackBuffer value;
   EXPECT_TRUE(other->GetDefault(value));
   EXPECT_EQ(BytesOf(value), BytesOf("default"));
@@ -264,12 +264,12 @@ TEST_F(JobCodeStoreTest, MachineStoreKeepsEachValueAsAFileOfEncodedBytes) {
 
   store->DeleteCurrent();  // the machine store deletes by name only
   EXPECT_TRUE(fs::exists(folder / "current_jobcode.dat"));
-  EXPECT_TRUE(store->Delete(u"current_jobcode"));
+  EXPECT_TRUE(store->Delete(WT("current_jobcode")));
   EXPECT_FALSE(fs::exists(folder / "current_jobcode.dat"));
   value = Buffer("before");
   EXPECT_FALSE(store->GetCurrent(value));
   EXPECT_EQ(BytesOf(value), BytesOf("before"));
-  EXPECT_FALSE(store->Delete(u"current_jobcode"));
+  EXPECT_FALSE(store->Delete(WT("current_jobcode")));
 }
 
 TEST_F(JobCodeStoreTest, MachineStoreKeepsItsValueWhenTheEncodingFails) {
@@ -303,11 +303,12 @@ TEST_F(JobCodeStoreTest, MachineStoreDeletesOnlyFilesOfItsFolder) {
   std::ofstream(outside) << "x";
   std::ofstream(CommonFolder() / "factory_jobcode.dat") << "x";
   const auto store = Make(kMachineJobCodeStore);
-  for (const std::u16string name : {u"..\\victim", u"../victim", u"C:victim", u"*", u"..", u""}) {
+  for (const WString name :
+       {WT("..\\victim"), WT("../victim"), WT("C:victim"), WT("*"), WT(".."), WT("")}) {
     EXPECT_FALSE(store->Delete(name));
   }
   EXPECT_TRUE(fs::exists(outside));
-  EXPECT_TRUE(store->Delete(u"factory_jobcode"));
+  EXPECT_TRUE(store->Delete(WT("factory_jobcode")));
   EXPECT_FALSE(fs::exists(CommonFolder() / "factory_jobcode.dat"));
 }
 
@@ -332,7 +333,7 @@ TEST(JobCodeStoreWithSampleModule, ValuesRoundTripEncodedByTheModule) {
       EXPECT_TRUE(store->GetCurrent(value)) << kind;
       EXPECT_EQ(BytesOf(value), job_code) << kind;
     }
-    const Bytes stored = StoredBinary(kStoreKey, u"current_jobcode::\\\\server\\Fax");
+    const Bytes stored = StoredBinary(kStoreKey, WT("current_jobcode::\\\\server\\Fax"));
     EXPECT_EQ(std::string(stored.begin(), stored.begin() + 10), "TOLVA-JC1:");
   }
   FreeLibrary(config);

@@ -24,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kDriver = FAXAPI_SAMPLE_DRIVER_DIR;
 const fs::path kVariants = FAXAPI_JOBCODE_VARIANTS_DIR;
-constexpr char16_t kModulePath[] = u"C:\\Drv\\tolvfxjc.dll";
+constexpr WCHAR kModulePath[] = WT("C:\\Drv\\tolvfxjc.dll");
 constexpr char kModuleKey[] = "JobCode_DllName=tolvfxjc.dll\n";
 constexpr char kPair[] = "JobCode_StoredValueParam1=tolvaSV8\nJobCode_StoredValueParam2=fxStore\n";
 
@@ -53,7 +53,7 @@ class TranslatorFixture : public ::testing::Test {
     }
     WriteIni(common_scope);
     if (!config_) {
-      config_ = LoadLibraryExW(u"C:\\Drv\\tolvfxui.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      config_ = LoadLibraryExW(WT("C:\\Drv\\tolvfxui.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     ASSERT_TRUE(config_);
     translator_.reset(JobCodeTranslator::Create(config_));
@@ -133,9 +133,9 @@ TEST_P(SampleModuleTest, EveryOperationOfTheModeTranslates) {
                              "\x3b\x38" + std::string(1, '\0'));
   ASSERT_TRUE(translator_->TranslateText("ab", out));
   EXPECT_EQ(TextOf(out), std::string(jc ? "TOLVA-JC1:4:" : "TOLVA-JC1:2:") + "00000000:\x3b\x38");
-  ASSERT_TRUE(translator_->EncryptDes04a(u"user", "ab", u"key", out));
+  ASSERT_TRUE(translator_->EncryptDes04a(WT("user"), "ab", WT("key"), out));
   EXPECT_EQ(TextOf(out).rfind(jc ? "TOLVA-JC1:2:" : "TOLVA-JC1:1:", 0), 0u);
-  EXPECT_EQ(translator_->EncryptAes11a(u"user", "ab", u"key", out), jc);
+  EXPECT_EQ(translator_->EncryptAes11a(WT("user"), "ab", WT("key"), out), jc);
   const BYTE raw[] = {1, 2};
   EXPECT_EQ(translator_->EncryptAes11aRaw(raw, 2, "ab", raw, 2, out), jc);
   EXPECT_EQ(TextOf(translator_->TranslateKind7(CallbackBuffer(BytesOf("ab")), "f", "s"))
@@ -191,7 +191,7 @@ TEST_F(TranslatorFixture, WithoutTheModuleKeyNothingLoadsUntilTheKeyIsThere) {
   Install(kDriver / "tolvfxjc.dll", kPair);
   CallbackBuffer out;
   EXPECT_FALSE(translator_->TranslateText("ab", out));
-  EXPECT_FALSE(translator_->EncryptDes04a(u"u", "ab", u"k", out));
+  EXPECT_FALSE(translator_->EncryptDes04a(WT("u"), "ab", WT("k"), out));
   EXPECT_EQ(translator_->EncodeStoredValue(CallbackBuffer(BytesOf("v"))).size, 0u);
   EXPECT_EQ(translator_->DecodeWithParams(CallbackBuffer(BytesOf("v")), "a", "b").size, 0u);
   EXPECT_FALSE(translator_->loaded());
@@ -300,13 +300,13 @@ const OperationCase kOperations[] = {
     {"EncryptDes04a",
      [](JobCodeTranslator& t) {
        CallbackBuffer out;
-       return t.EncryptDes04a(u"user", "abc", u"key", out) && TextOf(out) == "cba";
+       return t.EncryptDes04a(WT("user"), "abc", WT("key"), out) && TextOf(out) == "cba";
      },
      2, 256, 1, 2, 16},
     {"EncryptAes11a",
      [](JobCodeTranslator& t) {
        CallbackBuffer out;
-       return t.EncryptAes11a(u"user", "abc", u"key", out) && TextOf(out) == "cba";
+       return t.EncryptAes11a(WT("user"), "abc", WT("key"), out) && TextOf(out) == "cba";
      },
      8, 259, -1, -1, 16},
     {"EncryptAes11aRaw",
@@ -382,8 +382,8 @@ TEST_P(OperationTest, HandsTheModuleItsKindBlockAndInput) {
                 std::string("first-long\0\0\0\0\0\0second-long", 27) + std::string(21, '\0'));
       break;
     case 16:
-      EXPECT_EQ(std::u16string(call.user_name), u"user");
-      EXPECT_EQ(std::u16string(call.key), u"key");
+      EXPECT_EQ(WString(call.user_name), WT("user"));
+      EXPECT_EQ(WString(call.key), WT("key"));
       break;
     case 32:
       EXPECT_EQ(call.raw_user_name_count, 3u);
@@ -438,7 +438,7 @@ TEST_P(RefusalTest, FailsAndDisposesTheHandle) {
     probe.size_zero = true;
   }
   CallbackBuffer out(BytesOf("old"));
-  EXPECT_FALSE(translator_->EncryptDes04a(u"user", "abc", u"key", out));
+  EXPECT_FALSE(translator_->EncryptDes04a(WT("user"), "abc", WT("key"), out));
   EXPECT_EQ(TextOf(out), GetParam().emptied ? "" : "old");
   EXPECT_EQ(translator_->EncodeWithParams(CallbackBuffer(BytesOf("abc")), "a", "b").size, 0u);
   EXPECT_EQ(probe.creates, 2);
@@ -469,8 +469,8 @@ TEST_F(TranslatorFixture, ACountBeyondTheOutputAreaIsNotBelieved) {
 
 TEST_F(TranslatorFixture, CredentialsBeyondTheirLimitsAreRefusedBeforeTheModule) {
   JCProbeState& probe = InstallProbe("tolvfxjc_probe.dll");
-  const std::u16string name128(128, u'n'), name129(129, u'n');
-  const std::u16string key32(32, u'k'), key33(33, u'k');
+  const WString name128(128, WT('n')), name129(129, WT('n'));
+  const WString key32(32, WT('k')), key33(33, WT('k'));
   CallbackBuffer out;
   EXPECT_TRUE(translator_->EncryptDes04a(name128.c_str(), "a", key32.c_str(), out));
   EXPECT_TRUE(translator_->EncryptAes11a(name128.c_str(), "a", key32.c_str(), out));
@@ -479,9 +479,9 @@ TEST_F(TranslatorFixture, CredentialsBeyondTheirLimitsAreRefusedBeforeTheModule)
   EXPECT_FALSE(translator_->EncryptDes04a(name128.c_str(), "a", key33.c_str(), out));
   EXPECT_FALSE(translator_->EncryptAes11a(name129.c_str(), "a", key32.c_str(), out));
   EXPECT_FALSE(translator_->EncryptAes11a(name128.c_str(), "a", key33.c_str(), out));
-  EXPECT_FALSE(translator_->EncryptDes04a(nullptr, "a", u"k", out));
-  EXPECT_FALSE(translator_->EncryptDes04a(u"u", nullptr, u"k", out));
-  EXPECT_FALSE(translator_->EncryptAes11a(u"u", "a", nullptr, out));
+  EXPECT_FALSE(translator_->EncryptDes04a(nullptr, "a", WT("k"), out));
+  EXPECT_FALSE(translator_->EncryptDes04a(WT("u"), nullptr, WT("k"), out));
+  EXPECT_FALSE(translator_->EncryptAes11a(WT("u"), "a", nullptr, out));
   EXPECT_EQ(probe.creates, 2);
 
   std::vector<BYTE> bytes(129, 'b');

@@ -16,6 +16,7 @@
 #include "api/module_lock.h"
 #include "capabilities/lang_db.h"
 #include "core/module_ini.h"
+#include "core/platform.h"
 #include "core/printer_handle.h"
 #include "jobcode/data_if.h"
 #include "machine.h"
@@ -29,13 +30,13 @@ namespace faxapi::testing {
 class FakeLangDB : public LangDB {
  public:
   const WCHAR* GetWording(const WCHAR* key, INT) override {
-    keys.emplace_back(key ? key : u"(null)");
+    keys.emplace_back(key ? key : WT("(null)"));
     return wording ? wording->c_str() : nullptr;
   }
-  const WCHAR* GetWordingWithPrefix(const WCHAR*, const WCHAR*, INT) override { return u""; }
+  const WCHAR* GetWordingWithPrefix(const WCHAR*, const WCHAR*, INT) override { return WT(""); }
 
-  std::optional<std::u16string> wording = u"Links";
-  std::vector<std::u16string> keys;
+  std::optional<WString> wording = WT("Links");
+  std::vector<WString> keys;
 };
 
 class DatabasesOnly : public FakeMetaData {
@@ -54,7 +55,7 @@ class LocalDataFixture : public ::testing::Test {
     InstallSampleDriver();
     module_ = LoadLibraryW(kSampleConfigModule);
     ASSERT_NE(module_, nullptr);
-    printer_.reset(PrinterHandle::Create(u"TOLVA FAX"));
+    printer_.reset(PrinterHandle::Create(WT("TOLVA FAX")));
     ASSERT_TRUE(printer_);
   }
   void TearDown() override {
@@ -64,9 +65,9 @@ class LocalDataFixture : public ::testing::Test {
 
   // The per-user document of the sample printer, as a host path.
   std::filesystem::path DocumentFile() {
-    const std::u16string folder = MakeStorageFolderPath(
+    const WString folder = MakeStorageFolderPath(
         printer_->GetDriverName(), GetPrinterDirectoryName(printer_.get(), &module_lock_), false);
-    return *winapi_internal::MapPath(folder + u"gui\\config\\localdata.json");
+    return *winapi_internal::MapPath(folder + WT("gui\\config\\localdata.json"));
   }
   void WriteDocument(const std::string& content) {
     std::filesystem::create_directories(DocumentFile().parent_path());
@@ -78,8 +79,8 @@ class LocalDataFixture : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(file), {});
   }
   // The source's value for the key, or none when it gives none.
-  static std::optional<std::u16string> Get(DataIF& data, const std::u16string& key) {
-    std::u16string value;
+  static std::optional<WString> Get(DataIF& data, const WString& key) {
+    WString value;
     if (!data.Get(key, value)) return std::nullopt;
     return value;
   }

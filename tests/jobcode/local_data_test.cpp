@@ -18,8 +18,9 @@ class LocalDataTest : public testing::LocalDataFixture {
     EXPECT_TRUE(data);
     return data;
   }
-  std::u16string CoverSheets(const std::u16string& link_folder) const {
-    return SystemEnvironment().GetCommonDocumentsFolder() + u"\\" + link_folder + u"\\CoverSheet";
+  WString CoverSheets(const WString& link_folder) const {
+    return SystemEnvironment().GetCommonDocumentsFolder() + WT("\\") + link_folder +
+           WT("\\CoverSheet");
   }
 };
 
@@ -42,100 +43,101 @@ TEST_F(LocalDataTest, IsNotMadeWithoutEverythingItNeeds) {
 }
 
 TEST_F(LocalDataTest, CoverSheetDefaultsComeFromTheCommonDocumentsFolder) {
-  caps_db_.Put(u"coverletter_list", u"");
+  caps_db_.Put(WT("coverletter_list"), WT(""));
   auto data = Make();
-  const std::u16string sheets = CoverSheets(u"Links");
-  EXPECT_EQ(Get(*data, u"coverletter_path"), sheets + u"\\Sample1.fcp");
-  EXPECT_EQ(Get(*data, u"coverletter_list"),
-            sheets + u"\\Sample1.fcp;" + sheets + u"\\Sample2.fcp;" + sheets + u"\\Sample3.fcp");
-  EXPECT_EQ(lang_db_.keys.front(), u"linkfoldername");
+  const WString sheets = CoverSheets(WT("Links"));
+  EXPECT_EQ(Get(*data, WT("coverletter_path")), sheets + WT("\\Sample1.fcp"));
+  EXPECT_EQ(
+      Get(*data, WT("coverletter_list")),
+      sheets + WT("\\Sample1.fcp;") + sheets + WT("\\Sample2.fcp;") + sheets + WT("\\Sample3.fcp"));
+  EXPECT_EQ(lang_db_.keys.front(), WT("linkfoldername"));
   EXPECT_FALSE(ReadDocument());
 }
 
 TEST_F(LocalDataTest, WithoutADatabaseListThereIsNoCoverSheetPath) {
   auto data = Make();
-  EXPECT_FALSE(Get(*data, u"coverletter_path"));
-  EXPECT_EQ(Get(*data, u"coverletter_list"), u"");
-  EXPECT_FALSE(Get(*data, u"addressbook_path"));
-  EXPECT_FALSE(Get(*data, u"coverletter_date"));
+  EXPECT_FALSE(Get(*data, WT("coverletter_path")));
+  EXPECT_EQ(Get(*data, WT("coverletter_list")), WT(""));
+  EXPECT_FALSE(Get(*data, WT("addressbook_path")));
+  EXPECT_FALSE(Get(*data, WT("coverletter_date")));
 }
 
 TEST_F(LocalDataTest, TheLinkFolderIsTheWordingAsItComes) {
-  caps_db_.Put(u"coverletter_list", u"");
+  caps_db_.Put(WT("coverletter_list"), WT(""));
   const struct {
-    std::optional<std::u16string> wording;
-    std::u16string folder;
-  } cases[] = {{std::nullopt, u"linkfoldername"},
-               {u"", u""},
-               {u"Verkn\u00fcpfungen", u"Verkn\u00fcpfungen"}};
+    std::optional<WString> wording;
+    WString folder;
+  } cases[] = {{std::nullopt, WT("linkfoldername")},
+               {WT(""), WT("")},
+               {WT("Verkn\u00fcpfungen"), WT("Verkn\u00fcpfungen")}};
   for (const auto& c : cases) {
     lang_db_.wording = c.wording;
-    EXPECT_EQ(Get(*Make(), u"coverletter_path"), CoverSheets(c.folder) + u"\\Sample1.fcp");
+    EXPECT_EQ(Get(*Make(), WT("coverletter_path")), CoverSheets(c.folder) + WT("\\Sample1.fcp"));
   }
 }
 
 TEST_F(LocalDataTest, ADatabaseListIsTakenPieceByPiece) {
   const struct {
-    std::u16string list, joined;
-    std::optional<std::u16string> first;
+    WString list, joined;
+    std::optional<WString> first;
   } cases[] = {
-      {u"a.fcp;b.fcp;", u"a.fcp;b.fcp", u"a.fcp"},
-      {u";b.fcp", u";b.fcp", u""},
-      {u"only.fcp", u"only.fcp", u"only.fcp"},
+      {WT("a.fcp;b.fcp;"), WT("a.fcp;b.fcp"), WT("a.fcp")},
+      {WT(";b.fcp"), WT(";b.fcp"), WT("")},
+      {WT("only.fcp"), WT("only.fcp"), WT("only.fcp")},
   };
   for (const auto& c : cases) {
-    caps_db_.Put(u"coverletter_list", c.list);
-    caps_db_.Put(u"addressbook_list", c.list);
+    caps_db_.Put(WT("coverletter_list"), c.list);
+    caps_db_.Put(WT("addressbook_list"), c.list);
     auto data = Make();
-    EXPECT_EQ(Get(*data, u"coverletter_list"), c.joined);
-    EXPECT_EQ(Get(*data, u"coverletter_path"), c.first);
-    EXPECT_EQ(Get(*data, u"addressbook_list"), c.joined);
-    EXPECT_EQ(Get(*data, u"addressbook_path"), c.first);
+    EXPECT_EQ(Get(*data, WT("coverletter_list")), c.joined);
+    EXPECT_EQ(Get(*data, WT("coverletter_path")), c.first);
+    EXPECT_EQ(Get(*data, WT("addressbook_list")), c.joined);
+    EXPECT_EQ(Get(*data, WT("addressbook_path")), c.first);
   }
 }
 
 TEST_F(LocalDataTest, TheAddressBookDefaultLiesInTheUsersDocuments) {
-  caps_db_.Put(u"addressbook_list", u"");
+  caps_db_.Put(WT("addressbook_list"), WT(""));
   auto data = Make();
-  const std::u16string book =
-      SystemEnvironment().GetDocumentsFolder() + u"\\Links\\Address Book\\AddressBook.rfa";
-  EXPECT_EQ(Get(*data, u"addressbook_list"), book);
-  EXPECT_EQ(Get(*data, u"addressbook_path"), book);
+  const WString book =
+      SystemEnvironment().GetDocumentsFolder() + WT("\\Links\\Address Book\\AddressBook.rfa");
+  EXPECT_EQ(Get(*data, WT("addressbook_list")), book);
+  EXPECT_EQ(Get(*data, WT("addressbook_path")), book);
 }
 
 TEST_F(LocalDataTest, StoredValuesWinUnlessEmpty) {
-  caps_db_.Put(u"coverletter_date", u"database date");
-  caps_db_.Put(u"preview", u"off");
-  caps_db_.Put(u"coverletter_list", u"db.fcp");
+  caps_db_.Put(WT("coverletter_date"), WT("database date"));
+  caps_db_.Put(WT("preview"), WT("off"));
+  caps_db_.Put(WT("coverletter_list"), WT("db.fcp"));
   WriteDocument(R"({"coverletter_date":"mine","preview":"","coverletter_path":"C:\\my.fcp",)"
                 R"("sendtype":7,"unlisted":"kept out"})");
   auto data = Make();
-  EXPECT_EQ(Get(*data, u"coverletter_date"), u"mine");
-  EXPECT_EQ(Get(*data, u"preview"), u"off");
-  EXPECT_EQ(Get(*data, u"coverletter_path"), u"C:\\my.fcp");
+  EXPECT_EQ(Get(*data, WT("coverletter_date")), WT("mine"));
+  EXPECT_EQ(Get(*data, WT("preview")), WT("off"));
+  EXPECT_EQ(Get(*data, WT("coverletter_path")), WT("C:\\my.fcp"));
   // Not a text: as if absent.
-  EXPECT_FALSE(Get(*data, u"sendtype"));
+  EXPECT_FALSE(Get(*data, WT("sendtype")));
   // Only the listed keys are read from the document.
-  EXPECT_FALSE(Get(*data, u"unlisted"));
+  EXPECT_FALSE(Get(*data, WT("unlisted")));
   EXPECT_EQ(caps_db_.outstanding, 0);
 }
 
 TEST_F(LocalDataTest, TheDocumentIsReadOnceForTheObjectsLifetime) {
   WriteDocument(R"({"coverletter_date":"first"})");
   auto data = Make();
-  EXPECT_EQ(Get(*data, u"coverletter_date"), u"first");
+  EXPECT_EQ(Get(*data, WT("coverletter_date")), WT("first"));
   WriteDocument(R"({"coverletter_date":"second"})");
-  EXPECT_EQ(Get(*data, u"coverletter_date"), u"first");
-  EXPECT_EQ(Get(*Make(), u"coverletter_date"), u"second");
+  EXPECT_EQ(Get(*data, WT("coverletter_date")), WT("first"));
+  EXPECT_EQ(Get(*Make(), WT("coverletter_date")), WT("second"));
 }
 
 TEST_F(LocalDataTest, SetWritesTheWholeDocumentAndKeepsIt) {
   WriteDocument(R"({"coverletter_date":"2026","preview":"on"})");
   auto data = Make();
-  EXPECT_FALSE(Get(*data, u"not_listed"));
-  ASSERT_TRUE(data->Set(u"not_listed", u"caf\u00e9 \"x\""));
-  EXPECT_EQ(Get(*data, u"not_listed"), u"caf\u00e9 \"x\"");
-  EXPECT_EQ(Get(*data, u"preview"), u"on");
+  EXPECT_FALSE(Get(*data, WT("not_listed")));
+  ASSERT_TRUE(data->Set(WT("not_listed"), WT("caf\u00e9 \"x\"")));
+  EXPECT_EQ(Get(*data, WT("not_listed")), WT("caf\u00e9 \"x\""));
+  EXPECT_EQ(Get(*data, WT("preview")), WT("on"));
 
   const std::optional<std::string> written = ReadDocument();
   ASSERT_TRUE(written);
@@ -145,29 +147,29 @@ TEST_F(LocalDataTest, SetWritesTheWholeDocumentAndKeepsIt) {
   EXPECT_NE(written->find("\"scheduledfax_hour24\":\"\""), std::string::npos);
 
   // A new object reads the listed keys back from the file.
-  EXPECT_EQ(Get(*Make(), u"coverletter_date"), u"2026");
+  EXPECT_EQ(Get(*Make(), WT("coverletter_date")), WT("2026"));
 }
 
 TEST_F(LocalDataTest, SetRefusesAnEmptyKeyAndWritesNothing) {
   auto data = Make();
-  EXPECT_FALSE(data->Set(u"", u"value"));
+  EXPECT_FALSE(data->Set(WT(""), WT("value")));
   EXPECT_FALSE(ReadDocument());
 }
 
 TEST_F(LocalDataTest, SetOfATextThatCannotBeStoredKeepsTheDocument) {
   WriteDocument(R"({"coverletter_date":"2026"})");
   auto data = Make();
-  const std::u16string lone_surrogate(1, char16_t{0xD800});
-  EXPECT_FALSE(data->Set(u"coverletter_message_text", lone_surrogate));
+  const WString lone_surrogate(1, WCHAR{0xD800});
+  EXPECT_FALSE(data->Set(WT("coverletter_message_text"), lone_surrogate));
   EXPECT_EQ(ReadDocument(), R"({"coverletter_date":"2026"})");
-  EXPECT_EQ(Get(*data, u"coverletter_message_text"), std::nullopt);
+  EXPECT_EQ(Get(*data, WT("coverletter_message_text")), std::nullopt);
 }
 
 TEST_F(LocalDataTest, SaveCurrentStoresTheDatabasesValuesWithoutDefaults) {
-  caps_db_.Put(u"preview", u"on");
-  caps_db_.Put(u"coverletter_date", u"a/b");
-  caps_db_.Put(u"coverletter_list", u"");
-  caps_db_.Put(u"billingcode", u"not mine");
+  caps_db_.Put(WT("preview"), WT("on"));
+  caps_db_.Put(WT("coverletter_date"), WT("a/b"));
+  caps_db_.Put(WT("coverletter_list"), WT(""));
+  caps_db_.Put(WT("billingcode"), WT("not mine"));
   auto data = Make();
   ASSERT_TRUE(data->SaveCurrent());
   EXPECT_EQ(ReadDocument(), R"({"coverletter_date":"a\/b","coverletter_list":"","preview":"on"})");
@@ -175,19 +177,19 @@ TEST_F(LocalDataTest, SaveCurrentStoresTheDatabasesValuesWithoutDefaults) {
 }
 
 TEST_F(LocalDataTest, ExportGivesEveryAnsweredKeyWithDefaults) {
-  caps_db_.Put(u"preview", u"on");
-  caps_db_.Put(u"coverletter_list", u"x.fcp");
+  caps_db_.Put(WT("preview"), WT("on"));
+  caps_db_.Put(WT("coverletter_list"), WT("x.fcp"));
   WriteDocument(R"({"coverletter_date":"mine"})");
   EXPECT_EQ(
       Make()->Export(),
-      u"{\"addressbook_list\":\"\",\"coverletter_date\":\"mine\",\"coverletter_list\":\"x.fcp\","
-      u"\"coverletter_path\":\"x.fcp\",\"preview\":\"on\"}");
+      WT("{\"addressbook_list\":\"\",\"coverletter_date\":\"mine\",\"coverletter_list\":\"x.fcp\",")
+          WT("\"coverletter_path\":\"x.fcp\",\"preview\":\"on\"}"));
 }
 
 TEST_F(LocalDataTest, ADocumentThatDoesNotParseGivesTheDefaults) {
-  caps_db_.Put(u"coverletter_date", u"database date");
+  caps_db_.Put(WT("coverletter_date"), WT("database date"));
   WriteDocument("{\"coverletter_date\":");
-  EXPECT_EQ(Get(*Make(), u"coverletter_date"), u"database date");
+  EXPECT_EQ(Get(*Make(), WT("coverletter_date")), WT("database date"));
   std::ifstream boxes(machine_.folder() / "message_boxes.log");
   std::string line;
   ASSERT_TRUE(std::getline(boxes, line));

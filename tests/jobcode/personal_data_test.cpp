@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 using testing::Buffer;
 using testing::BytesOf;
 
-constexpr char16_t kDriver[] = u"Fax Driver";
-constexpr char16_t kDirectory[] = u"printer_dir";
-constexpr char16_t kPrinter[] = u"Fax";
-constexpr char16_t kConnection[] = u"\\\\CSR|server\\Fax";
+constexpr WCHAR kDriver[] = WT("Fax Driver");
+constexpr WCHAR kDirectory[] = WT("printer_dir");
+constexpr WCHAR kPrinter[] = WT("Fax");
+constexpr WCHAR kConnection[] = WT("\\\\CSR|server\\Fax");
 
 // A machine whose process user is the given account, with both stores of one printer at hand.
 class PersonalDataTest : public ::testing::Test {
@@ -35,22 +35,22 @@ class PersonalDataTest : public ::testing::Test {
     machine_.SetSettings(settings);
   }
 
-  std::unique_ptr<PersonalData> Make(const std::u16string& printer = kPrinter) {
+  std::unique_ptr<PersonalData> Make(const WString& printer = kPrinter) {
     return PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, kDirectory,
                                 printer);
   }
-  std::unique_ptr<VeldaStorageIF> Store(int kind, const std::u16string& printer = kPrinter) {
+  std::unique_ptr<VeldaStorageIF> Store(int kind, const WString& printer = kPrinter) {
     return VeldaStorageFactory().Create(module_, &lock_, &translator_, &options_, kDriver,
                                         kDirectory, printer, kind);
   }
   // The store's value, or "none".
-  std::string Default(int kind, const std::u16string& printer = kPrinter) {
+  std::string Default(int kind, const WString& printer = kPrinter) {
     CallbackBuffer value;
     if (!Store(kind, printer)->GetDefault(value)) return "none";
     const auto bytes = BytesOf(value);
     return std::string(bytes.begin(), bytes.end());
   }
-  std::string Current(int kind, const std::u16string& printer = kPrinter) {
+  std::string Current(int kind, const WString& printer = kPrinter) {
     CallbackBuffer value;
     if (!Store(kind, printer)->GetCurrent(value)) return "none";
     const auto bytes = BytesOf(value);
@@ -77,11 +77,11 @@ TEST_F(PersonalDataTest, CreateRefusesMissingArguments) {
   EXPECT_FALSE(
       PersonalData::Create(module_, &lock_, &translator_, nullptr, kDriver, kDirectory, kPrinter));
   EXPECT_FALSE(
-      PersonalData::Create(module_, &lock_, &translator_, &options_, u"", kDirectory, kPrinter));
+      PersonalData::Create(module_, &lock_, &translator_, &options_, WT(""), kDirectory, kPrinter));
   EXPECT_FALSE(
-      PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, u"", kPrinter));
+      PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, WT(""), kPrinter));
   EXPECT_FALSE(
-      PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, kDirectory, u""));
+      PersonalData::Create(module_, &lock_, &translator_, &options_, kDriver, kDirectory, WT("")));
   EXPECT_TRUE(Make());
 }
 
@@ -105,7 +105,7 @@ TEST_F(PersonalDataTest, MachineCurrentJobCodeMovesIntoTheUsersStore) {
 TEST_F(PersonalDataTest, NoValueMovesForTheSystemAccountOrAConnection) {
   struct Case {
     const char* account;
-    const char16_t* printer;
+    const WCHAR* printer;
   };
   for (const Case c : {Case{"SYSTEM", kPrinter}, Case{"alice", kConnection}}) {
     SCOPED_TRACE(c.account);
@@ -146,7 +146,7 @@ TEST_F(PersonalDataTest, MachineDefaultWinsWhileThereIsOne) {
   EXPECT_TRUE(Make()->GetDefault(value));
   EXPECT_EQ(BytesOf(value), BytesOf("machine"));
 
-  ASSERT_TRUE(Store(kMachineJobCodeStore)->Delete(u"default_jobcode"));
+  ASSERT_TRUE(Store(kMachineJobCodeStore)->Delete(WT("default_jobcode")));
   ASSERT_TRUE(Make()->SetDefault(Buffer("mine")));
   EXPECT_TRUE(Make()->GetDefault(value));
   EXPECT_EQ(BytesOf(value), BytesOf("mine"));
@@ -176,7 +176,7 @@ TEST_F(PersonalDataTest, CurrentJobCodeGoesWhereTheAccountAndOptionsSay) {
     SCOPED_TRACE(std::string(c.account) + " " + std::to_string(c.flags));
     RunAs(c.account);
     options_.flags = c.flags;
-    ASSERT_TRUE(Make()->SetCurrent(Buffer("job code"), u""));
+    ASSERT_TRUE(Make()->SetCurrent(Buffer("job code"), WT("")));
     EXPECT_EQ(Current(c.store), "job code");
     const int other = c.store == kUserJobCodeStore ? kMachineJobCodeStore : kUserJobCodeStore;
     EXPECT_EQ(Current(other), "none");
@@ -192,26 +192,26 @@ TEST_F(PersonalDataTest, TemporaryValuesAreTakenOnce) {
     SCOPED_TRACE(account);
     RunAs(account);
     const auto data = Make();
-    ASSERT_TRUE(data->SetCurrent(Buffer("temporary"), u"dialog"));
+    ASSERT_TRUE(data->SetCurrent(Buffer("temporary"), WT("dialog")));
     EXPECT_EQ(Current(kUserJobCodeStore), "none");
     CallbackBuffer value;
-    EXPECT_FALSE(data->TakeTemporary(value, u""));
-    EXPECT_FALSE(data->TakeTemporary(value, u"other"));
-    EXPECT_TRUE(data->TakeTemporary(value, u"dialog"));
+    EXPECT_FALSE(data->TakeTemporary(value, WT("")));
+    EXPECT_FALSE(data->TakeTemporary(value, WT("other")));
+    EXPECT_TRUE(data->TakeTemporary(value, WT("dialog")));
     EXPECT_EQ(BytesOf(value), BytesOf("temporary"));
     value = Buffer("before");
-    EXPECT_FALSE(data->TakeTemporary(value, u"dialog"));
+    EXPECT_FALSE(data->TakeTemporary(value, WT("dialog")));
     EXPECT_EQ(BytesOf(value), BytesOf("before"));
   }
 }
 
 TEST_F(PersonalDataTest, PopupResultsAreTakenOnce) {
   const std::unique_ptr<PersonalDataIF> data = Make();
-  EXPECT_TRUE(data->TakePopupResult(u"never"));
-  EXPECT_TRUE(data->TakePopupResult(u""));
-  Store(kUserJobCodeStore)->SetPopupResult(u"confirm", false);
-  EXPECT_FALSE(data->TakePopupResult(u"confirm"));
-  EXPECT_TRUE(data->TakePopupResult(u"confirm"));
+  EXPECT_TRUE(data->TakePopupResult(WT("never")));
+  EXPECT_TRUE(data->TakePopupResult(WT("")));
+  Store(kUserJobCodeStore)->SetPopupResult(WT("confirm"), false);
+  EXPECT_FALSE(data->TakePopupResult(WT("confirm")));
+  EXPECT_TRUE(data->TakePopupResult(WT("confirm")));
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ Json::Value ReadJson(const fs::path& file) {
   return value;
 }
 
-std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : u"(null)"; }
+WString Text(const WCHAR* text) { return text ? WString(text) : WT("(null)"); }
 
-std::vector<std::u16string> Names(const CDB_NameNode* list) {
-  std::vector<std::u16string> names;
+std::vector<WString> Names(const CDB_NameNode* list) {
+  std::vector<WString> names;
   for (; list; list = list->next) names.push_back(Text(list->text));
   return names;
 }
@@ -56,7 +56,7 @@ T At(const void* record, std::size_t offset) {
 
 // Printer data as the host's data-access callbacks give it: UTF-16 texts with their NUL.
 struct PrinterData {
-  std::map<std::u16string, std::u16string> values;
+  std::map<WString, WString> values;
   int reads = 0;
 
   static INT Read(void* context, const WCHAR* name, BYTE* buffer, INT size, DWORD* needed) {
@@ -83,7 +83,8 @@ class CapsDBModule : public ::testing::Test {
     fs::copy_file(module, folder / "tolvfxdb.dll");
     std::ofstream(folder / "tolvfxdb.json")
         << Json::writeString(Json::StreamWriterBuilder(), description);
-    library_ = LoadLibraryExW(u"C:\\Driver\\tolvfxdb.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    library_ =
+        LoadLibraryExW(WT("C:\\Driver\\tolvfxdb.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_TRUE(library_);
     Resolve(create_, "CDB_CreateObject");
     Resolve(release_object_, "CDB_ReleaseObject");
@@ -117,19 +118,19 @@ class CapsDBModule : public ::testing::Test {
     function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(library_, name)));
   }
 
-  CDBHandle Create(const char16_t* model = u"", CDB_DataAccess_S* access = nullptr) {
-    return create_(model, access, nullptr, u"user", 0, 0, nullptr);
+  CDBHandle Create(const WCHAR* model = WT(""), CDB_DataAccess_S* access = nullptr) {
+    return create_(model, access, nullptr, WT("user"), 0, 0, nullptr);
   }
 
   // The value as a text, released at once.
-  std::u16string Value(CDBHandle object, const char16_t* name) {
+  WString Value(CDBHandle object, const WCHAR* name) {
     WCHAR* value = get_value_(object, name);
-    const std::u16string text = Text(value);
+    const WString text = Text(value);
     release_stream_(value);
     return text;
   }
 
-  std::vector<std::u16string> TakeNames(CDB_NameNode* list) {
+  std::vector<WString> TakeNames(CDB_NameNode* list) {
     auto names = Names(list);
     release_list_(list);
     return names;
@@ -204,47 +205,50 @@ Json::Value TestDescription() {
 TEST_F(CapsDBModule, ShippedModelsHoldEveryItemThatSessionsUse) {
   const Json::Value description = ReadJson(kShippedDescription);
   Install(description);
-  const std::vector<std::u16string> used = {
+  const std::vector<WString> used = {
       // line types and what the printer offers
-      u"enablelinetype_g3_1ex", u"enablelinetype_g3_2", u"enablelinetype_g3_2ex",
-      u"enablelinetype_g3_3", u"enablelinetype_g3_3ex", u"enablelinetype_g4",
-      u"enablelinetype_cloudfax", u"enableemail", u"enableipfax", u"validprotocol",
-      u"disabledirectaddress", u"maxaddress", u"destination", u"displaylanguage",
-      u"enabledocumentbox", u"userauthentication", u"qvm", u"controllerplatformtype",
+      WT("enablelinetype_g3_1ex"), WT("enablelinetype_g3_2"), WT("enablelinetype_g3_2ex"),
+      WT("enablelinetype_g3_3"), WT("enablelinetype_g3_3ex"), WT("enablelinetype_g4"),
+      WT("enablelinetype_cloudfax"), WT("enableemail"), WT("enableipfax"), WT("validprotocol"),
+      WT("disabledirectaddress"), WT("maxaddress"), WT("destination"), WT("displaylanguage"),
+      WT("enabledocumentbox"), WT("userauthentication"), WT("qvm"), WT("controllerplatformtype"),
       // written by the setters and the groups
-      u"coverletterprint", u"coverletter_to_type", u"coverletter_date", u"coverletter_from_company",
-      u"coverletter_from_department", u"coverletter_from_contact",
-      u"coverletter_from_telephonenumber", u"coverletter_from_faxnumber", u"coverletter_to_company",
-      u"coverletter_to_department", u"coverletter_to_contact", u"coverletter_to_honorific",
-      u"coverletter_message", u"coverletter_message_text", u"coverletter_path", u"destination_list",
-      u"faxjobtype", u"saveimage", u"saveimage_nametype", u"saveimage_fullpath",
-      u"saveimage_folderpath", u"sendtodocumentserver", u"username", u"documentserver_filename",
-      u"documentserver_password", u"email_notify", u"email_notify_erroronly", u"email_destination",
-      u"email_deviceaddress_text", u"email_specifydestination_text", u"sendernumber",
-      u"protectioncode", u"scheduledfax", u"scheduledfax_hour24", u"scheduledfax_minute",
-      u"faxheaderprint", u"usercode", u"userid", u"trackid",
+      WT("coverletterprint"), WT("coverletter_to_type"), WT("coverletter_date"),
+      WT("coverletter_from_company"), WT("coverletter_from_department"),
+      WT("coverletter_from_contact"), WT("coverletter_from_telephonenumber"),
+      WT("coverletter_from_faxnumber"), WT("coverletter_to_company"),
+      WT("coverletter_to_department"), WT("coverletter_to_contact"), WT("coverletter_to_honorific"),
+      WT("coverletter_message"), WT("coverletter_message_text"), WT("coverletter_path"),
+      WT("destination_list"), WT("faxjobtype"), WT("saveimage"), WT("saveimage_nametype"),
+      WT("saveimage_fullpath"), WT("saveimage_folderpath"), WT("sendtodocumentserver"),
+      WT("username"), WT("documentserver_filename"), WT("documentserver_password"),
+      WT("email_notify"), WT("email_notify_erroronly"), WT("email_destination"),
+      WT("email_deviceaddress_text"), WT("email_specifydestination_text"), WT("sendernumber"),
+      WT("protectioncode"), WT("scheduledfax"), WT("scheduledfax_hour24"),
+      WT("scheduledfax_minute"), WT("faxheaderprint"), WT("usercode"), WT("userid"), WT("trackid"),
       // job codes
-      u"billingcode", u"loginpassword", u"loginusername",
+      WT("billingcode"), WT("loginpassword"), WT("loginusername"),
       // per-user settings
-      u"coverletter_list", u"loginusername_type", u"userid_type", u"faxheaderprint_type",
-      u"preview", u"twosidedprint", u"linetype", u"disablesmtp", u"machineaddress", u"sendtype",
-      u"addressbook_searchtype", u"addressbook_machineaddress", u"addressbook_sendtype",
-      u"addressbook_nametype", u"addressbook_path", u"addressbook_list", u"scheduledfax_ampm",
-      u"scheduledfax_hour12"};
+      WT("coverletter_list"), WT("loginusername_type"), WT("userid_type"),
+      WT("faxheaderprint_type"), WT("preview"), WT("twosidedprint"), WT("linetype"),
+      WT("disablesmtp"), WT("machineaddress"), WT("sendtype"), WT("addressbook_searchtype"),
+      WT("addressbook_machineaddress"), WT("addressbook_sendtype"), WT("addressbook_nametype"),
+      WT("addressbook_path"), WT("addressbook_list"), WT("scheduledfax_ampm"),
+      WT("scheduledfax_hour12")};
   for (const auto& model : description["models"].getMemberNames()) {
-    const std::u16string wide_model = winapi_internal::FromUtf8(model);
+    const WString wide_model = winapi_internal::FromUtf8(model);
     CDBHandle object = Create(wide_model.c_str());
     ASSERT_TRUE(object) << model << DebugOutput();
     const auto names = TakeNames(feature_names_(object));
     for (const auto& item : used) EXPECT_THAT(names, Contains(item)) << model;
-    EXPECT_EQ(Value(object, u"maxaddress").empty(), false);
+    EXPECT_EQ(Value(object, WT("maxaddress")).empty(), false);
     release_object_(object);
   }
   CDBHandle object = Create();
-  EXPECT_EQ(Value(object, u"coverletter_list"), u"");  // the per-user default needs a value
-  EXPECT_EQ(Value(object, u"userauthentication"), u"off");
+  EXPECT_EQ(Value(object, WT("coverletter_list")), WT(""));  // the per-user default needs a value
+  EXPECT_EQ(Value(object, WT("userauthentication")), WT("off"));
   WCHAR* model = model_name_(object);
-  EXPECT_EQ(Text(model), u"TOLVA FX-3000");
+  EXPECT_EQ(Text(model), WT("TOLVA FX-3000"));
   release_stream_(model);
   release_object_(object);
 }
@@ -253,14 +257,15 @@ TEST_F(CapsDBModule, UnknownModelOrFaultyDescriptionIsRefused) {
   Json::Value description = TestDescription();
   description["models"]["Broken"]["items"]["x"] = Json::objectValue;  // no kind
   Install(description);
-  EXPECT_FALSE(Create(u"Unknown"));
+  EXPECT_FALSE(Create(WT("Unknown")));
   EXPECT_THAT(DebugOutput(), HasSubstr("unknown model Unknown"));
-  EXPECT_FALSE(Create(u"Broken"));
+  EXPECT_FALSE(Create(WT("Broken")));
   EXPECT_THAT(DebugOutput(), HasSubstr("item x: kind must be"));
-  CDBHandle smaller = Create(u"Smaller");
+  CDBHandle smaller = Create(WT("Smaller"));
   ASSERT_TRUE(smaller);
   EXPECT_THAT(TakeNames(feature_names_(smaller)),
-              ElementsAre(u"density", u"extra", u"name", u"odd:name;x\\y", u"speed", u"switch"));
+              ElementsAre(WT("density"), WT("extra"), WT("name"), WT("odd:name;x\\y"), WT("speed"),
+                          WT("switch")));
   release_object_(smaller);
 }
 
@@ -269,94 +274,93 @@ TEST_F(CapsDBModule, ValuesMustFitKindLimitsAndAllowedValues) {
   CDBHandle object = Create();
   ASSERT_TRUE(object);
   struct Case {
-    const char16_t* item;
-    const char16_t* value;
+    const WCHAR* item;
+    const WCHAR* value;
     INT expected;
   };
   const Case cases[] = {
-      {u"density", u"25", 1},     {u"density", u"25.00", 1},
-      {u"density", u"-5", 1},     {u"density", u"25.01", 2},
-      {u"density", u"25.001", 2}, {u"density", u"-5.01", 2},
-      {u"density", u"1.", 2},     {u"density", u".5", 2},
-      {u"density", u"1,5", 2},    {u"density", u"", 2},
-      {u"density", u" 1", 2},     {u"count", u"99", 1},
-      {u"count", u"100", 2},      {u"count", u"0", 2},
-      {u"count", u"1.0", 2},      {u"count", u"99999999999999", 2},
-      {u"name", u"abc", 1},       {u"name", u"", 2},
-      {u"name", u"abcd", 2},      {u"switch", u"on", 1},
-      {u"switch", u"On", 2},      {u"switch", u"on ", 2},
-      {u"missing", u"on", -1},
+      {WT("density"), WT("25"), 1},     {WT("density"), WT("25.00"), 1},
+      {WT("density"), WT("-5"), 1},     {WT("density"), WT("25.01"), 2},
+      {WT("density"), WT("25.001"), 2}, {WT("density"), WT("-5.01"), 2},
+      {WT("density"), WT("1."), 2},     {WT("density"), WT(".5"), 2},
+      {WT("density"), WT("1,5"), 2},    {WT("density"), WT(""), 2},
+      {WT("density"), WT(" 1"), 2},     {WT("count"), WT("99"), 1},
+      {WT("count"), WT("100"), 2},      {WT("count"), WT("0"), 2},
+      {WT("count"), WT("1.0"), 2},      {WT("count"), WT("99999999999999"), 2},
+      {WT("name"), WT("abc"), 1},       {WT("name"), WT(""), 2},
+      {WT("name"), WT("abcd"), 2},      {WT("switch"), WT("on"), 1},
+      {WT("switch"), WT("On"), 2},      {WT("switch"), WT("on "), 2},
+      {WT("missing"), WT("on"), -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(set_value_(object, c.item, c.value, 0), c.expected)
         << winapi_internal::ToUtf8(c.item) << "=" << winapi_internal::ToUtf8(c.value);
   }
-  EXPECT_EQ(set_value_(object, u"name", nullptr, 0), -1);
+  EXPECT_EQ(set_value_(object, WT("name"), nullptr, 0), -1);
   int not_an_object = 0;
-  EXPECT_EQ(set_value_(&not_an_object, u"name", u"a", 0), -1);
-  EXPECT_EQ(Value(object, u"density"), u"-5");
+  EXPECT_EQ(set_value_(&not_an_object, WT("name"), WT("a"), 0), -1);
+  EXPECT_EQ(Value(object, WT("density")), WT("-5"));
   release_object_(object);
 }
 
 TEST_F(CapsDBModule, CurrentValuesFallBackToTheDefaultWhenReset) {
   Install(TestDescription());
   CDBHandle object = Create();
-  EXPECT_EQ(Value(object, u"switch"), u"off");
-  EXPECT_EQ(Value(object, u"name"), u"(null)");  // no default: no value until set
-  ASSERT_EQ(set_value_(object, u"switch", u"on", 0), 1);
-  ASSERT_EQ(set_value_(object, u"name", u"ab", 0), 1);
-  ASSERT_EQ(set_value_(object, u"odd:name;x\\y", u"v", 0), 1);
-  EXPECT_EQ(Value(object, u"switch"), u"on");
-  EXPECT_EQ(reset_value_(object, u"switch"), 1);
-  EXPECT_EQ(reset_value_(object, u"missing"), 0);
-  EXPECT_EQ(Value(object, u"switch"), u"off");
+  EXPECT_EQ(Value(object, WT("switch")), WT("off"));
+  EXPECT_EQ(Value(object, WT("name")), WT("(null)"));  // no default: no value until set
+  ASSERT_EQ(set_value_(object, WT("switch"), WT("on"), 0), 1);
+  ASSERT_EQ(set_value_(object, WT("name"), WT("ab"), 0), 1);
+  ASSERT_EQ(set_value_(object, WT("odd:name;x\\y"), WT("v"), 0), 1);
+  EXPECT_EQ(Value(object, WT("switch")), WT("on"));
+  EXPECT_EQ(reset_value_(object, WT("switch")), 1);
+  EXPECT_EQ(reset_value_(object, WT("missing")), 0);
+  EXPECT_EQ(Value(object, WT("switch")), WT("off"));
   // The names as one escaped record.
-  EXPECT_EQ(reset_multi_(object, u"name:odd\\cname\\rx\\\\y;"), 1);
-  EXPECT_EQ(Value(object, u"name"), u"(null)");
-  EXPECT_EQ(Value(object, u"odd:name;x\\y"), u"d");
+  EXPECT_EQ(reset_multi_(object, WT("name:odd\\cname\\rx\\\\y;")), 1);
+  EXPECT_EQ(Value(object, WT("name")), WT("(null)"));
+  EXPECT_EQ(Value(object, WT("odd:name;x\\y")), WT("d"));
   release_object_(object);
 }
 
 TEST_F(CapsDBModule, MultiValueTextSetsWhatTheModelAccepts) {
   Install(TestDescription());
   CDBHandle object = Create();
-  EXPECT_EQ(set_multi_(object,
-                       u"{\"switch\":\"on\",\"name\":\"toolong\",\"unknown\":\"x\","
-                       u"\"count\":\"7\",\"density\":5}"),
+  EXPECT_EQ(set_multi_(object, WT("{\"switch\":\"on\",\"name\":\"toolong\",\"unknown\":\"x\",")
+                                   WT("\"count\":\"7\",\"density\":5}")),
             1);
-  EXPECT_EQ(Value(object, u"switch"), u"on");
-  EXPECT_EQ(Value(object, u"name"), u"(null)");
-  EXPECT_EQ(Value(object, u"count"), u"7");
-  EXPECT_EQ(Value(object, u"density"), u"1.5");
-  EXPECT_EQ(set_multi_(object, u""), 1);
-  EXPECT_EQ(set_multi_(object, u"{\"a\"\"b\"}"), 0);
-  EXPECT_EQ(set_multi_(object, u"[1]"), 0);
-  EXPECT_EQ(Value(object, u"switch"), u"on");
+  EXPECT_EQ(Value(object, WT("switch")), WT("on"));
+  EXPECT_EQ(Value(object, WT("name")), WT("(null)"));
+  EXPECT_EQ(Value(object, WT("count")), WT("7"));
+  EXPECT_EQ(Value(object, WT("density")), WT("1.5"));
+  EXPECT_EQ(set_multi_(object, WT("")), 1);
+  EXPECT_EQ(set_multi_(object, WT("{\"a\"\"b\"}")), 0);
+  EXPECT_EQ(set_multi_(object, WT("[1]")), 0);
+  EXPECT_EQ(Value(object, WT("switch")), WT("on"));
   release_object_(object);
 }
 
 TEST_F(CapsDBModule, DeviceItemsTakeThePrinterDataValue) {
   Install(TestDescription());
   PrinterData data;
-  data.values[u"speed"] = u"fast";
-  data.values[u"switch"] = u"on";  // not a device item: not asked for
+  data.values[WT("speed")] = WT("fast");
+  data.values[WT("switch")] = WT("on");  // not a device item: not asked for
   CDB_DataAccess_S access = data.Access();
-  CDBHandle object = Create(u"", &access);
+  CDBHandle object = Create(WT(""), &access);
   EXPECT_EQ(data.reads, 1);
-  EXPECT_EQ(Value(object, u"speed"), u"fast");
-  EXPECT_EQ(Value(object, u"switch"), u"off");
-  ASSERT_EQ(set_value_(object, u"speed", u"slow", 0), 1);
-  EXPECT_EQ(Value(object, u"speed"), u"slow");
-  reset_value_(object, u"speed");
-  EXPECT_EQ(Value(object, u"speed"), u"fast");
+  EXPECT_EQ(Value(object, WT("speed")), WT("fast"));
+  EXPECT_EQ(Value(object, WT("switch")), WT("off"));
+  ASSERT_EQ(set_value_(object, WT("speed"), WT("slow"), 0), 1);
+  EXPECT_EQ(Value(object, WT("speed")), WT("slow"));
+  reset_value_(object, WT("speed"));
+  EXPECT_EQ(Value(object, WT("speed")), WT("fast"));
   // The record is the host's: the module keeps only the functions and the context.
   access = {};
-  data.values[u"speed"] = u"warp";  // refused, the last device value stays
+  data.values[WT("speed")] = WT("warp");  // refused, the last device value stays
   EXPECT_EQ(update_now_(object, TRUE), CDB_UPDATE_NOTHING);
   EXPECT_THAT(DebugOutput(), HasSubstr("item speed does not accept"));
-  data.values[u"speed"] = u"slow";
+  data.values[WT("speed")] = WT("slow");
   EXPECT_EQ(update_now_(object, FALSE), 0u);
-  EXPECT_EQ(Value(object, u"speed"), u"slow");
+  EXPECT_EQ(Value(object, WT("speed")), WT("slow"));
   EXPECT_EQ(update_now_(nullptr, FALSE), CDB_UPDATE_FAILED);
   release_object_(object);
 }
@@ -364,70 +368,71 @@ TEST_F(CapsDBModule, DeviceItemsTakeThePrinterDataValue) {
 TEST_F(CapsDBModule, ItemRecordsHaveTheKindWhereTheHostReadsIt) {
   Install(TestDescription());
   CDBHandle object = Create();
-  CDB_Item* density = get_item_(object, u"density");
+  CDB_Item* density = get_item_(object, WT("density"));
   ASSERT_TRUE(density);
-  EXPECT_EQ(Text(At<const WCHAR*>(density, 56)), u"range");
+  EXPECT_EQ(Text(At<const WCHAR*>(density, 56)), WT("range"));
   const void* range = At<const void*>(density, 64);
   EXPECT_EQ(At<std::int32_t>(range, 4), -500);
   EXPECT_EQ(At<std::int32_t>(range, 8), 2500);
   EXPECT_EQ(At<std::uint32_t>(range, 16), 2u);
-  EXPECT_EQ(Text(density->current_value), u"1.5");
-  EXPECT_EQ(Text(density->label), u"Density");
+  EXPECT_EQ(Text(density->current_value), WT("1.5"));
+  EXPECT_EQ(Text(density->label), WT("Density"));
   release_list_(density);
 
-  set_value_(object, u"name", u"ab", 0);
-  CDB_Item* name = get_item_(object, u"name");
-  EXPECT_EQ(Text(At<const WCHAR*>(name, 56)), u"string");
+  set_value_(object, WT("name"), WT("ab"), 0);
+  CDB_Item* name = get_item_(object, WT("name"));
+  EXPECT_EQ(Text(At<const WCHAR*>(name, 56)), WT("string"));
   EXPECT_EQ(At<std::int32_t>(At<const void*>(name, 64), 4), 1);
   EXPECT_EQ(At<std::int32_t>(At<const void*>(name, 64), 8), 3);
-  EXPECT_EQ(Text(name->current_value), u"ab");
+  EXPECT_EQ(Text(name->current_value), WT("ab"));
   release_list_(name);
 
-  auto* info = static_cast<CDB_Item*>(static_info_(object, u"name"));
+  auto* info = static_cast<CDB_Item*>(static_info_(object, WT("name")));
   EXPECT_EQ(info->current_value, nullptr);
   release_list_(info);
-  CDB_Item* choice = get_item_(object, u"switch");
-  EXPECT_THAT(Names(choice->allowed_values), ElementsAre(u"on", u"off"));
+  CDB_Item* choice = get_item_(object, WT("switch"));
+  EXPECT_THAT(Names(choice->allowed_values), ElementsAre(WT("on"), WT("off")));
   EXPECT_EQ(choice->allowed_count, 2u);
   release_list_(choice);
-  EXPECT_THAT(TakeNames(static_cast<CDB_NameNode*>(data_items_(object, u"switch"))),
-              ElementsAre(u"on", u"off"));
-  EXPECT_EQ(data_items_(object, u"name"), nullptr);
-  EXPECT_EQ(get_item_(object, u"missing"), nullptr);
+  EXPECT_THAT(TakeNames(static_cast<CDB_NameNode*>(data_items_(object, WT("switch")))),
+              ElementsAre(WT("on"), WT("off")));
+  EXPECT_EQ(data_items_(object, WT("name")), nullptr);
+  EXPECT_EQ(get_item_(object, WT("missing")), nullptr);
   release_object_(object);
 }
 
 TEST_F(CapsDBModule, NameListsAndDisplayStrings) {
   Install(TestDescription());
   CDBHandle object = Create();
-  EXPECT_THAT(TakeNames(option_names_(object)), ElementsAre(u"speed", u"switch"));
-  EXPECT_THAT(TakeNames(attribute_names_(object)), ElementsAre(u"speed"));
-  EXPECT_THAT(TakeNames(extend_dlls_(object)), ElementsAre(u"ext1.dll", u"ext2.dll"));
+  EXPECT_THAT(TakeNames(option_names_(object)), ElementsAre(WT("speed"), WT("switch")));
+  EXPECT_THAT(TakeNames(attribute_names_(object)), ElementsAre(WT("speed")));
+  EXPECT_THAT(TakeNames(extend_dlls_(object)), ElementsAre(WT("ext1.dll"), WT("ext2.dll")));
   struct Case {
-    const char16_t* first;
-    const char16_t* second;
-    std::u16string expected;
+    const WCHAR* first;
+    const WCHAR* second;
+    WString expected;
   };
-  const Case cases[] = {{u"switch", nullptr, u"Switch"},  {u"switch", u"on", u"Switched on"},
-                        {u"switch", u"off", u"(null)"},   {u"name", nullptr, u"(null)"},
-                        {u"missing", nullptr, u"(null)"}, {nullptr, nullptr, u"(null)"}};
+  const Case cases[] = {
+      {WT("switch"), nullptr, WT("Switch")},   {WT("switch"), WT("on"), WT("Switched on")},
+      {WT("switch"), WT("off"), WT("(null)")}, {WT("name"), nullptr, WT("(null)")},
+      {WT("missing"), nullptr, WT("(null)")},  {nullptr, nullptr, WT("(null)")}};
   for (const auto& c : cases) {
     WCHAR* text = display_string_(object, c.first, c.second);
     EXPECT_EQ(Text(text), c.expected)
         << winapi_internal::ToUtf8(Text(c.first)) << "/" << winapi_internal::ToUtf8(Text(c.second));
     release_stream_(text);
   }
-  EXPECT_EQ(update_ext_psz_(u"file.psz", u"driver"), 1);
-  EXPECT_EQ(update_ext_psz_(u"file.psz", nullptr), 0);
+  EXPECT_EQ(update_ext_psz_(WT("file.psz"), WT("driver")), 1);
+  EXPECT_EQ(update_ext_psz_(WT("file.psz"), nullptr), 0);
   release_object_(object);
 }
 
 TEST_F(CapsDBModule, EverythingHandedOutIsReleasedExactlyOnce) {
   Install(TestDescription());
   CDBHandle object = Create();
-  WCHAR* value = get_value_(object, u"switch");
+  WCHAR* value = get_value_(object, WT("switch"));
   CDB_NameNode* names = feature_names_(object);
-  CDB_Item* item = get_item_(object, u"density");
+  CDB_Item* item = get_item_(object, WT("density"));
   WCHAR* model = model_name_(object);
   SampleCDB_Counts counts = Counts();
   EXPECT_EQ(counts.texts_handed_out, 2u);
@@ -450,7 +455,7 @@ TEST_F(CapsDBModule, EverythingHandedOutIsReleasedExactlyOnce) {
   // A second release, or a release of a pointer the module did not hand out, is only counted.
   release_stream_(value);
   release_list_(names);
-  WCHAR foreign[] = u"x";
+  WCHAR foreign[] = WT("x");
   release_stream_(foreign);
   release_object_(object);
   release_object_(object);
@@ -464,7 +469,7 @@ TEST_F(CapsDBModule, EverythingHandedOutIsReleasedExactlyOnce) {
 TEST_F(CapsDBModule, UnloadingWithTextsOutstandingIsReported) {
   Install(TestDescription());
   CDBHandle object = Create();
-  get_value_(object, u"switch");
+  get_value_(object, WT("switch"));
   release_object_(object);
   FreeLibrary(library_);
   library_ = nullptr;

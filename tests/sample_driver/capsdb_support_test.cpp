@@ -26,7 +26,7 @@ F Find(HMODULE module, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-const std::u16string kModule = std::u16string(kSampleDriverFolder) + u"tolvfxdb.dll";
+const WString kModule = WString(kSampleDriverFolder) + WT("tolvfxdb.dll");
 
 TEST(SampleCapsDBSupport, ChangesTheInstalledModuleAndReadsItsCounts) {
   ScopedMachine machine;
@@ -45,9 +45,9 @@ TEST(SampleCapsDBSupport, ChangesTheInstalledModuleAndReadsItsCounts) {
   auto create = Find<CDB_CreateObject_F>(module, "CDB_CreateObject");
   auto model_name = Find<CDB_GetModelName_F>(module, "CDB_GetModelName");
   auto release_object = Find<CDB_ReleaseObject_F>(module, "CDB_ReleaseObject");
-  CDBHandle object = create(u"", nullptr, nullptr, u"user", 0, 0, nullptr);
+  CDBHandle object = create(WT(""), nullptr, nullptr, WT("user"), 0, 0, nullptr);
   ASSERT_TRUE(object);
-  EXPECT_EQ(std::u16string(model_name(object)), u"Tiny");  // not released on purpose
+  EXPECT_EQ(WString(model_name(object)), WT("Tiny"));  // not released on purpose
   release_object(object);
   EXPECT_EQ(InstalledCapsDBCounts().texts_handed_out, 1u);
   EXPECT_EQ(InstalledCapsDBCounts().texts_released, 0u);
@@ -59,16 +59,16 @@ TEST(SampleCapsDBSupport, ChangesTheInstalledModuleAndReadsItsCounts) {
 TEST(SampleCapsDBSupport, DeviceValuesArePrinterData) {
   ScopedMachine machine;
   faxapi::testing::InstallSampleDriver("Fax");
-  faxapi::testing::SetCapsDBDeviceValue(u"Fax", u"maxaddress", u"7");
+  faxapi::testing::SetCapsDBDeviceValue(WT("Fax"), WT("maxaddress"), WT("7"));
   HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Fax"), &printer, nullptr));
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(WT("Fax")), &printer, nullptr));
   WCHAR value[8] = {};
   DWORD type = 0;
   DWORD needed = 0;
-  EXPECT_EQ(GetPrinterDataExW(printer, u"PrinterDriverData", u"capsdb_scope::maxaddress", &type,
-                              reinterpret_cast<BYTE*>(value), sizeof value, &needed),
+  EXPECT_EQ(GetPrinterDataExW(printer, WT("PrinterDriverData"), WT("capsdb_scope::maxaddress"),
+                              &type, reinterpret_cast<BYTE*>(value), sizeof value, &needed),
             static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(std::u16string(value), u"7");
+  EXPECT_EQ(WString(value), WT("7"));
   ClosePrinter(printer);
 }
 

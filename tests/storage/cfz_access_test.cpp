@@ -31,7 +31,7 @@ class ConfigModule {
     fs::create_directories(folder);
     fs::copy_file(fs::path(FAXAPI_SAMPLE_DRIVER_DIR) / "tolvfxui.dll", folder / "tolvfxui.dll");
     std::ofstream(folder / "tolvfxcl.ini") << ini;
-    module_ = LoadLibraryW(u"C:\\Driver\\tolvfxui.dll");
+    module_ = LoadLibraryW(WT("C:\\Driver\\tolvfxui.dll"));
     EXPECT_NE(module_, nullptr);
   }
   ~ConfigModule() {
@@ -53,22 +53,22 @@ TEST(CfzAccess, ServesTheArchiveTheIniFileNames) {
   ASSERT_TRUE(access);
   EXPECT_EQ(access->context(), &context);
   ASSERT_TRUE(access->source());
-  EXPECT_EQ(access->source()->archive_path(), u"C:\\Driver\\data\\meta.cfz");
+  EXPECT_EQ(access->source()->archive_path(), WT("C:\\Driver\\data\\meta.cfz"));
 
-  EXPECT_THAT(access->ListFiles(u""), ElementsAre(u"metadata/config/a.json"));
-  EXPECT_THAT(access->ListFiles(u"metadata\\config"), ElementsAre(u"metadata/config/a.json"));
+  EXPECT_THAT(access->ListFiles(WT("")), ElementsAre(WT("metadata/config/a.json")));
+  EXPECT_THAT(access->ListFiles(WT("metadata\\config")), ElementsAre(WT("metadata/config/a.json")));
   Bytes bytes;
-  EXPECT_TRUE(access->ReadFile(u"metadata\\config\\A.json", bytes));
+  EXPECT_TRUE(access->ReadFile(WT("metadata\\config\\A.json"), bytes));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "{\"a\": 1}");
-  EXPECT_FALSE(access->ReadFile(u"", bytes));
+  EXPECT_FALSE(access->ReadFile(WT(""), bytes));
   EXPECT_THAT(bytes, IsEmpty());
-  EXPECT_FALSE(access->WriteFile(u"metadata/config/a.json", Bytes{'x'}));
-  EXPECT_FALSE(access->WriteFile(u"", Bytes{'x'}));
-  EXPECT_EQ(access->GetFileTime(u"metadata/config/a.json"),
+  EXPECT_FALSE(access->WriteFile(WT("metadata/config/a.json"), Bytes{'x'}));
+  EXPECT_FALSE(access->WriteFile(WT(""), Bytes{'x'}));
+  EXPECT_EQ(access->GetFileTime(WT("metadata/config/a.json")),
             (DateTimeStamp{2017, 12, 5, 10, 20, 30}));
   const DateTimeStamp archive_time{2022, 2, 2, 2, 2, 2};
-  ASSERT_TRUE(LockedSetFileStamp(u"C:\\Driver\\data\\meta.cfz", archive_time));
-  EXPECT_EQ(access->GetFileTime(u""), archive_time);
+  ASSERT_TRUE(LockedSetFileStamp(WT("C:\\Driver\\data\\meta.cfz"), archive_time));
+  EXPECT_EQ(access->GetFileTime(WT("")), archive_time);
 }
 
 TEST(CfzAccess, WithoutAnArchiveAnswersFailureValues) {
@@ -83,13 +83,13 @@ TEST(CfzAccess, WithoutAnArchiveAnswersFailureValues) {
   ASSERT_TRUE(without_key);
   for (CfzAccess* access : {without_module.get(), without_key.get()}) {
     Bytes bytes{1};
-    EXPECT_FALSE(access->ReadFile(u"metadata/config/a.json", bytes));
+    EXPECT_FALSE(access->ReadFile(WT("metadata/config/a.json"), bytes));
     EXPECT_THAT(bytes, IsEmpty());
-    EXPECT_THAT(access->ListFiles(u""), IsEmpty());
-    EXPECT_FALSE(access->WriteFile(u"a.json", Bytes{'x'}));
-    EXPECT_EQ(access->GetFileTime(u"metadata/config/a.json"), DateTimeStamp{});
+    EXPECT_THAT(access->ListFiles(WT("")), IsEmpty());
+    EXPECT_FALSE(access->WriteFile(WT("a.json"), Bytes{'x'}));
+    EXPECT_EQ(access->GetFileTime(WT("metadata/config/a.json")), DateTimeStamp{});
   }
-  EXPECT_EQ(without_module->GetFileTime(u""), DateTimeStamp{});
+  EXPECT_EQ(without_module->GetFileTime(WT("")), DateTimeStamp{});
 }
 
 TEST(CfzAccess, ReadsTheSampleDriversMetadataArchive) {
@@ -99,13 +99,13 @@ TEST(CfzAccess, ReadsTheSampleDriversMetadataArchive) {
   ASSERT_NE(module, nullptr);
   auto access = CfzAccess::Create(module, nullptr);
   ASSERT_TRUE(access);
-  const std::vector<std::u16string> names = access->ListFiles(u"");
-  for (const std::u16string name :
-       {u"metadata/config/hookmodules.json", u"metadata/config/factory_default_public_devmode.json",
-        u"metadata/wording/wording.json"}) {
+  const std::vector<WString> names = access->ListFiles(WT(""));
+  for (const WString name : {WT("metadata/config/hookmodules.json"),
+                             WT("metadata/config/factory_default_public_devmode.json"),
+                             WT("metadata/wording/wording.json")}) {
     EXPECT_THAT(names, Contains(name));
   }
-  for (const std::u16string& name : names) {
+  for (const WString& name : names) {
     SCOPED_TRACE(std::string(name.begin(), name.end()));
     Bytes bytes;
     ASSERT_TRUE(access->ReadFile(name, bytes));
@@ -118,7 +118,7 @@ TEST(CfzAccess, ReadsTheSampleDriversMetadataArchive) {
     // Entries carry their files' times.
     EXPECT_GE(access->GetFileTime(name).year, 2000);
   }
-  EXPECT_GE(access->GetFileTime(u"").year, 2000);
+  EXPECT_GE(access->GetFileTime(WT("")).year, 2000);
   access.reset();
   FreeLibrary(module);
 }

@@ -53,20 +53,20 @@ TEST(StreamAccess, ReadsAndSetsTopLevelTexts) {
   {
     const auto view = StreamAccess::Create(blob);
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->GetString(u"a"), u"\u00e9");
-    EXPECT_EQ(view->GetString(u"n"), u"");
-    EXPECT_EQ(view->GetString(u"o"), u"");
-    EXPECT_EQ(view->GetString(u"missing"), u"");
-    EXPECT_EQ(view->GetString(u""), u"");
-    std::vector<std::u16string> keys;
+    EXPECT_EQ(view->GetString(WT("a")), WT("\u00e9"));
+    EXPECT_EQ(view->GetString(WT("n")), WT(""));
+    EXPECT_EQ(view->GetString(WT("o")), WT(""));
+    EXPECT_EQ(view->GetString(WT("missing")), WT(""));
+    EXPECT_EQ(view->GetString(WT("")), WT(""));
+    std::vector<WString> keys;
     EXPECT_TRUE(view->GetKeys(keys));
-    EXPECT_EQ(keys, (std::vector<std::u16string>{u"a", u"b", u"n", u"o"}));
+    EXPECT_EQ(keys, (std::vector<WString>{WT("a"), WT("b"), WT("n"), WT("o")}));
 
-    EXPECT_FALSE(view->SetString(u"", u"x"));
-    EXPECT_TRUE(view->SetString(u"b", u"zwei"));
-    EXPECT_TRUE(view->SetString(u"p.q", u"nested"));
-    EXPECT_EQ(view->GetString(u"p.q"), u"");      // only top-level members are read
-    EXPECT_FALSE(view->SetString(u"n.m", u"x"));  // a number cannot hold a member
+    EXPECT_FALSE(view->SetString(WT(""), WT("x")));
+    EXPECT_TRUE(view->SetString(WT("b"), WT("zwei")));
+    EXPECT_TRUE(view->SetString(WT("p.q"), WT("nested")));
+    EXPECT_EQ(view->GetString(WT("p.q")), WT(""));      // only top-level members are read
+    EXPECT_FALSE(view->SetString(WT("n.m"), WT("x")));  // a number cannot hold a member
   }
   Json::Value document;
   ASSERT_TRUE(Json::Reader().parse(TextOf(blob), document));
@@ -82,12 +82,12 @@ TEST(StreamAccess, WritesBackOnlyAfterAChange) {
   {
     const auto view = StreamAccess::Create(blob);
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->GetString(u"a"), u"1");
+    EXPECT_EQ(view->GetString(WT("a")), WT("1"));
   }
   EXPECT_EQ(blob, original);
   {
     const auto view = StreamAccess::Create(blob);
-    ASSERT_TRUE(view->SetString(u"a", u"1"));  // the same text still rewrites
+    ASSERT_TRUE(view->SetString(WT("a"), WT("1")));  // the same text still rewrites
   }
   EXPECT_EQ(TextOf(blob), "{\"a\":\"1\"}\n");
 }
@@ -99,9 +99,9 @@ TEST(Serialize, FillStreamFilterKeepsTheLastStreamOfAnItem) {
       document));
   StringHash filter(true);
   EXPECT_TRUE(Serialize::FillStreamFilter(document, filter));
-  EXPECT_EQ(std::u16string(filter.Find(u"both")), u"jobcode");
-  EXPECT_EQ(std::u16string(filter.Find(u"papersize")), u"devmode");
-  EXPECT_EQ(std::u16string(filter.Find(u"userid")), u"jobcode");
+  EXPECT_EQ(WString(filter.Find(WT("both"))), WT("jobcode"));
+  EXPECT_EQ(WString(filter.Find(WT("papersize"))), WT("devmode"));
+  EXPECT_EQ(WString(filter.Find(WT("userid"))), WT("jobcode"));
   EXPECT_EQ(filter.count(), 3u);
 
   StringHash empty(true);
@@ -115,10 +115,10 @@ class SerializeTest : public testing::LocalDataFixture {
   std::unique_ptr<Serialize> Make() {
     return Serialize::Create(module_, &module_lock_, printer_.get(), &caps_db_);
   }
-  std::u16string ArchivePath() const { return GetConfiguredFilePath(module_, kMetadataArchive); }
-  std::u16string CachePath() const {
-    return MakeStorageFolderPath(printer_->GetDriverName(), u"_common", true) +
-           u"stream_filter.dat";
+  WString ArchivePath() const { return GetConfiguredFilePath(module_, kMetadataArchive); }
+  WString CachePath() const {
+    return MakeStorageFolderPath(printer_->GetDriverName(), WT("_common"), true) +
+           WT("stream_filter.dat");
   }
   // Replaces the metadata archive with one holding this stream filter (none for nullopt) and
   // gives the archive file the time.
@@ -145,16 +145,16 @@ TEST_F(SerializeTest, CreateNeedsEveryArgument) {
   EXPECT_FALSE(Serialize::Create(module_, &module_lock_, printer_.get(), nullptr));
   EXPECT_TRUE(Make());
   // The filter is cached in the driver's common folder.
-  const std::u16string folder = MakeStorageFolderPath(printer_->GetDriverName(), u"_common", true);
-  EXPECT_TRUE(std::filesystem::exists(*winapi_internal::MapPath(folder + u"stream_filter.dat")));
+  const WString folder = MakeStorageFolderPath(printer_->GetDriverName(), WT("_common"), true);
+  EXPECT_TRUE(std::filesystem::exists(*winapi_internal::MapPath(folder + WT("stream_filter.dat"))));
   EXPECT_TRUE(Make());  // now from the cache
 }
 
 TEST_F(SerializeTest, BlobHoldsTheJobCodeItemsWithAValue) {
-  caps_db_.Put(u"papersize", u"A4");
-  caps_db_.Put(u"userid", u"x");
-  caps_db_.Put(u"usercode", std::nullopt);
-  caps_db_.Put(u"billingcode", u"say \"hi\"\\");
+  caps_db_.Put(WT("papersize"), WT("A4"));
+  caps_db_.Put(WT("userid"), WT("x"));
+  caps_db_.Put(WT("usercode"), std::nullopt);
+  caps_db_.Put(WT("billingcode"), WT("say \"hi\"\\"));
   const auto serialize = Make();
   ASSERT_TRUE(serialize);
   Bytes blob;
@@ -164,20 +164,20 @@ TEST_F(SerializeTest, BlobHoldsTheJobCodeItemsWithAValue) {
 }
 
 TEST_F(SerializeTest, WithoutJobCodeItemsTheOutputStaysAsItWas) {
-  caps_db_.Put(u"papersize", u"A4");
+  caps_db_.Put(WT("papersize"), WT("A4"));
   const auto serialize = Make();
   ASSERT_TRUE(serialize);
   Bytes blob;
   EXPECT_FALSE(serialize->BuildJobCodeBlob(blob));
   EXPECT_TRUE(blob.empty());
   // Selected items without any value give the empty object.
-  caps_db_.Put(u"userid", std::nullopt);
+  caps_db_.Put(WT("userid"), std::nullopt);
   EXPECT_TRUE(serialize->BuildJobCodeBlob(blob));
   EXPECT_EQ(TextOf(blob), "{}");
 }
 
 TEST_F(SerializeTest, ACallersBytesAreNoBlobWhenNothingIsSelected) {
-  caps_db_.Put(u"papersize", u"A4");
+  caps_db_.Put(WT("papersize"), WT("A4"));
   const auto serialize = Make();
   ASSERT_TRUE(serialize);
   Bytes blob = {1, 2, 3};
@@ -204,8 +204,8 @@ TEST_F(SerializeTest, AFilterThatNamesNoItemMakesNothing) {
 }
 
 TEST_F(SerializeTest, TheCacheAnswersWhileTheArchivesTimeStaysTheSame) {
-  caps_db_.Put(u"a", u"1");
-  caps_db_.Put(u"b", u"2");
+  caps_db_.Put(WT("a"), WT("1"));
+  caps_db_.Put(WT("b"), WT("2"));
   const DateTimeStamp first{2021, 3, 4, 5, 6, 7};
   WriteArchive(R"({"jobcode": ["a"]})", first);
   auto serialize = Make();
@@ -231,8 +231,8 @@ TEST_F(SerializeTest, TheCacheAnswersWhileTheArchivesTimeStaysTheSame) {
 }
 
 TEST_F(SerializeTest, ProcessesBuildingTheFilterAtOnceEachGetAllOfIt) {
-  caps_db_.Put(u"userid", u"u");
-  caps_db_.Put(u"billingcode", u"b");
+  caps_db_.Put(WT("userid"), WT("u"));
+  caps_db_.Put(WT("billingcode"), WT("b"));
   const std::vector<int> results = testing::RunInChildren(4, [&](int) {
     for (int round = 0; round < 10; ++round) {
       const auto serialize = Make();

@@ -39,7 +39,7 @@ TEST(JsonHelper, ParsesBytesUpToTheFirstNul) {
   std::vector<std::uint8_t> bytes = Bytes(R"({"a": "x" /* kept */})");
   bytes.push_back(0);
   for (const char c : std::string("garbage")) bytes.push_back(c);
-  auto helper = JsonHelper::CreateFromBytes(bytes, u"doc");
+  auto helper = JsonHelper::CreateFromBytes(bytes, WT("doc"));
   ASSERT_TRUE(helper);
   EXPECT_EQ(helper->document["a"].asString(), "x");
 }
@@ -47,148 +47,150 @@ TEST(JsonHelper, ParsesBytesUpToTheFirstNul) {
 // Files by name, as an archive or a folder would give them.
 class FakeStorage : public StorageAccessIF {
  public:
-  std::map<std::u16string, std::string> files;
+  std::map<WString, std::string> files;
 
-  std::vector<std::u16string> ListFiles(const std::u16string&) override { return {}; }
-  bool ReadFile(const std::u16string& name, std::vector<std::uint8_t>& bytes) override {
+  std::vector<WString> ListFiles(const WString&) override { return {}; }
+  bool ReadFile(const WString& name, std::vector<std::uint8_t>& bytes) override {
     auto found = files.find(name);
     if (found == files.end()) return false;
     bytes.assign(found->second.begin(), found->second.end());
     return true;
   }
-  bool WriteFile(const std::u16string&, const std::vector<std::uint8_t>&) override { return false; }
-  DateTimeStamp GetFileTime(const std::u16string&) override { return {}; }
+  bool WriteFile(const WString&, const std::vector<std::uint8_t>&) override { return false; }
+  DateTimeStamp GetFileTime(const WString&) override { return {}; }
 };
 
 TEST(JsonHelper, LoadsFilesThroughTheStorage) {
   ScopedMachine machine;
   FakeStorage storage;
-  storage.files[u"doc.json"] = std::string("[1, 2]\0trailing", 15);
-  storage.files[u"empty.json"] = "";
-  storage.files[u"bad.json"] = "{\"a\": }";
-  auto helper = JsonHelper::CreateFromFile(&storage, u"doc.json");
+  storage.files[WT("doc.json")] = std::string("[1, 2]\0trailing", 15);
+  storage.files[WT("empty.json")] = "";
+  storage.files[WT("bad.json")] = "{\"a\": }";
+  auto helper = JsonHelper::CreateFromFile(&storage, WT("doc.json"));
   ASSERT_TRUE(helper);
   EXPECT_EQ(helper->document.size(), 2u);
-  auto empty = JsonHelper::CreateFromFile(&storage, u"empty.json");
+  auto empty = JsonHelper::CreateFromFile(&storage, WT("empty.json"));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->document.isNull());
-  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, u"bad.json"));
+  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, WT("bad.json")));
   EXPECT_THAT(DebugOutput(machine), HasSubstr("FileName = bad.json\r\nMessage = * Line 1"));
-  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, u"missing.json"));
-  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, u""));
-  EXPECT_FALSE(JsonHelper::CreateFromFile(nullptr, u"doc.json"));
+  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, WT("missing.json")));
+  EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, WT("")));
+  EXPECT_FALSE(JsonHelper::CreateFromFile(nullptr, WT("doc.json")));
 }
 
 TEST(JsonHelper, WhiteSpaceFailsAndGoesToTheDebugger) {
   ScopedMachine machine;
-  EXPECT_FALSE(JsonHelper::CreateFromBytes(Bytes("  \r\n "), u"blank.json"));
+  EXPECT_FALSE(JsonHelper::CreateFromBytes(Bytes("  \r\n "), WT("blank.json")));
   const std::string log = DebugOutput(machine);
   EXPECT_THAT(log, HasSubstr("Json File Parse error!\r\nFileName = blank.json\r\nMessage = "));
-  EXPECT_FALSE(JsonHelper::CreateFromBytes({}, u"empty.json"));
+  EXPECT_FALSE(JsonHelper::CreateFromBytes({}, WT("empty.json")));
 }
 
 TEST(JsonHelper, EmptyTextIsNoDocumentAndNoError) {
   ScopedMachine machine;
   JsonHelper helper;
-  EXPECT_TRUE(helper.Parse("", u"x"));
+  EXPECT_TRUE(helper.Parse("", WT("x")));
   EXPECT_TRUE(helper.document.isNull());
   EXPECT_EQ(DebugOutput(machine), "");
-  EXPECT_FALSE(helper.Parse("{", u"x"));
+  EXPECT_FALSE(helper.Parse("{", WT("x")));
   EXPECT_THAT(DebugOutput(machine), HasSubstr("FileName = x\r\nMessage = "));
 }
 
 TEST(JsonPath, HolesTakeArgumentsOfTheirKindInTurn) {
   const Json::Value document = Parse(R"({"a": {"b": [10, 20, {"c": "deep"}]}, "x": "top"})");
   struct Case {
-    std::u16string path;
+    WString path;
     PathArgs args;
     std::int32_t expected;
   };
   const Case cases[] = {
-      {u".a.b[1]", {}, 20},
-      {u".%.b[%]", {PathArg(u"a"), PathArg(0)}, 10},
-      {u".%.%[%]", {PathArg(u"a"), PathArg(u"b"), PathArg(1)}, 20},
+      {WT(".a.b[1]"), {}, 20},
+      {WT(".%.b[%]"), {PathArg(WT("a")), PathArg(0)}, 10},
+      {WT(".%.%[%]"), {PathArg(WT("a")), PathArg(WT("b")), PathArg(1)}, 20},
       // An argument of the other kind is consumed and its hole left out.
-      {u".a.b[%][%]", {PathArg(u"wrong"), PathArg(1)}, 20},
-      {u".a.b[%]", {PathArg(u"wrong"), PathArg(1)}, 0},
-      {u".a.%[%]", {PathArg(1), PathArg(u"b"), PathArg(0)}, 0},
+      {WT(".a.b[%][%]"), {PathArg(WT("wrong")), PathArg(1)}, 20},
+      {WT(".a.b[%]"), {PathArg(WT("wrong")), PathArg(1)}, 0},
+      {WT(".a.%[%]"), {PathArg(1), PathArg(WT("b")), PathArg(0)}, 0},
       // Missing arguments leave their holes out.
-      {u".a.b[1][%]", {}, 20},
+      {WT(".a.b[1][%]"), {}, 20},
       // Only the first five arguments count.
-      {u"[%][%][%][%][%].a.b[%]",
-       {PathArg(u""), PathArg(u""), PathArg(u""), PathArg(u""), PathArg(u""), PathArg(1)},
+      {WT("[%][%][%][%][%].a.b[%]"),
+       {PathArg(WT("")), PathArg(WT("")), PathArg(WT("")), PathArg(WT("")), PathArg(WT("")),
+        PathArg(1)},
        0},
-      {u".a.b[7]", {}, 0},
-      {u".a.b[%]", {PathArg(-1)}, 0},
+      {WT(".a.b[7]"), {}, 0},
+      {WT(".a.b[%]"), {PathArg(-1)}, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JsonPathGetInt(document, c.path, c.args), c.expected)
         << std::string(c.path.begin(), c.path.end());
   }
-  EXPECT_EQ(JsonPathGetString(document, u".a.b[%].c", PathArgsFromIndex(2)), u"deep");
-  EXPECT_EQ(JsonPathGetString(document, u".%", PathArgsFromKey(u"x")), u"top");
+  EXPECT_EQ(JsonPathGetString(document, WT(".a.b[%].c"), PathArgsFromIndex(2)), WT("deep"));
+  EXPECT_EQ(JsonPathGetString(document, WT(".%"), PathArgsFromKey(WT("x"))), WT("top"));
 }
 
 TEST(JsonPath, MadeJsonCppPathResolvesAlike) {
   const Json::Value document = Parse(R"({"a": {"b": [10, 20]}, "k.dot": 5})");
-  EXPECT_EQ(MakeJsonPath(u".%.b[%]", PathArgsFromIndices(0, 1)).resolve(document).asInt(), 0);
-  EXPECT_EQ(MakeJsonPath(u".%.b[%]", {PathArg(u"a"), PathArg(1)}).resolve(document).asInt(), 20);
-  EXPECT_EQ(MakeJsonPath(u".%", PathArgsFromKey(u"k.dot")).resolve(document).asInt(), 5);
-  EXPECT_EQ(JsonPathGetInt(document, u".%", PathArgsFromKey(u"k.dot")), 5);
+  EXPECT_EQ(MakeJsonPath(WT(".%.b[%]"), PathArgsFromIndices(0, 1)).resolve(document).asInt(), 0);
+  EXPECT_EQ(MakeJsonPath(WT(".%.b[%]"), {PathArg(WT("a")), PathArg(1)}).resolve(document).asInt(),
+            20);
+  EXPECT_EQ(MakeJsonPath(WT(".%"), PathArgsFromKey(WT("k.dot"))).resolve(document).asInt(), 5);
+  EXPECT_EQ(JsonPathGetInt(document, WT(".%"), PathArgsFromKey(WT("k.dot"))), 5);
 }
 
 TEST(JsonPath, GettersAnswerOnlyTheirType) {
   const Json::Value document =
       Parse(R"({"n": 7, "big": 4294967295, "t": "text", "o": {"b": 1, "a": 2}, "l": [1, 2, 3]})");
-  EXPECT_EQ(JsonPathGetString(document, u".n"), u"");
-  EXPECT_EQ(JsonPathGetInt(document, u".t"), 0);
-  EXPECT_EQ(JsonPathGetInt(document, u".big"), -1);
-  EXPECT_EQ(JsonPathGetString(document, u".t.x"), u"");
-  EXPECT_EQ(JsonPathGetString(document, u".l.x"), u"");
-  EXPECT_EQ(JsonPathGetInt(document, u".o[0]"), 0);
-  EXPECT_THAT(JsonPathGetMemberNames(document, u".o"), ElementsAre(u"a", u"b"));
-  EXPECT_THAT(JsonPathGetMemberNames(document, u".l"), ElementsAre());
-  EXPECT_EQ(JsonPathGetSize(document, u".l"), 3u);
-  EXPECT_EQ(JsonPathGetSize(document, u".o"), 2u);
-  EXPECT_EQ(JsonPathGetSize(document, u".t"), 0u);
-  EXPECT_EQ(JsonGetValue(document, u".%", PathArgsFromKey(u"t")), u"text");
-  EXPECT_EQ(JsonDefaultValue(), u"");
+  EXPECT_EQ(JsonPathGetString(document, WT(".n")), WT(""));
+  EXPECT_EQ(JsonPathGetInt(document, WT(".t")), 0);
+  EXPECT_EQ(JsonPathGetInt(document, WT(".big")), -1);
+  EXPECT_EQ(JsonPathGetString(document, WT(".t.x")), WT(""));
+  EXPECT_EQ(JsonPathGetString(document, WT(".l.x")), WT(""));
+  EXPECT_EQ(JsonPathGetInt(document, WT(".o[0]")), 0);
+  EXPECT_THAT(JsonPathGetMemberNames(document, WT(".o")), ElementsAre(WT("a"), WT("b")));
+  EXPECT_THAT(JsonPathGetMemberNames(document, WT(".l")), ElementsAre());
+  EXPECT_EQ(JsonPathGetSize(document, WT(".l")), 3u);
+  EXPECT_EQ(JsonPathGetSize(document, WT(".o")), 2u);
+  EXPECT_EQ(JsonPathGetSize(document, WT(".t")), 0u);
+  EXPECT_EQ(JsonGetValue(document, WT(".%"), PathArgsFromKey(WT("t"))), WT("text"));
+  EXPECT_EQ(JsonDefaultValue(), WT(""));
 }
 
 TEST(JsonPath, SetCreatesMembersAndElements) {
   Json::Value document;
-  EXPECT_TRUE(JsonPathSetString(document, u".%", u"v\u00e9", PathArgsFromKey(u"key")));
+  EXPECT_TRUE(JsonPathSetString(document, WT(".%"), WT("v\u00e9"), PathArgsFromKey(WT("key"))));
   EXPECT_TRUE(document.isObject());
   EXPECT_EQ(document["key"].asString(), "v\xC3\xA9");
-  EXPECT_TRUE(JsonPathSetString(document, u".list[%].name", u"n", PathArgsFromIndex(1)));
+  EXPECT_TRUE(JsonPathSetString(document, WT(".list[%].name"), WT("n"), PathArgsFromIndex(1)));
   EXPECT_TRUE(document["list"][0].isNull());
-  EXPECT_EQ(JsonPathGetString(document, u".list[1].name"), u"n");
-  EXPECT_TRUE(JsonPathSetString(document, u".a.b", u"nested"));
+  EXPECT_EQ(JsonPathGetString(document, WT(".list[1].name")), WT("n"));
+  EXPECT_TRUE(JsonPathSetString(document, WT(".a.b"), WT("nested")));
   EXPECT_EQ(document["a"]["b"].asString(), "nested");
 }
 
 TEST(JsonPath, SetThroughAValueOfAnotherKindChangesNothing) {
   Json::Value document = Parse(R"({"n": 1, "l": [1]})");
   const Json::Value before = document;
-  EXPECT_FALSE(JsonPathSetString(document, u".n.x.y", u"v"));
-  EXPECT_FALSE(JsonPathSetString(document, u".l.x", u"v"));
-  EXPECT_FALSE(JsonPathSetString(document, u".l[%]", u"v", PathArgsFromIndex(-1)));
+  EXPECT_FALSE(JsonPathSetString(document, WT(".n.x.y"), WT("v")));
+  EXPECT_FALSE(JsonPathSetString(document, WT(".l.x"), WT("v")));
+  EXPECT_FALSE(JsonPathSetString(document, WT(".l[%]"), WT("v"), PathArgsFromIndex(-1)));
   EXPECT_EQ(document, before);
 }
 
 TEST(JsonFindMember, OnlyObjectsHaveMembers) {
   const Json::Value document = Parse(R"({"\u00e9": 1, "list": [1]})");
-  ASSERT_TRUE(JsonFindMember(document, u"\u00e9"));
-  EXPECT_EQ(JsonFindMember(document, u"\u00e9")->asInt(), 1);
-  EXPECT_FALSE(JsonFindMember(document, u"missing"));
-  EXPECT_FALSE(JsonFindMember(document["list"], u"0"));
-  EXPECT_FALSE(JsonFindMember(Json::Value(), u"x"));
+  ASSERT_TRUE(JsonFindMember(document, WT("\u00e9")));
+  EXPECT_EQ(JsonFindMember(document, WT("\u00e9"))->asInt(), 1);
+  EXPECT_FALSE(JsonFindMember(document, WT("missing")));
+  EXPECT_FALSE(JsonFindMember(document["list"], WT("0")));
+  EXPECT_FALSE(JsonFindMember(Json::Value(), WT("x")));
 }
 
 TEST(JsonEscapeString, EscapesTheEightCharacters) {
-  EXPECT_EQ(JsonEscapeString(u"\b\t\n\f\r\"/\\"), u"\\b\\t\\n\\f\\r\\\"\\/\\\\");
-  EXPECT_EQ(JsonEscapeString(u"a\u0001\u00e9\U0001F600"), u"a\u0001\u00e9\U0001F600");
-  EXPECT_EQ(JsonEscapeString(u""), u"");
+  EXPECT_EQ(JsonEscapeString(WT("\b\t\n\f\r\"/\\")), WT("\\b\\t\\n\\f\\r\\\"\\/\\\\"));
+  EXPECT_EQ(JsonEscapeString(WT("a\u0001\u00e9\U0001F600")), WT("a\u0001\u00e9\U0001F600"));
+  EXPECT_EQ(JsonEscapeString(WT("")), WT(""));
 }
 
 struct MergeCase {

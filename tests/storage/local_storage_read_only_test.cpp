@@ -30,9 +30,9 @@ using ::testing::SizeIs;
 using testing::TestArchiveEntry;
 using testing::WriteTestArchive;
 
-constexpr char16_t kArchivePath[] = u"C:\\Drivers\\tolvfxmd.cfz";
-constexpr char16_t kCommonFolder[] = u"C:\\ProgramData\\TOLVA_DRV\\Sample\\_common\\";
-constexpr char16_t kIndexCache[] = u"C:\\ProgramData\\TOLVA_DRV\\Sample\\_common\\cfz_index.dat";
+constexpr WCHAR kArchivePath[] = WT("C:\\Drivers\\tolvfxmd.cfz");
+constexpr WCHAR kCommonFolder[] = WT("C:\\ProgramData\\TOLVA_DRV\\Sample\\_common\\");
+constexpr WCHAR kIndexCache[] = WT("C:\\ProgramData\\TOLVA_DRV\\Sample\\_common\\cfz_index.dat");
 const DateTimeStamp kArchiveTime{2020, 6, 7, 8, 9, 10};
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -40,7 +40,7 @@ std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes
 
 // The index cache file's content for the entries (key, position, number), as the layer writes it.
 Bytes IndexCacheContent(
-    const std::vector<std::tuple<std::u16string, std::uint32_t, std::uint32_t>>& entries,
+    const std::vector<std::tuple<WString, std::uint32_t, std::uint32_t>>& entries,
     std::uint64_t count) {
   SerialBuffer buffer;
   EXPECT_TRUE(buffer.Init(64));
@@ -67,9 +67,9 @@ class ReadOnlyLayerTest : public ::testing::Test {
     WriteTestArchive(machine_.drive_c() / "Drivers" / "tolvfxmd.cfz", entries);
     ASSERT_TRUE(LockedSetFileStamp(kArchivePath, kArchiveTime));
   }
-  std::shared_ptr<LocalStorage::ReadOnly> Layer(std::vector<std::u16string> extensions = {}) {
-    auto layer = LocalStorage::ReadOnly::Create(kArchivePath, extensions, u"C:\\unused\\",
-                                                kCommonFolder, u"cfz");
+  std::shared_ptr<LocalStorage::ReadOnly> Layer(std::vector<WString> extensions = {}) {
+    auto layer = LocalStorage::ReadOnly::Create(kArchivePath, extensions, WT("C:\\unused\\"),
+                                                kCommonFolder, WT("cfz"));
     EXPECT_TRUE(layer);
     return layer;
   }
@@ -80,34 +80,34 @@ class ReadOnlyLayerTest : public ::testing::Test {
 TEST_F(ReadOnlyLayerTest, FindsAnEntryUnderAnyWritingOfFolderAndName) {
   auto layer = Layer();
   Bytes bytes;
-  for (const auto& [folder, name] : std::vector<std::pair<std::u16string, std::u16string>>{
-           {u"metadata/config", u"stream_filter.json"},
-           {u"Metadata\\Config", u"Stream_Filter"},
-           {u"METADATA\\CONFIG\\", u"STREAM_FILTER.JSON"},
-           {u"metadata/config/", u"stream_filter"}}) {
+  for (const auto& [folder, name] : std::vector<std::pair<WString, WString>>{
+           {WT("metadata/config"), WT("stream_filter.json")},
+           {WT("Metadata\\Config"), WT("Stream_Filter")},
+           {WT("METADATA\\CONFIG\\"), WT("STREAM_FILTER.JSON")},
+           {WT("metadata/config/"), WT("stream_filter")}}) {
     bytes.clear();
-    EXPECT_TRUE(layer->ReadEntry(bytes, folder, name, u""));
+    EXPECT_TRUE(layer->ReadEntry(bytes, folder, name, WT("")));
     // Of the two names that differ only in case, the first one is the entry.
     EXPECT_EQ(TextOf(bytes), R"({"filter": 1})");
   }
-  EXPECT_TRUE(layer->ReadEntry(bytes, u"", u"top", u""));
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT(""), WT("top"), WT("")));
   EXPECT_EQ(TextOf(bytes), "true");
-  EXPECT_EQ(layer->LookupKey(u"Metadata\\Config", u"Stream_Filter", u""),
-            layer->index().at(u"metadata/config/stream_filter.json"));
+  EXPECT_EQ(layer->LookupKey(WT("Metadata\\Config"), WT("Stream_Filter"), WT("")),
+            layer->index().at(WT("metadata/config/stream_filter.json")));
   bytes = BytesOf("stale");
-  EXPECT_FALSE(layer->ReadEntry(bytes, u"metadata/config", u"missing", u""));
+  EXPECT_FALSE(layer->ReadEntry(bytes, WT("metadata/config"), WT("missing"), WT("")));
   EXPECT_THAT(bytes, IsEmpty());
 }
 
 TEST_F(ReadOnlyLayerTest, WritesTheIndexCacheWithTheArchiveTime) {
   auto layer = Layer();
-  EXPECT_TRUE(layer->FindEntry(u"", u"top", u""));
+  EXPECT_TRUE(layer->FindEntry(WT(""), WT("top"), WT("")));
   EXPECT_EQ(LockedGetFileStamp(kIndexCache), kArchiveTime);
   Bytes content;
   ASSERT_TRUE(LockedReadFile(kIndexCache, content));
   const ZipEntryIndex& index = layer->index();
   ASSERT_THAT(index, SizeIs(4));
-  std::vector<std::tuple<std::u16string, std::uint32_t, std::uint32_t>> expected;
+  std::vector<std::tuple<WString, std::uint32_t, std::uint32_t>> expected;
   for (const auto& [key, position] : index) {
     expected.emplace_back(key, position.directory_position, position.entry_number);
   }
@@ -115,18 +115,18 @@ TEST_F(ReadOnlyLayerTest, WritesTheIndexCacheWithTheArchiveTime) {
 }
 
 TEST_F(ReadOnlyLayerTest, TrustsAnIndexCacheOfTheArchivesTime) {
-  const ZipEntryPosition top = Layer()->FindEntry(u"", u"top", u"").value();
+  const ZipEntryPosition top = Layer()->FindEntry(WT(""), WT("top"), WT("")).value();
   // A cache that names the entry otherwise is believed without a look at the archive.
   ASSERT_TRUE(LockedWriteFile(
       kIndexCache,
       IndexCacheContent(
-          {{u"metadata/config/renamed.json", top.directory_position, top.entry_number}}, 1)));
+          {{WT("metadata/config/renamed.json"), top.directory_position, top.entry_number}}, 1)));
   ASSERT_TRUE(LockedSetFileStamp(kIndexCache, kArchiveTime));
   auto layer = Layer();
   Bytes bytes;
-  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata\\config", u"renamed", u""));
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT("metadata\\config"), WT("renamed"), WT("")));
   EXPECT_EQ(TextOf(bytes), "true");
-  EXPECT_FALSE(layer->ReadEntry(bytes, u"", u"top", u""));
+  EXPECT_FALSE(layer->ReadEntry(bytes, WT(""), WT("top"), WT("")));
   EXPECT_THAT(layer->index(), SizeIs(1));
 }
 
@@ -139,9 +139,9 @@ class ReadOnlyStaleCacheTest : public ReadOnlyLayerTest,
                                public ::testing::WithParamInterface<StaleCacheCase> {};
 
 TEST_P(ReadOnlyStaleCacheTest, RebuildsTheIndexCache) {
-  const ZipEntryPosition top = Layer()->FindEntry(u"", u"top", u"").value();
+  const ZipEntryPosition top = Layer()->FindEntry(WT(""), WT("top"), WT("")).value();
   Bytes content = IndexCacheContent(
-      {{u"renamed.json", top.directory_position, top.entry_number}, {u"b", 1, 2}}, 2);
+      {{WT("renamed.json"), top.directory_position, top.entry_number}, {WT("b"), 1, 2}}, 2);
   DateTimeStamp time = kArchiveTime;
   GetParam().spoil(content, time);
   ASSERT_TRUE(LockedWriteFile(kIndexCache, content));
@@ -149,8 +149,8 @@ TEST_P(ReadOnlyStaleCacheTest, RebuildsTheIndexCache) {
 
   auto layer = Layer();
   Bytes bytes;
-  EXPECT_FALSE(layer->ReadEntry(bytes, u"", u"renamed", u""));
-  EXPECT_TRUE(layer->ReadEntry(bytes, u"", u"top", u""));
+  EXPECT_FALSE(layer->ReadEntry(bytes, WT(""), WT("renamed"), WT("")));
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT(""), WT("top"), WT("")));
   EXPECT_EQ(TextOf(bytes), "true");
   EXPECT_THAT(layer->index(), SizeIs(4));
   // Written anew, with the archive's time.
@@ -172,43 +172,43 @@ INSTANTIATE_TEST_SUITE_P(
                        [](Bytes& content, DateTimeStamp&) { content = IndexCacheContent({}, 0); }},
         StaleCacheCase{"ShortData",
                        [](Bytes& content, DateTimeStamp&) {
-                         content = IndexCacheContent({{u"renamed.json", 1, 2}}, 3);
+                         content = IndexCacheContent({{WT("renamed.json"), 1, 2}}, 3);
                        }},
         StaleCacheCase{"HugeCount",
                        [](Bytes& content, DateTimeStamp&) {
-                         content = IndexCacheContent({{u"renamed.json", 1, 2}}, ~0ull);
+                         content = IndexCacheContent({{WT("renamed.json"), 1, 2}}, ~0ull);
                        }},
         StaleCacheCase{"Empty", [](Bytes& content, DateTimeStamp&) { content.clear(); }}),
     [](const ::testing::TestParamInfo<StaleCacheCase>& info) { return info.param.what; });
 
 TEST_F(ReadOnlyLayerTest, ParsesAndKeepsDocuments) {
   auto layer = Layer();
-  const Json::Value* document = layer->GetDocument(u"Metadata\\Config", u"stream_filter");
+  const Json::Value* document = layer->GetDocument(WT("Metadata\\Config"), WT("stream_filter"));
   ASSERT_TRUE(document);
   EXPECT_EQ((*document)["filter"].asInt(), 1);
   // Text after a NUL byte is not part of the document.
-  const Json::Value* nul = layer->GetDocument(u"metadata/config", u"nul");
+  const Json::Value* nul = layer->GetDocument(WT("metadata/config"), WT("nul"));
   ASSERT_TRUE(nul);
   EXPECT_EQ(nul->size(), 1u);
   // Kept: the archive is not read again.
   fs::remove(machine_.drive_c() / "Drivers" / "tolvfxmd.cfz");
-  EXPECT_EQ(layer->GetDocument(u"Metadata\\Config", u"stream_filter"), document);
-  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"top"));
-  EXPECT_FALSE(layer->GetDocument(u"", u""));
+  EXPECT_EQ(layer->GetDocument(WT("Metadata\\Config"), WT("stream_filter")), document);
+  EXPECT_FALSE(layer->GetDocument(WT("metadata/config"), WT("top")));
+  EXPECT_FALSE(layer->GetDocument(WT(""), WT("")));
   EXPECT_THAT(MessageBoxes(machine_), IsEmpty());
 }
 
 TEST_F(ReadOnlyLayerTest, AnEmptyNameTouchesNothing) {
   auto layer = Layer();
-  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u""));
+  EXPECT_FALSE(layer->GetDocument(WT("metadata/config"), WT("")));
   EXPECT_THAT(layer->index(), IsEmpty());
   EXPECT_FALSE(LockedFileExists(kIndexCache));
 }
 
 TEST_F(ReadOnlyLayerTest, ShowsEachParseErrorOfADocument) {
   auto layer = Layer();
-  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"bad"));
-  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"bad.json"));
+  EXPECT_FALSE(layer->GetDocument(WT("metadata/config"), WT("bad")));
+  EXPECT_FALSE(layer->GetDocument(WT("metadata/config"), WT("bad.json")));
   const std::vector<Json::Value> boxes = MessageBoxes(machine_);
   ASSERT_THAT(boxes, SizeIs(2));
   for (const Json::Value& box : boxes) {
@@ -225,28 +225,28 @@ TEST_F(ReadOnlyLayerTest, LaysExtensionsOverTheBaseDocument) {
                 ArchiveFile("extension/two/metadata/config/only.json", R"("two")"),
                 ArchiveFile("extension/one/metadata/config/bad.json", "{"),
                 ArchiveFile("metadata/config/bad.json", "{}")});
-  auto layer = Layer({u"one", u"two"});
-  const Json::Value* merged = layer->GetDocument(u"metadata/config", u"a");
+  auto layer = Layer({WT("one"), WT("two")});
+  const Json::Value* merged = layer->GetDocument(WT("metadata/config"), WT("a"));
   ASSERT_TRUE(merged);
   EXPECT_EQ((*merged)["x"].asInt(), 3);
   EXPECT_EQ((*merged)["y"].asInt(), 2);
   EXPECT_EQ((*merged)["list"].size(), 2u);
-  const Json::Value* only = layer->GetDocument(u"metadata/config", u"only");
+  const Json::Value* only = layer->GetDocument(WT("metadata/config"), WT("only"));
   ASSERT_TRUE(only);
   EXPECT_EQ(only->asString(), "two");
 
   Bytes bytes;
-  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata/config", u"a", u""));
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT("metadata/config"), WT("a"), WT("")));
   EXPECT_EQ(TextOf(bytes), R"({"x": 1, "list": [1]})");
-  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata/config", u"a", u"one"));
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT("metadata/config"), WT("a"), WT("one")));
   EXPECT_EQ(TextOf(bytes), R"({"y": 2, "list": [2]})");
-  EXPECT_TRUE(layer->ReadEntry(bytes, u"metadata/config", u"only", u""));
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT("metadata/config"), WT("only"), WT("")));
   EXPECT_EQ(TextOf(bytes), R"("two")");
-  EXPECT_FALSE(
-      layer->ReadEntry(bytes, u"metadata/config", u"only", LocalStorage::ReadOnly::kBaseMarker));
-  EXPECT_FALSE(layer->ReadEntry(bytes, u"metadata/config", u"only", u"one"));
+  EXPECT_FALSE(layer->ReadEntry(bytes, WT("metadata/config"), WT("only"),
+                                LocalStorage::ReadOnly::kBaseMarker));
+  EXPECT_FALSE(layer->ReadEntry(bytes, WT("metadata/config"), WT("only"), WT("one")));
 
-  EXPECT_FALSE(layer->GetDocument(u"metadata/config", u"bad"));
+  EXPECT_FALSE(layer->GetDocument(WT("metadata/config"), WT("bad")));
   const std::vector<Json::Value> boxes = MessageBoxes(machine_);
   ASSERT_THAT(boxes, SizeIs(1));
   EXPECT_THAT(boxes[0]["text"].asString(),
@@ -255,18 +255,20 @@ TEST_F(ReadOnlyLayerTest, LaysExtensionsOverTheBaseDocument) {
 
 TEST_F(ReadOnlyLayerTest, WithoutAnArchiveEveryReadFails) {
   fs::remove(machine_.drive_c() / "Drivers" / "tolvfxmd.cfz");
-  for (const std::u16string& path : {std::u16string(kArchivePath), std::u16string()}) {
-    auto layer = LocalStorage::ReadOnly::Create(path, {}, u"C:\\unused\\", kCommonFolder, u"cfz");
+  for (const WString& path : {WString(kArchivePath), WString()}) {
+    auto layer =
+        LocalStorage::ReadOnly::Create(path, {}, WT("C:\\unused\\"), kCommonFolder, WT("cfz"));
     ASSERT_TRUE(layer);
     Bytes bytes;
-    EXPECT_FALSE(layer->ReadEntry(bytes, u"", u"top", u""));
-    EXPECT_FALSE(layer->GetDocument(u"", u"top"));
+    EXPECT_FALSE(layer->ReadEntry(bytes, WT(""), WT("top"), WT("")));
+    EXPECT_FALSE(layer->GetDocument(WT(""), WT("top")));
     EXPECT_THAT(layer->index(), IsEmpty());
     // An empty cache is written, and never trusted.
     ASSERT_TRUE(LockedReadFile(kIndexCache, bytes));
     EXPECT_EQ(bytes, IndexCacheContent({}, 0));
   }
-  EXPECT_EQ(LocalStorage::ReadOnly::Create(u"", {}, u"", kCommonFolder, u"cfz")->GetArchiveTime(),
+  EXPECT_EQ(LocalStorage::ReadOnly::Create(WT(""), {}, WT(""), kCommonFolder, WT("cfz"))
+                ->GetArchiveTime(),
             DateTimeStamp{});
 }
 
@@ -277,9 +279,10 @@ TEST_F(ReadOnlyLayerTest, ProcessesShareTheIndexCache) {
       if (child == 0 && round % 5 == 0) LockedDeleteFile(kIndexCache);
       auto layer = Layer();
       Bytes bytes;
-      const Json::Value* document = layer->GetDocument(u"metadata/config", u"stream_filter");
-      if (!layer || !layer->ReadEntry(bytes, u"", u"top", u"") || TextOf(bytes) != "true" ||
-          !document || (*document)["filter"].asInt() != 1 || layer->index().size() != 4) {
+      const Json::Value* document = layer->GetDocument(WT("metadata/config"), WT("stream_filter"));
+      if (!layer || !layer->ReadEntry(bytes, WT(""), WT("top"), WT("")) ||
+          TextOf(bytes) != "true" || !document || (*document)["filter"].asInt() != 1 ||
+          layer->index().size() != 4) {
         return 1;
       }
     }
@@ -287,7 +290,7 @@ TEST_F(ReadOnlyLayerTest, ProcessesShareTheIndexCache) {
   });
   EXPECT_THAT(results, ::testing::Each(0));
   auto layer = Layer();
-  EXPECT_TRUE(layer->FindEntry(u"", u"top", u""));
+  EXPECT_TRUE(layer->FindEntry(WT(""), WT("top"), WT("")));
   EXPECT_EQ(LockedGetFileStamp(kIndexCache), kArchiveTime);
 }
 
@@ -296,35 +299,39 @@ TEST(ReadOnlyLayer, ReadsTheSampleDriversMetadataArchive) {
   testing::InstallSampleDriver();
   HMODULE module = LoadLibraryW(testing::kSampleConfigModule);
   ASSERT_NE(module, nullptr);
-  const std::u16string archive = GetConfiguredFilePath(module, kMetadataArchive);
+  const WString archive = GetConfiguredFilePath(module, kMetadataArchive);
   FreeLibrary(module);
-  auto layer = LocalStorage::ReadOnly::Create(archive, {}, u"", kCommonFolder, u"cfz");
+  auto layer = LocalStorage::ReadOnly::Create(archive, {}, WT(""), kCommonFolder, WT("cfz"));
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->GetArchiveTime(), LockedGetFileStamp(archive));
-  const Json::Value* hooks = layer->GetDocument(u"metadata/config", u"hookmodules");
+  const Json::Value* hooks = layer->GetDocument(WT("metadata/config"), WT("hookmodules"));
   ASSERT_TRUE(hooks);
   EXPECT_TRUE(hooks->isObject());
-  const Json::Value* wording = layer->GetDocument(u"metadata\\wording", u"wording");
+  const Json::Value* wording = layer->GetDocument(WT("metadata\\wording"), WT("wording"));
   ASSERT_TRUE(wording);
   EXPECT_EQ((*wording)["default"].asString(), "english");
-  EXPECT_TRUE(layer->GetDocument(u"metadata/config/", u"factory_default_public_devmode.json"));
+  EXPECT_TRUE(
+      layer->GetDocument(WT("metadata/config/"), WT("factory_default_public_devmode.json")));
   EXPECT_EQ(LockedGetFileStamp(kIndexCache), layer->GetArchiveTime());
 }
 
 TEST(DocumentNames, FolderFileNameAndCacheKey) {
-  EXPECT_EQ(NormalizeStorageFolder(u"gui/config"), u"gui\\config\\");
-  EXPECT_EQ(NormalizeStorageFolder(u"gui\\config\\"), u"gui\\config\\");
-  EXPECT_EQ(NormalizeStorageFolder(u""), u"");
-  EXPECT_EQ(MakeDocumentFileName(u"localdata"), u"localdata.json");
-  EXPECT_EQ(MakeDocumentFileName(u"a.b"), u"a.b");
-  EXPECT_EQ(MakeDocumentFileName(u".hidden"), u".hidden");
-  EXPECT_EQ(MakeDocumentCacheKey(u"gui\\config\\", u"localdata"), u"gui\\config\\/localdata.json");
-  EXPECT_EQ(LocalStorage::ReadOnly::MakeEntryKey(u"Metadata\\Config", u"Stream_Filter", u""),
-            u"metadata/config/stream_filter.json");
-  EXPECT_EQ(LocalStorage::ReadOnly::MakeEntryKey(u"", u"Top", LocalStorage::ReadOnly::kBaseMarker),
-            u"top.json");
-  EXPECT_EQ(LocalStorage::ReadOnly::MakeEntryKey(u"a/", u"b.txt", u"Ext"),
-            u"extension/ext/a/b.txt");
+  EXPECT_EQ(NormalizeStorageFolder(WT("gui/config")), WT("gui\\config\\"));
+  EXPECT_EQ(NormalizeStorageFolder(WT("gui\\config\\")), WT("gui\\config\\"));
+  EXPECT_EQ(NormalizeStorageFolder(WT("")), WT(""));
+  EXPECT_EQ(MakeDocumentFileName(WT("localdata")), WT("localdata.json"));
+  EXPECT_EQ(MakeDocumentFileName(WT("a.b")), WT("a.b"));
+  EXPECT_EQ(MakeDocumentFileName(WT(".hidden")), WT(".hidden"));
+  EXPECT_EQ(MakeDocumentCacheKey(WT("gui\\config\\"), WT("localdata")),
+            WT("gui\\config\\/localdata.json"));
+  EXPECT_EQ(
+      LocalStorage::ReadOnly::MakeEntryKey(WT("Metadata\\Config"), WT("Stream_Filter"), WT("")),
+      WT("metadata/config/stream_filter.json"));
+  EXPECT_EQ(
+      LocalStorage::ReadOnly::MakeEntryKey(WT(""), WT("Top"), LocalStorage::ReadOnly::kBaseMarker),
+      WT("top.json"));
+  EXPECT_EQ(LocalStorage::ReadOnly::MakeEntryKey(WT("a/"), WT("b.txt"), WT("Ext")),
+            WT("extension/ext/a/b.txt"));
 }
 
 }  // namespace

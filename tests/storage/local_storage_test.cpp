@@ -24,14 +24,12 @@ using testing::ArchiveFile;
 using testing::MessageBoxes;
 using testing::ScopedMachine;
 
-constexpr char16_t kArchivePath[] = u"C:\\Drivers\\tolvfxmd.cfz";
+constexpr WCHAR kArchivePath[] = WT("C:\\Drivers\\tolvfxmd.cfz");
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-fs::path HostPath(const std::u16string& windows_path) {
-  return *winapi_internal::MapPath(windows_path);
-}
+fs::path HostPath(const WString& windows_path) { return *winapi_internal::MapPath(windows_path); }
 
 void WriteHostFile(const fs::path& file, const std::string& content) {
   fs::create_directories(file.parent_path());
@@ -40,44 +38,43 @@ void WriteHostFile(const fs::path& file, const std::string& content) {
 
 TEST(DocumentNames, RelativePathNormalisesTheFolderAndAddsJsonToNamesWithoutADot) {
   const struct {
-    std::u16string folder, name, relative_path;
+    WString folder, name, relative_path;
   } cases[] = {
-      {u"gui\\config\\", u"localdata", u"gui\\config\\localdata.json"},
-      {u"gui/config", u"localdata", u"gui\\config\\localdata.json"},
-      {u"", u"localdata", u"localdata.json"},
-      {u"metadata/wording", u"en.txt", u"metadata\\wording\\en.txt"},
-      {u"a", u"name.", u"a\\name."},
+      {WT("gui\\config\\"), WT("localdata"), WT("gui\\config\\localdata.json")},
+      {WT("gui/config"), WT("localdata"), WT("gui\\config\\localdata.json")},
+      {WT(""), WT("localdata"), WT("localdata.json")},
+      {WT("metadata/wording"), WT("en.txt"), WT("metadata\\wording\\en.txt")},
+      {WT("a"), WT("name."), WT("a\\name.")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MakeDocumentRelativePath(c.folder, c.name), c.relative_path);
   }
   EXPECT_EQ(MakeDocumentCacheKey(kLocalDataFolder, kLocalDataName),
-            u"gui\\config\\/localdata.json");
+            WT("gui\\config\\/localdata.json"));
 }
 
 class LocalStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::WriteTestArchive(
-        HostPath(u"C:\\Drivers\\") / "tolvfxmd.cfz",
+        HostPath(WT("C:\\Drivers\\")) / "tolvfxmd.cfz",
         {ArchiveFile("gui/config/localdata.json", R"({"coverletter_date":"archived"})"),
          ArchiveFile("metadata/config/only_archived.json", R"({"from":"archive"})")});
-    store_ = LocalStorage::Create(u"Sample Driver", u"Fax 1", kArchivePath, {}, u"cfz");
+    store_ = LocalStorage::Create(WT("Sample Driver"), WT("Fax 1"), kArchivePath, {}, WT("cfz"));
     ASSERT_TRUE(store_);
     ASSERT_TRUE(store_->GetReadOnly());
   }
 
-  std::u16string LocalDataPath() {
-    return store_->GetUserFolder() + u"gui\\config\\localdata.json";
-  }
+  WString LocalDataPath() { return store_->GetUserFolder() + WT("gui\\config\\localdata.json"); }
 
   ScopedMachine machine_;
   std::shared_ptr<LocalStorage> store_;
 };
 
 TEST_F(LocalStorageTest, TheUserFolderIsTheStorageFolderOfPrinterAndUser) {
-  EXPECT_EQ(store_->GetUserFolder(), MakeStorageFolderPath(u"Sample Driver", u"Fax 1", false));
-  EXPECT_EQ(store_->GetUserFolder().back(), u'\\');
+  EXPECT_EQ(store_->GetUserFolder(),
+            MakeStorageFolderPath(WT("Sample Driver"), WT("Fax 1"), false));
+  EXPECT_EQ(store_->GetUserFolder().back(), WT('\\'));
 }
 
 TEST_F(LocalStorageTest, WrittenLocalDataIsReadFromDisk) {
@@ -87,9 +84,9 @@ TEST_F(LocalStorageTest, WrittenLocalDataIsReadFromDisk) {
   ASSERT_TRUE(LockedReadFile(LocalDataPath(), on_disk));
   EXPECT_EQ(TextOf(on_disk), R"({"a":"1"})");
 
-  EXPECT_TRUE(store_->Exists(u"gui/config", u"localdata.json"));
+  EXPECT_TRUE(store_->Exists(WT("gui/config"), WT("localdata.json")));
   Bytes read;
-  ASSERT_TRUE(store_->ReadFile(read, u"gui/config", u"localdata", 1));
+  ASSERT_TRUE(store_->ReadFile(read, WT("gui/config"), WT("localdata"), 1));
   EXPECT_EQ(TextOf(read), R"({"a":"1"})");
   Json::Value document;
   ASSERT_TRUE(store_->ReadLocalDataDocument(document));
@@ -109,7 +106,7 @@ TEST_F(LocalStorageTest, AFailedWriteIsKeptInMemoryAndAnsweredFalse) {
   EXPECT_EQ(document["a"].asString(), "kept");
 
   // Another store of the same user never saw the bytes.
-  auto other = LocalStorage::Create(u"Sample Driver", u"Fax 1", kArchivePath, {}, u"cfz");
+  auto other = LocalStorage::Create(WT("Sample Driver"), WT("Fax 1"), kArchivePath, {}, WT("cfz"));
   EXPECT_FALSE(other->ReadFile(read, kLocalDataFolder, kLocalDataName, 1));
 }
 
@@ -145,34 +142,34 @@ TEST_F(LocalStorageTest, AWriteThatSucceedsAgainDropsTheMemoryCopy) {
 
 TEST_F(LocalStorageTest, OnlyModeOtherThanOneFallsBackToTheArchive) {
   Bytes read = BytesOf("stale");
-  EXPECT_FALSE(store_->ReadFile(read, u"metadata\\config", u"only_archived", 1));
+  EXPECT_FALSE(store_->ReadFile(read, WT("metadata\\config"), WT("only_archived"), 1));
   EXPECT_TRUE(read.empty());
-  EXPECT_FALSE(store_->Exists(u"metadata\\config", u"only_archived"));
-  ASSERT_TRUE(store_->ReadFile(read, u"Metadata\\Config", u"only_archived", 2));
+  EXPECT_FALSE(store_->Exists(WT("metadata\\config"), WT("only_archived")));
+  ASSERT_TRUE(store_->ReadFile(read, WT("Metadata\\Config"), WT("only_archived"), 2));
   EXPECT_EQ(TextOf(read), R"({"from":"archive"})");
 
   // A document on disk wins over the archive's.
   WriteHostFile(HostPath(store_->GetUserFolder()) / "metadata" / "config" / "only_archived.json",
                 "local");
-  ASSERT_TRUE(store_->ReadFile(read, u"metadata/config", u"only_archived", 2));
+  ASSERT_TRUE(store_->ReadFile(read, WT("metadata/config"), WT("only_archived"), 2));
   EXPECT_EQ(TextOf(read), "local");
 }
 
 TEST_F(LocalStorageTest, ARelativePathCannotLeaveTheUserFolder) {
   // A file beside the per-user folder, in the printer's shared folder.
-  const std::u16string shared = MakeStorageFolderPath(u"Sample Driver", u"Fax 1", true);
+  const WString shared = MakeStorageFolderPath(WT("Sample Driver"), WT("Fax 1"), true);
   WriteHostFile(HostPath(shared) / "secret.json", "shared");
   Bytes read;
-  for (const std::u16string folder : {u"..", u"../", u"x\\..\\..", u".. \\", u"...\\"}) {
+  for (const WString folder : {WT(".."), WT("../"), WT("x\\..\\.."), WT(".. \\"), WT("...\\")}) {
     SCOPED_TRACE(std::string(folder.begin(), folder.end()));
-    EXPECT_FALSE(store_->Exists(folder, u"secret"));
-    EXPECT_FALSE(store_->ReadFile(read, folder, u"secret", 1));
+    EXPECT_FALSE(store_->Exists(folder, WT("secret")));
+    EXPECT_FALSE(store_->ReadFile(read, folder, WT("secret"), 1));
   }
-  EXPECT_FALSE(store_->ReadFile(read, u"", u"..\\secret.json", 1));
-  EXPECT_FALSE(store_->ReadFile(read, u"C:\\ProgramData", u"secret", 1));
+  EXPECT_FALSE(store_->ReadFile(read, WT(""), WT("..\\secret.json"), 1));
+  EXPECT_FALSE(store_->ReadFile(read, WT("C:\\ProgramData"), WT("secret"), 1));
   // Dots inside a name are no parent folder.
   WriteHostFile(HostPath(store_->GetUserFolder()) / "a..b.json", "inside");
-  ASSERT_TRUE(store_->ReadFile(read, u"", u"a..b.json", 1));
+  ASSERT_TRUE(store_->ReadFile(read, WT(""), WT("a..b.json"), 1));
   EXPECT_EQ(TextOf(read), "inside");
 }
 
@@ -229,10 +226,10 @@ TEST_F(LocalStorageTest, TextUpToTheFirstZeroByteIsParsedWithComments) {
 
 TEST(LocalStorage, WithoutAnArchiveOnlyTheUsersOwnDocumentsAreFound) {
   ScopedMachine machine;
-  auto store = LocalStorage::Create(u"Sample Driver", u"Fax 1", u"", {}, u"cfz");
+  auto store = LocalStorage::Create(WT("Sample Driver"), WT("Fax 1"), WT(""), {}, WT("cfz"));
   ASSERT_TRUE(store);
   Bytes read;
-  EXPECT_FALSE(store->ReadFile(read, u"metadata\\config", u"only_archived", 2));
+  EXPECT_FALSE(store->ReadFile(read, WT("metadata\\config"), WT("only_archived"), 2));
   EXPECT_TRUE(store->GetLocalDataDocument()->isNull());
   ASSERT_TRUE(store->WriteLocalData(BytesOf("x")));
   EXPECT_TRUE(store->ReadFile(read, kLocalDataFolder, kLocalDataName, 2));
@@ -241,16 +238,17 @@ TEST(LocalStorage, WithoutAnArchiveOnlyTheUsersOwnDocumentsAreFound) {
 TEST(LocalStorage, ExtensionNamesReachTheArchiveLayer) {
   ScopedMachine machine;
   testing::WriteTestArchive(
-      HostPath(u"C:\\Drivers\\") / "tolvfxmd.cfz",
+      HostPath(WT("C:\\Drivers\\")) / "tolvfxmd.cfz",
       {ArchiveFile("gui/config/localdata.json", R"({"a":"base","b":"base"})"),
        ArchiveFile("extension/green/gui/config/localdata.json", R"({"b":"green"})"),
        ArchiveFile("extension/green/metadata/only_green.json", "green bytes")});
-  auto store = LocalStorage::Create(u"Sample Driver", u"Fax 1", kArchivePath, {u"green"}, u"cfz");
+  auto store = LocalStorage::Create(WT("Sample Driver"), WT("Fax 1"), kArchivePath, {WT("green")},
+                                    WT("cfz"));
   const Json::Value* document = store->GetLocalDataDocument();
   EXPECT_EQ((*document)["a"].asString(), "base");
   EXPECT_EQ((*document)["b"].asString(), "green");
   Bytes read;
-  ASSERT_TRUE(store->ReadFile(read, u"metadata", u"only_green", 2));
+  ASSERT_TRUE(store->ReadFile(read, WT("metadata"), WT("only_green"), 2));
   EXPECT_EQ(TextOf(read), "green bytes");
 }
 

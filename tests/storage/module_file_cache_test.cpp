@@ -23,9 +23,9 @@ class ModuleFileCacheTest : public testing::HookFixture {
     HookFixture::SetUp();
     WriteRepository({ArchiveFile("plugin.dll", "first"), ArchiveFile("notes.json", "{}")});
   }
-  std::u16string Path(const std::u16string& entry, const std::u16string& local = u"") {
+  WString Path(const WString& entry, const WString& local = WT("")) {
     ModuleFileCache cache(&lock_, config_, printer_.get());
-    return cache.GetLocalPath(u"", entry, local);
+    return cache.GetLocalPath(WT(""), entry, local);
   }
   static void MoveTime(const fs::path& path, std::chrono::hours by) {
     fs::last_write_time(path, fs::last_write_time(path) + by);
@@ -33,16 +33,16 @@ class ModuleFileCacheTest : public testing::HookFixture {
 };
 
 TEST_F(ModuleFileCacheTest, CopiesAnEntryOnceWithTheRepositoryTime) {
-  const std::u16string path = Path(u"plugin.dll");
-  EXPECT_EQ(path, u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\plugin.dll");
+  const WString path = Path(WT("plugin.dll"));
+  EXPECT_EQ(path, WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\plugin.dll"));
   const fs::path local = ExtractionFolder() / "plugin.dll";
   EXPECT_EQ(ReadHostFile(local), "first");
-  EXPECT_EQ(LockedGetFileStamp(path), LockedGetFileStamp(u"C:\\Drv\\pl.dlz"));
+  EXPECT_EQ(LockedGetFileStamp(path), LockedGetFileStamp(WT("C:\\Drv\\pl.dlz")));
 
   // A current copy is not written again: what it holds stays.
   std::ofstream(local, std::ios::binary) << "changed";
-  LockedSetFileStamp(path, LockedGetFileStamp(u"C:\\Drv\\pl.dlz"));
-  EXPECT_EQ(Path(u"plugin.dll"), path);
+  LockedSetFileStamp(path, LockedGetFileStamp(WT("C:\\Drv\\pl.dlz")));
+  EXPECT_EQ(Path(WT("plugin.dll")), path);
   EXPECT_EQ(ReadHostFile(local), "changed");
 }
 
@@ -51,28 +51,28 @@ TEST_F(ModuleFileCacheTest, AnotherTimeOnEitherSideCopiesAgain) {
   const fs::path repository = DriverFolder() / "pl.dlz";
   for (const fs::path& moved : {local, repository}) {
     SCOPED_TRACE(moved.string());
-    ASSERT_FALSE(Path(u"plugin.dll").empty());
+    ASSERT_FALSE(Path(WT("plugin.dll")).empty());
     std::ofstream(local, std::ios::binary) << "changed";
     MoveTime(moved, std::chrono::hours(-1));
-    EXPECT_FALSE(Path(u"plugin.dll").empty());
+    EXPECT_FALSE(Path(WT("plugin.dll")).empty());
     EXPECT_EQ(ReadHostFile(local), "first");
   }
 }
 
 TEST_F(ModuleFileCacheTest, TheLocalNameAndTheDocumentNameRule) {
-  EXPECT_EQ(Path(u"plugin.dll", u"renamed.dll"),
-            u"C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\renamed.dll");
+  EXPECT_EQ(Path(WT("plugin.dll"), WT("renamed.dll")),
+            WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\renamed.dll"));
   EXPECT_EQ(ReadHostFile(ExtractionFolder() / "renamed.dll"), "first");
   EXPECT_FALSE(fs::exists(ExtractionFolder() / "plugin.dll"));
   // A name without a dot is looked up with ".json".
-  EXPECT_FALSE(Path(u"notes").empty());
+  EXPECT_FALSE(Path(WT("notes")).empty());
   EXPECT_EQ(ReadHostFile(ExtractionFolder() / "notes"), "{}");
 }
 
 TEST_F(ModuleFileCacheTest, MissingEntriesAndRepositoriesGiveNoPath) {
-  EXPECT_EQ(Path(u"absent.dll"), u"");
+  EXPECT_EQ(Path(WT("absent.dll")), WT(""));
   fs::remove(DriverFolder() / "pl.dlz");
-  EXPECT_EQ(Path(u"plugin.dll"), u"");
+  EXPECT_EQ(Path(WT("plugin.dll")), WT(""));
   EXPECT_FALSE(fs::exists(ExtractionFolder() / "plugin.dll"));
 }
 
@@ -81,24 +81,24 @@ TEST_F(ModuleFileCacheTest, MissingEntriesAndRepositoriesGiveNoPath) {
 TEST_F(ModuleFileCacheTest, NamesThatLeaveTheFolderAreRefused) {
   WriteRepository({ArchiveFile("../evil.dll", "evil"), ArchiveFile("..\\evil.dll", "evil"),
                    ArchiveFile("sub/plugin.dll", "inside")});
-  for (const std::u16string name : {u"../evil.dll", u"..\\evil.dll", u"sub\\..\\..\\evil.dll",
-                                    u".. \\evil.dll", u"C:\\evil.dll", u"\\evil.dll", u""}) {
-    EXPECT_EQ(Path(name), u"");
+  for (const WString name : {WT("../evil.dll"), WT("..\\evil.dll"), WT("sub\\..\\..\\evil.dll"),
+                             WT(".. \\evil.dll"), WT("C:\\evil.dll"), WT("\\evil.dll"), WT("")}) {
+    EXPECT_EQ(Path(name), WT(""));
   }
-  EXPECT_EQ(Path(u"plugin.dll", u"..\\evil.dll"), u"");
+  EXPECT_EQ(Path(WT("plugin.dll"), WT("..\\evil.dll")), WT(""));
   EXPECT_FALSE(fs::exists(CommonFolder() / "evil.dll"));
   EXPECT_FALSE(fs::exists(machine_.drive_c() / "evil.dll"));
   // A sub-folder inside the folder is fine.
   ModuleFileCache cache(&lock_, config_, printer_.get());
-  EXPECT_FALSE(cache.GetLocalPath(u"sub", u"plugin.dll", u"").empty());
+  EXPECT_FALSE(cache.GetLocalPath(WT("sub"), WT("plugin.dll"), WT("")).empty());
   EXPECT_EQ(ReadHostFile(ExtractionFolder() / "sub" / "plugin.dll"), "inside");
 }
 
 TEST_F(ModuleFileCacheTest, NothingWithoutALockOrAPrinter) {
   ModuleFileCache no_lock(nullptr, config_, printer_.get());
-  EXPECT_EQ(no_lock.GetLocalPath(u"", u"plugin.dll", u""), u"");
+  EXPECT_EQ(no_lock.GetLocalPath(WT(""), WT("plugin.dll"), WT("")), WT(""));
   ModuleFileCache no_printer(&lock_, config_, nullptr);
-  EXPECT_EQ(no_printer.GetLocalPath(u"", u"plugin.dll", u""), u"");
+  EXPECT_EQ(no_printer.GetLocalPath(WT(""), WT("plugin.dll"), WT("")), WT(""));
 }
 
 }  // namespace

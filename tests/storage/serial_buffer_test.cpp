@@ -73,9 +73,9 @@ TEST(SerialBuffer, WritesLittleEndianItemsAndTheTrailer) {
   EXPECT_TRUE(buffer.WriteUInt32(0x04030201u));
   EXPECT_TRUE(buffer.WriteUInt64(0x1817161514131211ull));
   EXPECT_TRUE(buffer.WriteUInt16(0xBEEF));
-  EXPECT_TRUE(buffer.WriteWideString(u"A\u20AC"));
-  EXPECT_TRUE(buffer.WriteWideString(u""));
-  EXPECT_TRUE(buffer.Write(u"xy", 2));
+  EXPECT_TRUE(buffer.WriteWideString(WT("A\u20AC")));
+  EXPECT_TRUE(buffer.WriteWideString(WT("")));
+  EXPECT_TRUE(buffer.Write(WT("xy"), 2));
   EXPECT_TRUE(buffer.WriteWideString(nullptr));
   EXPECT_TRUE(buffer.Write(nullptr, 3));
   const Bytes payload = {0x01, 0x02, 0x03, 0x04,                          // u32
@@ -98,9 +98,9 @@ TEST(SerialBuffer, RoundTrip) {
   SerialBuffer writer;
   ASSERT_TRUE(writer.Init(4));
   writer.WriteUInt64(0xFFFFFFFFFFFFFFFFull);
-  writer.WriteWideString(u"key");
+  writer.WriteWideString(WT("key"));
   writer.WriteUInt32(42);
-  writer.WriteWideString(u"");
+  writer.WriteWideString(WT(""));
   writer.WriteUInt16(7);
   ASSERT_NE(writer.Finish(), nullptr);
   const Bytes file = ContentOf(writer);
@@ -114,10 +114,10 @@ TEST(SerialBuffer, RoundTrip) {
   std::uint16_t u16 = 0;
   ASSERT_TRUE(reader.ReadUInt64(u64));
   EXPECT_EQ(u64, 0xFFFFFFFFFFFFFFFFull);
-  EXPECT_EQ(std::u16string(reader.ReadWideString()), u"key");
+  EXPECT_EQ(WString(reader.ReadWideString()), WT("key"));
   ASSERT_TRUE(reader.ReadUInt32(u32));
   EXPECT_EQ(u32, 42u);
-  EXPECT_EQ(std::u16string(reader.ReadWideString()), u"");
+  EXPECT_EQ(WString(reader.ReadWideString()), WT(""));
   EXPECT_FALSE(reader.AtEnd());
   ASSERT_TRUE(reader.ReadUInt16(u16));
   EXPECT_EQ(u16, 7);
@@ -130,7 +130,7 @@ TEST(SerialBuffer, RoundTrip) {
 TEST(SerialBuffer, LoadRefusesShortAndDamagedContent) {
   SerialBuffer writer;
   ASSERT_TRUE(writer.Init(16));
-  writer.WriteWideString(u"ab");
+  writer.WriteWideString(WT("ab"));
   writer.WriteUInt32(9);
   ASSERT_NE(writer.Finish(), nullptr);
   const Bytes file = ContentOf(writer);
@@ -161,7 +161,7 @@ TEST(SerialBuffer, LoadRefusesShortAndDamagedContent) {
 TEST(SerialBuffer, GrowsByDoubling) {
   SerialBuffer buffer;
   ASSERT_TRUE(buffer.Init(65536));
-  const std::u16string units(35000, u'x');
+  const WString units(35000, WT('x'));
   ASSERT_TRUE(buffer.Write(units.data(), units.size()));
   EXPECT_EQ(buffer.capacity(), 131072u);
   EXPECT_EQ(buffer.Content().size(), 70000u);
@@ -180,13 +180,13 @@ TEST(SerialBuffer, GrowsByDoubling) {
 TEST(SerialBuffer, WritingAfterFinishReplacesTheTrailer) {
   SerialBuffer once;
   ASSERT_TRUE(once.Init(8));
-  once.WriteWideString(u"first");
+  once.WriteWideString(WT("first"));
   once.WriteUInt32(1);
   ASSERT_NE(once.Finish(), nullptr);
 
   SerialBuffer twice;
   ASSERT_TRUE(twice.Init(8));
-  twice.WriteWideString(u"first");
+  twice.WriteWideString(WT("first"));
   ASSERT_NE(twice.Finish(), nullptr);
   twice.WriteUInt32(1);
   EXPECT_FALSE(twice.finished());
@@ -261,12 +261,12 @@ TEST(SerialBuffer, ReadWideStringAnswersOnlyTerminatedTextsInsideThePayload) {
   SerialBuffer buffer;
   ASSERT_TRUE(buffer.Load(file.data(), file.size()));
   EXPECT_EQ(buffer.ReadWideString(), nullptr);
-  EXPECT_EQ(std::u16string(buffer.ReadWideString()), u"C");
+  EXPECT_EQ(WString(buffer.ReadWideString()), WT("C"));
   EXPECT_TRUE(buffer.AtEnd());
 }
 
 TEST(SerialBuffer, ATextTooLongForItsCountIsNotWrittenAndTheContentIsNotFinished) {
-  const std::u16string longest(SerialBuffer::kMaxTextLength, u'w');
+  const WString longest(SerialBuffer::kMaxTextLength, WT('w'));
   SerialBuffer buffer;
   ASSERT_TRUE(buffer.Init(16));
   ASSERT_TRUE(buffer.WriteWideString(longest.c_str()));
@@ -276,9 +276,9 @@ TEST(SerialBuffer, ATextTooLongForItsCountIsNotWrittenAndTheContentIsNotFinished
   EXPECT_EQ(file[1], 0xFF);
   SerialBuffer reader;
   ASSERT_TRUE(reader.Load(file.data(), file.size()));
-  EXPECT_EQ(std::u16string(reader.ReadWideString()), longest);
+  EXPECT_EQ(WString(reader.ReadWideString()), longest);
 
-  const std::u16string too_long(SerialBuffer::kMaxTextLength + 1, u'w');
+  const WString too_long(SerialBuffer::kMaxTextLength + 1, WT('w'));
   ASSERT_TRUE(buffer.Init(16));
   buffer.WriteUInt32(1);
   EXPECT_FALSE(buffer.WriteWideString(too_long.c_str()));

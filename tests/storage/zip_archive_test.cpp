@@ -27,7 +27,7 @@ using testing::StoredArchiveFile;
 using testing::TestArchiveEntry;
 using testing::WriteTestArchive;
 
-constexpr char16_t kArchivePath[] = u"C:\\Archives\\test.cfz";
+constexpr WCHAR kArchivePath[] = WT("C:\\Archives\\test.cfz");
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -64,16 +64,16 @@ TEST_F(ZipArchiveTest, ListsFilesInLowerCaseWithoutFolders) {
          ArchiveFile("metadata/config/HOOKMODULES.JSON", "second"), ArchiveFile("a.txt", "a"),
          ArchiveFile("Back\\Slash.json", "b")});
   auto archive = Open();
-  EXPECT_THAT(archive->ListNames(),
-              ElementsAre(u"a.txt", u"back\\slash.json", u"metadata/config/hookmodules.json"));
+  EXPECT_THAT(archive->ListNames(), ElementsAre(WT("a.txt"), WT("back\\slash.json"),
+                                                WT("metadata/config/hookmodules.json")));
   // Of two names that differ only in case, the first one stays.
   Bytes bytes;
-  EXPECT_TRUE(archive->Read(u"metadata/config/hookmodules.json", bytes));
+  EXPECT_TRUE(archive->Read(WT("metadata/config/hookmodules.json"), bytes));
   EXPECT_EQ(bytes, BytesOf("{}"));
   const ZipEntryIndex index = archive->GetIndex();
   ASSERT_EQ(index.size(), 3u);
-  EXPECT_EQ(index.at(u"a.txt").entry_number, 3u);
-  EXPECT_EQ(index.at(u"metadata/config/hookmodules.json").entry_number, 1u);
+  EXPECT_EQ(index.at(WT("a.txt")).entry_number, 3u);
+  EXPECT_EQ(index.at(WT("metadata/config/hookmodules.json")).entry_number, 1u);
 }
 
 TEST_F(ZipArchiveTest, ReadsEntriesOfEverySizeByNameAndByPosition) {
@@ -100,7 +100,7 @@ TEST_F(ZipArchiveTest, ReadsEntriesOfEverySizeByNameAndByPosition) {
   auto by_position = Open();
   for (const TestArchiveEntry& entry : entries) {
     SCOPED_TRACE(entry.name);
-    const std::u16string name(entry.name.begin(), entry.name.end());
+    const WString name(entry.name.begin(), entry.name.end());
     Bytes bytes = BytesOf("stale");
     EXPECT_TRUE(by_search->Read(name, bytes));
     EXPECT_EQ(bytes, BytesOf(entry.content));
@@ -119,10 +119,10 @@ TEST_F(ZipArchiveTest, FindsAnEntryUnderAnyWritingOfItsName) {
   for (const bool built : {false, true}) {
     auto archive = Open();
     if (built) archive->GetIndex();
-    for (const std::u16string name :
-         {u"metadata/config/stream_filter.json", u"METADATA\\CONFIG\\STREAM_FILTER.JSON",
-          u"./Metadata/Config/Stream_Filter.json", u"/metadata\\config/stream_filter.json",
-          u".\\metadata\\config\\stream_filter.json"}) {
+    for (const WString name :
+         {WT("metadata/config/stream_filter.json"), WT("METADATA\\CONFIG\\STREAM_FILTER.JSON"),
+          WT("./Metadata/Config/Stream_Filter.json"), WT("/metadata\\config/stream_filter.json"),
+          WT(".\\metadata\\config\\stream_filter.json")}) {
       SCOPED_TRACE(std::string(name.begin(), name.end()) + (built ? " (index)" : " (search)"));
       Bytes bytes;
       EXPECT_TRUE(archive->Read(name, bytes));
@@ -137,7 +137,7 @@ TEST_F(ZipArchiveTest, MissingEntriesAnswerNothing) {
   for (const bool built : {false, true}) {
     auto archive = Open();
     if (built) archive->GetIndex();
-    for (const std::u16string name : {u"metadata/b.json", u"metadata", u"", u"a.json"}) {
+    for (const WString name : {WT("metadata/b.json"), WT("metadata"), WT(""), WT("a.json")}) {
       Bytes bytes = BytesOf("stale");
       EXPECT_FALSE(archive->Read(name, bytes));
       EXPECT_THAT(bytes, IsEmpty());
@@ -161,20 +161,20 @@ TEST_F(ZipArchiveTest, GivesEntryTimes) {
   Write({dated("old.json", {1980, 1, 1, 0, 0, 0}), dated("new.json", {2099, 12, 31, 23, 59, 58}),
          dated("mid.json", {2017, 12, 5, 10, 20, 30})});
   auto archive = Open();
-  EXPECT_EQ(archive->GetEntryTime(u"old.json"), (DateTimeStamp{1980, 1, 1, 0, 0, 0}));
-  EXPECT_EQ(archive->GetEntryTime(u"NEW.json"), (DateTimeStamp{2099, 12, 31, 23, 59, 58}));
-  EXPECT_EQ(archive->GetEntryTime(u"mid.json"), (DateTimeStamp{2017, 12, 5, 10, 20, 30}));
+  EXPECT_EQ(archive->GetEntryTime(WT("old.json")), (DateTimeStamp{1980, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(archive->GetEntryTime(WT("NEW.json")), (DateTimeStamp{2099, 12, 31, 23, 59, 58}));
+  EXPECT_EQ(archive->GetEntryTime(WT("mid.json")), (DateTimeStamp{2017, 12, 5, 10, 20, 30}));
 }
 
 TEST_F(ZipArchiveTest, OpensOnlyZipArchives) {
   EXPECT_FALSE(ZipArchive::Open(kArchivePath));  // missing
-  EXPECT_FALSE(ZipArchive::Open(u""));
+  EXPECT_FALSE(ZipArchive::Open(WT("")));
   fs::create_directories(HostArchive().parent_path());
   WriteHostFile(HostArchive(), "");
   EXPECT_FALSE(ZipArchive::Open(kArchivePath));
   WriteHostFile(HostArchive(), "PK\x03\x04 this is not an archive at all");
   EXPECT_FALSE(ZipArchive::Open(kArchivePath));
-  EXPECT_FALSE(ZipArchive::Open(u"C:\\Archives"));  // a folder
+  EXPECT_FALSE(ZipArchive::Open(WT("C:\\Archives")));  // a folder
 
   Write({ArchiveFile("a.json", std::string(5000, 'a'))});
   const std::string whole = ReadHostFile(HostArchive());
@@ -183,13 +183,13 @@ TEST_F(ZipArchiveTest, OpensOnlyZipArchives) {
 
   // The path counts up to its first NUL.
   WriteHostFile(HostArchive(), whole);
-  EXPECT_TRUE(ZipArchive::Open(std::u16string(kArchivePath) + u'\0' + u"junk"));
+  EXPECT_TRUE(ZipArchive::Open(WString(kArchivePath) + WT('\0') + WT("junk")));
   // Reopening one reader on another file forgets the first file's index.
   auto archive = Open();
-  EXPECT_THAT(archive->ListNames(), ElementsAre(u"a.json"));
+  EXPECT_THAT(archive->ListNames(), ElementsAre(WT("a.json")));
   WriteTestArchive(machine_.drive_c() / "other.zip", {ArchiveFile("b.json")});
-  EXPECT_TRUE(archive->OpenFile(u"C:\\other.zip"));
-  EXPECT_THAT(archive->ListNames(), ElementsAre(u"b.json"));
+  EXPECT_TRUE(archive->OpenFile(WT("C:\\other.zip")));
+  EXPECT_THAT(archive->ListNames(), ElementsAre(WT("b.json")));
 }
 
 TEST_F(ZipArchiveTest, DamagedEntriesAreNotRead) {
@@ -210,11 +210,11 @@ TEST_F(ZipArchiveTest, DamagedEntriesAreNotRead) {
     auto archive = Open();
     if (built) archive->GetIndex();
     Bytes bytes;
-    EXPECT_FALSE(archive->Read(u"stored.json", bytes));
+    EXPECT_FALSE(archive->Read(WT("stored.json"), bytes));
     EXPECT_THAT(bytes, IsEmpty());
-    EXPECT_FALSE(archive->Read(u"deflated.json", bytes));
+    EXPECT_FALSE(archive->Read(WT("deflated.json"), bytes));
     EXPECT_THAT(bytes, IsEmpty());
-    EXPECT_TRUE(archive->Read(u"intact.json", bytes));
+    EXPECT_TRUE(archive->Read(WT("intact.json"), bytes));
     EXPECT_EQ(bytes, BytesOf("intact"));
   }
 }
@@ -232,7 +232,7 @@ TEST_F(ZipArchiveTest, AnEntryShorterThanItsRecordedSizeIsNotRead) {
   WriteHostFile(HostArchive(), whole);
   auto archive = Open();
   Bytes bytes;
-  EXPECT_FALSE(archive->Read(u"short.json", bytes));
+  EXPECT_FALSE(archive->Read(WT("short.json"), bytes));
   EXPECT_THAT(bytes, IsEmpty());
 }
 
@@ -240,16 +240,17 @@ TEST_F(ZipArchiveTest, KeepsLongNamesWhole) {
   // Two names of more than 260 bytes that share their first 270.
   const std::string stem = "metadata/" + std::string(261, 'n');
   Write({ArchiveFile(stem + "1.json", "one"), ArchiveFile(stem + "2.json", "two")});
-  const std::u16string wide_stem(stem.begin(), stem.end());
+  const WString wide_stem(stem.begin(), stem.end());
   for (const bool built : {false, true}) {
     auto archive = Open();
     if (built) {
-      EXPECT_THAT(archive->ListNames(), ElementsAre(wide_stem + u"1.json", wide_stem + u"2.json"));
+      EXPECT_THAT(archive->ListNames(),
+                  ElementsAre(wide_stem + WT("1.json"), wide_stem + WT("2.json")));
     }
     Bytes bytes;
-    EXPECT_TRUE(archive->Read(ToUpperAscii(wide_stem) + u"2.JSON", bytes));
+    EXPECT_TRUE(archive->Read(ToUpperAscii(wide_stem) + WT("2.JSON"), bytes));
     EXPECT_EQ(bytes, BytesOf("two"));
-    EXPECT_EQ(archive->GetEntryTime(wide_stem + u"1.json"),
+    EXPECT_EQ(archive->GetEntryTime(wide_stem + WT("1.json")),
               (DateTimeStamp{2017, 12, 5, 10, 20, 30}));
   }
 }
@@ -257,8 +258,8 @@ TEST_F(ZipArchiveTest, KeepsLongNamesWhole) {
 struct CodePageCase {
   int code_page;
   std::string stored_name;
-  std::u16string listed_name;
-  std::u16string requested_name;
+  WString listed_name;
+  WString requested_name;
 };
 
 void PrintTo(const CodePageCase& test, std::ostream* out) {
@@ -275,12 +276,12 @@ TEST_P(ZipArchiveCodePageTest, NamesAndPathsAreInTheSystemCodePage) {
   // A folder name beyond ASCII that 1252 and 932 can both write.
   WriteTestArchive(machine.drive_c() / "Dr\xC3\xA4ngt" / "a.cfz",
                    {ArchiveFile(test.stored_name, "named")});
-  auto archive = ZipArchive::Open(u"C:\\Dr\u00e4ngt\\a.cfz");
+  auto archive = ZipArchive::Open(WT("C:\\Dr\u00e4ngt\\a.cfz"));
   if (test.code_page == 932) {
     // "ä" has no form in 932, so the path cannot be given to minizip.
     EXPECT_FALSE(archive);
     fs::rename(machine.drive_c() / "Dr\xC3\xA4ngt", machine.drive_c() / "plain");
-    archive = ZipArchive::Open(u"C:\\plain\\a.cfz");
+    archive = ZipArchive::Open(WT("C:\\plain\\a.cfz"));
   }
   ASSERT_TRUE(archive);
   Bytes bytes;
@@ -290,19 +291,19 @@ TEST_P(ZipArchiveCodePageTest, NamesAndPathsAreInTheSystemCodePage) {
   EXPECT_TRUE(archive->Read(test.requested_name, bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, ZipArchiveCodePageTest,
-                         ::testing::Values(
-                             // Only ASCII letters change case.
-                             CodePageCase{1252,
-                                          "Donn\xE9"
-                                          "es/Caf\xC9.JSON",
-                                          u"donn\u00e9es/caf\u00c9.json",
-                                          u"DONN\u00e9ES\\CAF\u00c9.json"},
-                             CodePageCase{932, "\x93\xFA\x96\x7B/Fax.json",
-                                          u"\u65e5\u672c/fax.json", u"\u65e5\u672c\\FAX.json"}),
-                         [](const ::testing::TestParamInfo<CodePageCase>& info) {
-                           return "CodePage" + std::to_string(info.param.code_page);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, ZipArchiveCodePageTest,
+    ::testing::Values(
+        // Only ASCII letters change case.
+        CodePageCase{1252,
+                     "Donn\xE9"
+                     "es/Caf\xC9.JSON",
+                     WT("donn\u00e9es/caf\u00c9.json"), WT("DONN\u00e9ES\\CAF\u00c9.json")},
+        CodePageCase{932, "\x93\xFA\x96\x7B/Fax.json", WT("\u65e5\u672c/fax.json"),
+                     WT("\u65e5\u672c\\FAX.json")}),
+    [](const ::testing::TestParamInfo<CodePageCase>& info) {
+      return "CodePage" + std::to_string(info.param.code_page);
+    });
 
 }  // namespace
 }  // namespace faxapi
