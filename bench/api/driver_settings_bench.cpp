@@ -5,8 +5,8 @@
 #include <string>
 
 #include "api/driver_settings.h"
-#include "api/module_lock.h"
 #include "core/driver_module.h"
+#include "core/module_lock.h"
 #include "core/printer_handle.h"
 #include "support/sample_driver.h"
 #include "support/scoped_machine.h"

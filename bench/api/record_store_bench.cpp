@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "api/fax_api_storage.h"
-#include "api/module_lock.h"
 #include "api/session_lock.h"
+#include "core/module_lock.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"
 #include "support/scoped_machine.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "api/module_lock.h"
 #include "capabilities/dummy_capsdb.h"
 #include "capabilities/lang_db.h"
+#include "core/module_lock.h"
 #include "core/printer_handle.h"
 #include "support/sample_driver.h"
 #include "support/scoped_machine.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "addressbook/address_grammar.h"
-#include "api/make_shared_or_throw.h"
+#include "core/make_shared_or_throw.h"
 
 namespace faxapi::addressbook {
 

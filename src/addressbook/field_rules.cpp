@@ -8,7 +8,7 @@
 
 #include "addressbook/address_grammar.h"
 #include "addressbook/expressions.h"
-#include "api/make_shared_or_throw.h"
+#include "core/make_shared_or_throw.h"
 #include "core/platform.h"
 
 namespace faxapi::addressbook {

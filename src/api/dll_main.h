@@ -1,7 +1,7 @@
 // What the library's entry point sets up at process attach, for the exports.
 #pragma once
 
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 
 namespace faxapi {

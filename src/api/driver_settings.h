@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "api/module_lock.h"
 #include "core/callback_buffer.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 
 namespace faxapi {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 
 namespace faxapi {

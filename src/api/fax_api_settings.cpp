@@ -10,8 +10,8 @@
 #include "api/fax_api.h"
 #include "api/forced_setting.h"
 #include "api/job_type_group.h"
-#include "api/make_shared_or_throw.h"
 #include "api/session_errors.h"
+#include "core/make_shared_or_throw.h"
 #include "core/wide_text.h"
 
 namespace faxapi {

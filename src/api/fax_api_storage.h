@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/path_mutex.h"
 #include "core/platform.h"
 

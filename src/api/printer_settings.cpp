@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "api/driver_settings.h"
-#include "api/make_shared_or_throw.h"
 #include "api/session_errors.h"
 #include "core/driver_module.h"
+#include "core/make_shared_or_throw.h"
 
 namespace faxapi {
 namespace {

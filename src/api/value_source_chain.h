@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 
 namespace faxapi {

@@ -6,11 +6,11 @@
 #include <new>
 #include <utility>
 
-#include "api/module_lock.h"
 #include "capabilities/capsdb.h"
 #include "capabilities/capsdb_if.h"
 #include "capabilities/ext_lang_storage.h"
 #include "core/errors.h"
+#include "core/module_lock.h"
 #include "core/system_environment.h"
 #include "core/wide_text.h"
 #include "storage/json_helper.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "api/module_lock.h"
 #include "capabilities/lang_db.h"
+#include "core/module_lock.h"
 #include "core/wide_text.h"
 #include "storage/string_hash.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "storage/storage_access.h"

@@ -1,7 +1,7 @@
 // The driver's configuration module, named by the printer's driver information.
 #pragma once
 
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 

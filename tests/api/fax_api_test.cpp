@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "api/module_lock.h"
 #include "core/fax_api_error.h"
+#include "core/module_lock.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"
 #include "support/sample_driver.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "api/fax_api_storage.h"
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "machine.h"

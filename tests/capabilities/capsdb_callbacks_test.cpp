@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
 #include "capabilities/dummy_capsdb.h"
 #include "capabilities/lang_db.h"
 #include "capabilities/metadata.h"
+#include "core/module_lock.h"
 #include "core/printer_handle.h"
 #include "spooler_store.h"
 #include "support/printers.h"

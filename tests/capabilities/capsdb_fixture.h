@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "api/module_lock.h"
 #include "capabilities/capsdb_dll.h"
 #include "capabilities/metadata.h"
 #include "capsdb-probe/capsdb_probe.h"
 #include "capsdb/sample_capsdb_counts.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"

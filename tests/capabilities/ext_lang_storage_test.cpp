@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
 #include "core/compression.h"
 #include "core/locked_file.h"
+#include "core/module_lock.h"
 #include "core/printer_handle.h"
 #include "core/registry_access.h"
 #include "machine.h"

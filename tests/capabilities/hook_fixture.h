@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
 #include "capabilities/metadata.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"

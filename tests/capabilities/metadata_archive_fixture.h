@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
 #include "capabilities/metadata_archive.h"
 #include "core/locked_file.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "support/printers.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
 #include "capabilities/device_db.h"
 #include "capabilities/media_type_db.h"
 #include "capabilities/paper_db.h"
+#include "core/module_lock.h"
 #include "core/printer_handle.h"
 #include "support/sample_driver.h"
 #include "support/scoped_machine.h"

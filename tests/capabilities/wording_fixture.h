@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "api/module_lock.h"
 #include "capabilities/capsdb_if.h"
 #include "capabilities/lang_db.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "core/wide_text.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "api/module_lock.h"
 #include "capabilities/metadata.h"
+#include "core/module_lock.h"
 #include "core/registry_helpers.h"
 #include "jobcode/fake_translator.h"
 #include "jobcode/job_code_translator.h"

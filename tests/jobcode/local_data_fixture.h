@@ -13,9 +13,9 @@
 #include <string>
 
 #include "api/fake_capsdb.h"
-#include "api/module_lock.h"
 #include "capabilities/lang_db.h"
 #include "core/module_ini.h"
+#include "core/module_lock.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "jobcode/data_if.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "api/module_lock.h"
 #include "capabilities/metadata.h"
+#include "core/module_lock.h"
 #include "jobcode/fake_translator.h"
 #include "jobcode/job_code_store.h"
 #include "support/scoped_machine.h"

@@ -1,4 +1,4 @@
-#include "api/make_shared_or_throw.h"
+#include "core/make_shared_or_throw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "api/module_lock.h"
+#include "core/module_lock.h"
 
 namespace faxapi {
 
