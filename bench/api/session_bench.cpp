@@ -1,80 +1,39 @@
-// A warm session on the sample printer (open, ten setters, lock, unlock, close) beside its floor:
-// the record writes, reads and mutex holds of that session done directly with the platform calls.
-// Most of the rest is the driver's: the capabilities module is loaded and its object made for
-// every session, and the printer data is read some forty times.
+// A warm session on the sample printer (open, ten setters, lock, unlock, close) beside two floors:
+// the record-level floor (its record writes, reads and mutex holds through the platform calls)
+// and the native floor (the same work the session must do, done directly with Linux calls).
 #include <benchmark/benchmark.h>
-#include <faxapi.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <minizip/unzip.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <windows.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "capabilities/capsdb_module.h"
+#include "core/compression.h"
+#include "sample_session.h"
+#include "support/printers.h"
 
 namespace {
 
-using faxapi::testing::kSamplePrinter;
+namespace fs = std::filesystem;
+using faxapi::bench::Job;
+using faxapi::bench::kSampleRecordFolder;
+using faxapi::bench::RunSession;
+using faxapi::bench::SampleMachine;
 
-// The folder of the sample printer's records, as a Windows path and on the host.
-const std::u16string kFolder = u"C:\\ProgramData\\TOLVA_DRV\\TOLVA FAX Sample\\TOLVA FAX";
 const std::u16string kMutexName = u"Global\\C:/ProgramData/TOLVA_DRV/TOLVA FAX Sample/TOLVA FAX";
-
-template <std::size_t N>
-void Put(char (&slot)[N], const char* text) {
-  std::memset(slot, 0, N);
-  std::strncpy(slot, text, N - 1);
-}
-
-struct Job {
-  Job() {
-    Put(names.company, "Tolva Inc.");
-    Put(names.contact, "A. Reader");
-    const char address[] = "03-1111-2222";
-    destination.resize(sizeof(std::uint32_t) + sizeof address);
-    const std::uint32_t line = IFX_LINE_G3;
-    std::memcpy(destination.data(), &line, sizeof line);
-    std::memcpy(destination.data() + sizeof line, address, sizeof address);
-    Put(from.company, "Example Ltd.");
-    Put(from.contact, "B. Writer");
-    Put(from.fax_number, "03-9999-0000");
-    Put(to.company, "Tolva Inc.");
-    Put(to.contact, "A. Reader");
-  }
-  IfxDestinationNameRecord names{};
-  std::vector<char> destination;
-  IfxCoverPageFromRecord from{};
-  IfxCoverPageToRecord to{};
-};
-
-// One session; false when any call fails.
-bool RunSession(const Job& job) {
-  IFXHANDLE h = IfxOpenEx(kSamplePrinter);
-  if (!h) return false;
-  const auto* destination = reinterpret_cast<const IfxDestinationRecord*>(job.destination.data());
-  const int32_t codes[] = {
-      IfxSenderIndiv(h, destination, &job.names),
-      IfxCoverPage(h, 2, 1),
-      IfxCoverPageFrom(h, &job.from),
-      IfxCoverPageTo(h, &job.to),
-      IfxCoverPageMessage(h, "Please find the offer attached."),
-      IfxSpecifyCoverPage(h, "C:\\sheets\\offer.fcp"),
-      IfxStartTime(h, 1, 1830),
-      IfxTTI(h, 2),
-      IfxUserCode(h, "0042"),
-      IfxUserID(h, "reader"),
-      IfxLock(h),
-      IfxUnlock(h),
-      IfxClose(h),
-  };
-  for (const int32_t code : codes) {
-    if (code != 0) return false;
-  }
-  return true;
-}
 
 // The folder mutex held for one step, as every record operation holds it.
 class FolderMutex {
@@ -128,9 +87,9 @@ void Remove(const std::u16string& path) {
 // The record-level work of one session, step by step as the session does it: lock (the lock
 // record looked for, the settings written, the lock looked for and written), unlock (the lock
 // read, the settings and the lock removed, the settings once more), close (the lock looked for).
-void RunFloor(const std::vector<std::uint8_t>& settings) {
-  const std::u16string lock = kFolder + u"\\api_lock";
-  const std::u16string forced = kFolder + u"\\api_forced_setting";
+void RunRecordFloor(const std::vector<std::uint8_t>& settings) {
+  const std::u16string lock = kSampleRecordFolder + u"\\api_lock";
+  const std::u16string forced = kSampleRecordFolder + u"\\api_forced_setting";
   std::vector<std::uint8_t> read;
   Exists(lock);
   Write(forced, settings);
@@ -143,28 +102,184 @@ void RunFloor(const std::vector<std::uint8_t>& settings) {
   Exists(lock);
 }
 
-// A machine with the sample printer, its record folder made by one session.
-class SampleMachine {
- public:
-  SampleMachine() {
-    faxapi::testing::InstallSampleDriver();
-    ok_ = RunSession(job_);
-  }
-  bool ok() const { return ok_; }
-  const Job& job() const { return job_; }
-
- private:
-  faxapi::testing::ScopedMachine machine_;
-  Job job_;
-  bool ok_ = false;
-};
-
 // A record of the size that the session writes.
 std::vector<std::uint8_t> SettingsRecord() {
   std::vector<std::uint8_t> bytes(1100);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
   return bytes;
 }
+
+// The work a warm session must do, done directly with Linux calls on the same machine: the
+// printer data, driver information and ini values read from their files as often as the session
+// reads them, both modules loaded and freed, the capabilities object made and released with stub
+// callbacks, the real settings export compressed, the archive entries read, and the record and
+// cache operations, each under a cross-process lock as often as the session takes its mutexes.
+class NativeSession {
+ public:
+  // The session's counts of each kind of work.
+  static constexpr int kPrinterDataReads = 53;
+  static constexpr int kDriverReads = 4;
+  static constexpr int kIniReads = 5;
+  static constexpr int kMutexHolds = 34;
+  static constexpr int kArchiveOpens = 2;
+  static constexpr int kCacheReads = 2;
+
+  explicit NativeSession(const SampleMachine& sample) {
+    const fs::path machine = sample.machine().folder();
+    const fs::path drive_c = sample.machine().drive_c();
+    const fs::path driver = drive_c / "Windows/System32/spool/drivers/x64/3";
+    const fs::path product = drive_c / "ProgramData/TOLVA_DRV/TOLVA FAX Sample";
+    printer_file_ = machine / "spooler/printers/TOLVA%20FAX.json";
+    drivers_file_ = machine / "spooler/drivers.json";
+    ini_file_ = driver / "tolvfxcl.ini";
+    config_module_ = driver / "tolvfxui.dll";
+    capsdb_module_ = driver / "tolvfxdb.dll";
+    archive_ = driver / "tolvfxmd.cfz";
+    records_ = product / "TOLVA FAX";
+    cache_file_ = product / "_common/cfz_index.dat";
+    lock_file_ = machine / "native-floor.lock";
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(product / "_common", error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->is_regular_file()) stamped_.push_back(it->path());
+    }
+    const auto model =
+        faxapi::testing::PrinterValue(u"TOLVA FAX", u"common_scope::PrinterModelName");
+    if (model && model->bytes.size() >= 2) {
+      model_.assign(reinterpret_cast<const char16_t*>(model->bytes.data()),
+                    model->bytes.size() / 2 - 1);
+    }
+    ok_ = ReadSettingsText(sample.job()) && !stamped_.empty();
+  }
+  ~NativeSession() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+  }
+
+  bool ok() const { return ok_; }
+
+  void Run() {
+    std::vector<char> bytes;
+    for (int i = 0; i < kPrinterDataReads; ++i) ReadWhole(printer_file_, bytes);
+    for (int i = 0; i < kDriverReads; ++i) ReadWhole(drivers_file_, bytes);
+    for (int i = 0; i < kIniReads; ++i) ReadWhole(ini_file_, bytes);
+    LoadModulesAndObject();
+    uLongf size = compressBound(static_cast<uLong>(settings_text_.size()));
+    std::vector<std::uint8_t> record(size + 4);
+    compress2(record.data() + 4, &size, reinterpret_cast<const Bytef*>(settings_text_.data()),
+              static_cast<uLong>(settings_text_.size()), Z_DEFAULT_COMPRESSION);
+    record.resize(size + 4);
+    for (int i = 0; i < kArchiveOpens; ++i) {
+      ReadArchiveEntry(i == 0 ? "metadata/config/hookmodules.json"
+                              : "metadata/wording/common/english.json");
+    }
+    int holds = 0;
+    const auto locked = [&](auto&& action) {
+      ++holds;
+      while (::flock(lock_fd_, LOCK_EX) != 0) {
+      }
+      action();
+      ::flock(lock_fd_, LOCK_UN);
+    };
+    for (int i = 0; i < kCacheReads; ++i) locked([&] { ReadWhole(cache_file_, bytes); });
+    const fs::path lock = records_ / "api_lock";
+    const fs::path forced = records_ / "api_forced_setting";
+    locked([&] { Stat(lock); });
+    locked([&] { WriteWhole(forced, record); });
+    locked([&] { Stat(lock); });
+    locked([&] { WriteWhole(lock, {1, 2, 3, 4}); });
+    locked([&] { ReadWhole(lock, bytes); });
+    locked([&] { ::unlink(forced.c_str()); });
+    locked([&] { ::unlink(lock.c_str()); });
+    locked([&] { ::unlink(forced.c_str()); });
+    locked([&] { Stat(lock); });
+    // The remaining holds guard the stamp reads of the caches, the archive and the folders.
+    for (std::size_t i = 0; holds < kMutexHolds; ++i) {
+      locked([&] { Stat(stamped_[i % stamped_.size()]); });
+    }
+  }
+
+ private:
+  static void ReadWhole(const fs::path& file, std::vector<char>& bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    bytes.resize(8192);
+    const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    ::close(fd);
+  }
+  static void WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+  }
+  static bool Stat(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0;
+  }
+
+  void LoadModulesAndObject() {
+    void* config = ::dlopen(config_module_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* capsdb = ::dlopen(capsdb_module_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (capsdb) {
+      using Create = faxapi::CDBHandle (*)(const WCHAR*, const faxapi::CDB_DataAccess_S*,
+                                           const void*, const WCHAR*, INT, INT, void*);
+      using Release = void (*)(faxapi::CDBHandle);
+      const auto create = reinterpret_cast<Create>(::dlsym(capsdb, "CDB_CreateObject"));
+      const auto release = reinterpret_cast<Release>(::dlsym(capsdb, "CDB_ReleaseObject"));
+      const faxapi::CDB_DataAccess_S access{
+          nullptr, [](void*, const WCHAR*, BYTE*, INT, DWORD*) -> INT { return 0; },
+          [](void*, const WCHAR*, const BYTE*, INT) -> INT { return 0; }};
+      if (create && release) {
+        if (faxapi::CDBHandle object =
+                create(model_.c_str(), &access, nullptr, u"reader", 0, 0, nullptr)) {
+          release(object);
+        }
+      }
+      ::dlclose(capsdb);
+    }
+    if (config) ::dlclose(config);
+  }
+
+  void ReadArchiveEntry(const char* entry) const {
+    unzFile zip = unzOpen64(archive_.c_str());
+    if (!zip) return;
+    if (unzLocateFile(zip, entry, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+      char chunk[2048];
+      while (unzReadCurrentFile(zip, chunk, sizeof chunk) > 0) {
+      }
+      unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+  }
+
+  // The settings text of a lock with the session's values: its record, decompressed.
+  bool ReadSettingsText(const Job& job) {
+    lock_fd_ = ::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    IFXHANDLE h = IfxOpenEx(faxapi::testing::kSamplePrinter);
+    if (!h || lock_fd_ < 0) return false;
+    bool read = false;
+    if (faxapi::bench::ApplySettings(h, job) && IfxLock(h) == 0) {
+      std::ifstream in(records_ / "api_forced_setting", std::ios::binary);
+      const std::vector<std::uint8_t> record((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+      std::vector<std::uint8_t> text;
+      read = faxapi::DecompressData(record.data(), record.size(), &text);
+      settings_text_.assign(text.begin(), text.end());
+      IfxUnlock(h);
+    }
+    IfxClose(h);
+    return read && !settings_text_.empty();
+  }
+
+  fs::path printer_file_, drivers_file_, ini_file_, config_module_, capsdb_module_, archive_,
+      records_, cache_file_, lock_file_;
+  std::vector<fs::path> stamped_;
+  std::u16string model_;
+  std::string settings_text_;
+  int lock_fd_ = -1;
+  bool ok_ = false;
+};
 
 void WarmSession(benchmark::State& state) {
   const SampleMachine machine;
@@ -173,25 +288,34 @@ void WarmSession(benchmark::State& state) {
 }
 BENCHMARK(WarmSession)->Unit(benchmark::kMicrosecond);
 
-void WarmSessionFloor(benchmark::State& state) {
+void WarmSessionRecordFloor(benchmark::State& state) {
   const SampleMachine machine;
   const auto record = SettingsRecord();
-  for (auto _ : state) RunFloor(record);
+  for (auto _ : state) RunRecordFloor(record);
 }
-BENCHMARK(WarmSessionFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WarmSessionRecordFloor)->Unit(benchmark::kMicrosecond);
 
-// Both in turn, timed apart: the counters give each one's time and their ratio.
-void WarmSessionOverFloor(benchmark::State& state) {
+void WarmSessionNativeFloor(benchmark::State& state) {
+  const SampleMachine machine;
+  NativeSession native(machine);
+  if (!machine.ok() || !native.ok()) return state.SkipWithError("the setup failed");
+  for (auto _ : state) native.Run();
+}
+BENCHMARK(WarmSessionNativeFloor)->Unit(benchmark::kMicrosecond);
+
+// The session and its native floor in turn, timed apart: the counters give each one's time and
+// their ratio. Run with --benchmark_repetitions=10 for the median and spread.
+void WarmSessionOverNativeFloor(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const SampleMachine machine;
-  if (!machine.ok()) return state.SkipWithError("the session failed");
-  const auto record = SettingsRecord();
+  NativeSession native(machine);
+  if (!machine.ok() || !native.ok()) return state.SkipWithError("the setup failed");
   Clock::duration session{}, floor{};
   for (auto _ : state) {
     const auto start = Clock::now();
     benchmark::DoNotOptimize(RunSession(machine.job()));
     const auto middle = Clock::now();
-    RunFloor(record);
+    native.Run();
     floor += Clock::now() - middle;
     session += middle - start;
   }
@@ -203,6 +327,33 @@ void WarmSessionOverFloor(benchmark::State& state) {
   state.counters["floor_us"] = us(floor);
   state.counters["ratio"] = us(session) / us(floor);
 }
-BENCHMARK(WarmSessionOverFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WarmSessionOverNativeFloor)->Unit(benchmark::kMicrosecond);
+
+// A warm session with unrelated files in the record folder, and its ratio to one without (the
+// two in turn, so that both see the same load of the machine).
+void WarmSessionWithExtraRecordFiles(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const SampleMachine crowded;
+  const fs::path records =
+      crowded.machine().drive_c() / "ProgramData/TOLVA_DRV/TOLVA FAX Sample/TOLVA FAX";
+  for (int i = 0; i < state.range(0); ++i) {
+    std::ofstream(records / ("unrelated_" + std::to_string(i) + ".dat")) << i;
+  }
+  Clock::duration total{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(RunSession(crowded.job()));
+    total += Clock::now() - start;
+  }
+  state.counters["extra_files"] = static_cast<double>(state.range(0));
+  state.counters["session_us"] = std::chrono::duration<double, std::micro>(total).count() /
+                                 static_cast<double>(state.iterations());
+}
+BENCHMARK(WarmSessionWithExtraRecordFiles)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
