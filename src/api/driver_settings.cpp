@@ -1,5 +1,8 @@
 #include "api/driver_settings.h"
 
+#include <json/reader.h>
+#include <json/writer.h>
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -53,6 +56,32 @@ class HandedOutText {
   WCHAR* text_;
 };
 
+// Takes the named items out of a flat settings text (UTF-8); false when the text is no JSON
+// object. A text that names none of them stays as it is.
+bool WithoutItems(std::string& text, const std::set<WString>& names) {
+  Json::Value settings;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &settings, nullptr) ||
+      !settings.isObject()) {
+    return false;
+  }
+  bool removed = false;
+  for (const WString& name : names) {
+    const std::string member = WideToUtf8(name);
+    if (settings.isMember(member)) {
+      settings.removeMember(member);
+      removed = true;
+    }
+  }
+  if (removed) {
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    text = Json::writeString(writer, settings);
+  }
+  return true;
+}
+
 }  // namespace
 
 WString WriteSettingsText(const std::map<WString, WString>& settings) {
@@ -70,12 +99,14 @@ WString WriteSettingsText(const std::map<WString, WString>& settings) {
   return text;
 }
 
-bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t size) {
+bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t size,
+                              const std::set<WString>& kept) {
   std::vector<std::uint8_t> bytes;
   if (!DecompressData(data, size, &bytes)) return false;
   if (bytes.empty() || !database) return true;
   const auto* begin = reinterpret_cast<const char*>(bytes.data());
-  const std::string_view text(begin, strnlen(begin, bytes.size()));
+  std::string text(begin, strnlen(begin, bytes.size()));
+  if (!kept.empty() && !WithoutItems(text, kept)) return true;
   database->SetMultiItemCurrentValue(Utf8ToWide(text).c_str());
   return true;
 }
@@ -208,6 +239,7 @@ bool DriverSettings::ResetAll() {
     const WString joined = names.empty() ? WString() : JoinEscapedFields(names);
     if (joined.empty()) throw FaxAPIError(FaxAPIError::kGetFaxUIItem);
     database->ResetMultiItemCurrentValue(joined.c_str());
+    kept_from_imports_.clear();
     return true;
   });
 }
@@ -220,8 +252,12 @@ bool DriverSettings::LoadDeviceSettings() {
         .GetBinary(WT("Device_Settings"), stored, kUiScope);
     const CallbackBuffer decoded =
         DecodeStoredDeviceSettings(ConfigModule(), CallbackBuffer(stored));
-    return ImportCompressedSettings(Database(), decoded.data, decoded.size);
+    return ImportCompressedSettings(Database(), decoded.data, decoded.size, kept_from_imports_);
   });
+}
+
+void DriverSettings::KeepFromImports(const std::vector<WString>& keys) {
+  kept_from_imports_.insert(keys.begin(), keys.end());
 }
 
 bool DriverSettings::GetValue(const WString& key, WString& value) {

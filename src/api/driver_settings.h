@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/callback_buffer.h"
 #include "core/module_lock.h"
@@ -26,8 +28,10 @@ WString WriteSettingsText(const std::map<WString, WString>& settings);
 
 // Loads a compressed settings text (4-byte length and zlib stream, UTF-8 up to its first zero
 // byte) into the database's items. False when it does not decompress; a text that inflates to
-// nothing, or no database, changes nothing.
-bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t size);
+// nothing, or no database, changes nothing. The items named in kept are left as they are: they
+// are taken out of the text first, and a text that is no JSON object then loads nothing.
+bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t size,
+                              const std::set<WString>& kept = {});
 
 // The stored device settings decoded with the job-code translator's stored-value pair: a
 // compressed settings text, or an empty buffer when they do not decode. FaxAPIError 11 when no
@@ -63,10 +67,11 @@ class DriverSettings {
   virtual bool Export(std::string& text);
   // The fax settings dialog of the user-interface plug-ins; FaxAPIError 17 without their facade.
   virtual bool ShowUI(bool& confirmed);
-  // Resets every item; FaxAPIError 18 when there are none.
+  // Resets every item and forgets the items kept from imports; FaxAPIError 18 when there are
+  // none.
   virtual bool ResetAll();
-  // Loads the printer's stored device settings ("Device_Settings") into the items again; false
-  // when there is nothing that decodes and decompresses.
+  // Loads the printer's stored device settings ("Device_Settings") into the items again, except
+  // the items kept from imports; false when there is nothing that decodes and decompresses.
   virtual bool LoadDeviceSettings();
   // The item's current value; false for an empty key, no database or no value.
   virtual bool GetValue(const WString& key, WString& value);
@@ -78,6 +83,10 @@ class DriverSettings {
   // Makes the options, the binding and the metadata accessor where they are missing; true, or
   // FaxAPIError 11.
   bool EnsureMetaData();
+
+  // Items whose values the client set through the session: the stored device settings, loaded
+  // again later, no longer change them.
+  void KeepFromImports(const std::vector<WString>& keys);
 
  protected:
   DriverSettings(std::shared_ptr<DriverModule> driver_module, ModuleLock* module_lock,
@@ -100,6 +109,7 @@ class DriverSettings {
   std::shared_ptr<MetaDataOptions> options_;
   std::unique_ptr<MetaDataIF> metadata_;
   std::unique_ptr<CapsDBDll> binding_;
+  std::set<WString> kept_from_imports_;
 };
 
 }  // namespace faxapi

@@ -233,7 +233,7 @@ bool FaxAPI::GetPrinterAddress(std::string& address) {
 }
 
 bool FaxAPI::GetTrackID(std::string& track_id) {
-  return RunSessionOperation([&] {
+  return RunSetter([&] {
     RefuseWhileLocked();
     GetForcedSetting();
     // A new provider for each request: each call asks the track-ID module anew.

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/module_lock.h"
 #include "core/platform.h"
@@ -111,11 +113,16 @@ class FaxAPI {
   // Prints the notification job that ends a multi-job; FaxAPIError 19 when it cannot.
   void PrintMultiJobNotification(bool cancel);
 
+  // Runs a setter as a session operation. When it succeeds, the items that it wrote through
+  // SetItem are kept from later imports of the stored device settings.
+  bool RunSetter(const std::function<bool()>& setter);
+
   // The lock test of the setters: FaxAPIError 7 once the session sees "api_lock".
   void RefuseWhileLocked();
   // The lock test, then one item through the forced-setting layer.
   bool SetOneItem(const WString& key, const WString& value);
-  // One item through the forced-setting layer; FaxAPIError 0 when it is not set.
+  // One item through the forced-setting layer, noted for RunSetter; FaxAPIError 0 when it is
+  // not set.
   void SetItem(const WString& key, const WString& value);
   // The item's current value; empty when it has none.
   WString ReadItem(const WString& key);
@@ -136,6 +143,7 @@ class FaxAPI {
   std::shared_ptr<CoverLetterGroup> cover_letter_;
   std::shared_ptr<JobTypeGroup> job_type_;
   bool individual_sender_ = false;
+  std::vector<WString> written_items_;  // by the running setter
 };
 
 }  // namespace faxapi

@@ -39,8 +39,19 @@ void FaxAPI::RefuseWhileLocked() {
   if (IsLocked()) throw FaxAPIError(FaxAPIError::kLock);
 }
 
+bool FaxAPI::RunSetter(const std::function<bool()>& setter) {
+  return RunSessionOperation([&] {
+    written_items_.clear();
+    const bool done = setter();
+    if (done && settings_) settings_->KeepFromImports(written_items_);
+    written_items_.clear();
+    return done;
+  });
+}
+
 void FaxAPI::SetItem(const WString& key, const WString& value) {
   if (!forced_setting_->Set(key, value)) throw FaxAPIError(FaxAPIError::kSet);
+  written_items_.push_back(key);
 }
 
 WString FaxAPI::ReadItem(const WString& key) {
@@ -131,7 +142,7 @@ bool FaxAPI::Duplicate(bool print) {
 }
 
 bool FaxAPI::SaveAsFile(const WString& path, bool full_path) {
-  return RunSessionOperation([&] {
+  return RunSetter([&] {
     if (path.empty()) throw FaxAPIError(FaxAPIError::kParameter);
     RefuseWhileLocked();
     GetJobTypeGroup();
@@ -146,7 +157,7 @@ bool FaxAPI::SaveAsFile(const WString& path, bool full_path) {
 
 bool FaxAPI::DocumentBox(const WString& user_name, const WString& file_name,
                          const WString& password) {
-  return RunSessionOperation([&] {
+  return RunSetter([&] {
     if (IsLocked()) return false;
     GetJobTypeGroup();
     GetForcedSetting();
@@ -211,7 +222,7 @@ bool FaxAPI::LineType(const WString& line_type) {
 }
 
 bool FaxAPI::MailNotification(bool error_only, bool to_device_address, const WString& address) {
-  return RunSessionOperation([&] {
+  return RunSetter([&] {
     if (IsLocked()) return false;
     GetForcedSetting();
     if (address.empty()) return false;
@@ -265,7 +276,7 @@ bool FaxAPI::Sender(std::uint32_t count, const SenderRecord& record, bool indivi
 }
 
 bool FaxAPI::SetSenderInfo(const WString& sender_number, const WString& protection_code) {
-  return RunSessionOperation([&] {
+  return RunSetter([&] {
     RefuseWhileLocked();
     GetForcedSetting();
     settings_->LoadDeviceSettings();
@@ -290,7 +301,7 @@ bool FaxAPI::SenderNumberAccepted(const WString& sender_number) {
 }
 
 bool FaxAPI::StartTime(bool enable, const WString& hour, const WString& minute) {
-  return RunSessionOperation([&] {
+  return RunSetter([&] {
     RefuseWhileLocked();
     GetForcedSetting();
     if (enable) {
@@ -309,7 +320,7 @@ bool FaxAPI::UserCode(const WString& user_code) { return SetOneItem(WT("usercode
 bool FaxAPI::UserID(const WString& user_id) { return SetOneItem(WT("userid"), user_id); }
 
 bool FaxAPI::SetOneItem(const WString& key, const WString& value) {
-  return RunSessionOperation([&] {
+  return RunSetter([&] {
     RefuseWhileLocked();
     GetForcedSetting();
     SetItem(key, value);

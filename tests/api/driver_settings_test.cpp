@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -88,6 +89,31 @@ TEST(ImportCompressedSettings, LoadsTheTextUpToItsFirstZeroByte) {
   EXPECT_EQ(database.multi_settings, std::vector<WString>{WT("{\"a\":\"\u00e9\"}")});
   // No database: nothing to load into, but the text was good.
   EXPECT_TRUE(ImportCompressedSettings(nullptr, blob.data(), blob.size()));
+}
+
+// Kept items are taken out of the text; a text that names none stays as stored, and one that is
+// no JSON object loads nothing while items are kept.
+TEST(ImportCompressedSettings, LeavesTheKeptItems) {
+  const std::set<WString> kept = {WT("usercode"), WT("\u00e9")};
+  const struct {
+    const char* name;
+    std::string stored;
+    std::vector<WString> loaded;
+  } cases[] = {
+      {"kept items",
+       "{\"usercode\":\"9999\",\"userid\":\"u \\/ 1\",\"\xc3\xa9\":\"x\"}",
+       {WT("{\"userid\":\"u / 1\"}")}},
+      {"none kept", "{\"userid\":\"u\\/1\"}", {WT("{\"userid\":\"u\\/1\"}")}},
+      {"no object", "{\"usercode\":\"9999\"", {}},
+      {"only kept items", "{\"usercode\":\"9999\"}", {WT("{}")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCapsDB database;
+    const auto blob = Compressed(c.stored);
+    EXPECT_TRUE(ImportCompressedSettings(&database, blob.data(), blob.size(), kept));
+    EXPECT_EQ(database.multi_settings, c.loaded);
+  }
 }
 
 TEST(ImportCompressedSettings, RefusesWhatDoesNotDecompressAndSkipsAnEmptyText) {

@@ -5,9 +5,12 @@
 #include <json/reader.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "api/exports/sample_records.h"
 #include "support/printers.h"
 #include "support/sample_driver.h"
 #include "support/sample_jobcode.h"
@@ -70,13 +74,18 @@ Settings Parse(const std::string& text) {
   return settings;
 }
 
+void Store(const Bytes& bytes) {
+  faxapi::testing::SetPrinterBytes(u"TOLVA FAX", u"ui_scope::Device_Settings", REG_BINARY, bytes);
+}
+
+// The settings text stored as the driver stores it: compressed, then encoded.
+void StoreEncoded(const std::string& text) {
+  Store(faxapi::testing::EncodeAsStoredValue(Compress(text)));
+}
+
 class DeviceSettings : public ::testing::Test {
  protected:
   void SetUp() override { faxapi::testing::InstallSampleDriver(); }
-
-  static void Store(const Bytes& bytes) {
-    faxapi::testing::SetPrinterBytes(u"TOLVA FAX", u"ui_scope::Device_Settings", REG_BINARY, bytes);
-  }
 
   // The forced-setting record of a session that sets its user ID and locks.
   std::string Locked() {
@@ -102,7 +111,7 @@ TEST_F(DeviceSettings, TheStoredValuesAreLocked) {
   ASSERT_EQ(before.at("enableemail"), "on");
   EXPECT_EQ(before.count("username"), 0u);
 
-  Store(faxapi::testing::EncodeAsStoredValue(Compress(kStored)));
+  StoreEncoded(kStored);
   Settings expected = before;
   expected["enableemail"] = "off";
   expected["username"] = "stored / user";
@@ -116,9 +125,80 @@ TEST_F(DeviceSettings, SettingsThatAreNotEncodedOrNotDecodedAreNotImported) {
   EXPECT_EQ(Locked(), defaults);
   EXPECT_NE(defaults.find("\"enableemail\":\"on\""), std::string::npos) << defaults;
   // Encoded, but without the module nothing decodes.
-  Store(faxapi::testing::EncodeAsStoredValue(Compress(kStored)));
+  StoreEncoded(kStored);
   faxapi::testing::RemoveJobCodeModule();
   EXPECT_EQ(Locked(), defaults);
+}
+
+template <std::size_t N>
+void Put(char (&slot)[N], const std::string& text) {
+  std::memset(slot, 0, N);
+  std::memcpy(slot, text.data(), std::min(text.size(), N));
+}
+
+// Setters of a session between which the stored device settings are imported again.
+class StoredSettingsAndSetters : public faxapi::testing::SampleSession {
+ protected:
+  // The items that the session's lock writes; empty when it writes none.
+  Json::Value LockedItems(IFXHANDLE handle) {
+    EXPECT_EQ(IfxLock(handle), 0);
+    return ForcedSettings().value_or(Json::Value());
+  }
+};
+
+// Every call that imports the stored settings again leaves what a setter wrote before it, and
+// imports the items that no setter wrote.
+TEST_F(StoredSettingsAndSetters, AnImportKeepsWhatTheSessionSet) {
+  IfxDocumentBoxRecord box{};
+  Put(box.user_name, "reader");
+  Put(box.password, "pw12");
+  const struct {
+    const char* name;
+    std::function<int32_t(IFXHANDLE)> call;
+    int32_t answer;
+  } kCases[] = {
+      {"IfxCoverPage", [](IFXHANDLE h) { return IfxCoverPage(h, 2, 1); }, 0},
+      {"IfxDuplicate", [](IFXHANDLE h) { return IfxDuplicate(h, 1); }, 0},
+      {"IfxLineType", [](IFXHANDLE h) { return IfxLineType(h, IFX_LINE_G3); }, 0},
+      {"IfxSender", [](IFXHANDLE h) { return IfxSender(h, 1, "0444"); }, 0},
+      {"IfxDocumentBox", [&](IFXHANDLE h) { return IfxDocumentBox(h, &box); }, 0},
+      {"IfxSetSenderInfo", [](IFXHANDLE h) { return IfxSetSenderInfo(h, "12", ""); }, 0},
+      {"refused IfxSetSenderInfo", [](IFXHANDLE h) { return IfxSetSenderInfo(h, "50001", ""); }, 2},
+  };
+  StoreEncoded("{\"usercode\":\"9999\",\"userid\":\"stored\",\"enableemail\":\"off\"}");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const IFXHANDLE h = IfxOpenEx(kPrinter);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(IfxUserCode(h, "1234"), 0);
+    EXPECT_EQ(c.call(h), c.answer);
+    const Json::Value items = LockedItems(h);
+    EXPECT_EQ(items["usercode"].asString(), "1234");
+    EXPECT_EQ(items["userid"].asString(), "stored");
+    EXPECT_EQ(items["enableemail"].asString(), "off");
+    EXPECT_EQ(IfxUnlock(h), 0);
+    EXPECT_EQ(IfxClose(h), 0);
+  }
+}
+
+// The password of the document box stays through the import of a refused sender information;
+// the values of a setter that failed are not kept.
+TEST_F(StoredSettingsAndSetters, OnlyWhatASetterSetWithSuccessIsKept) {
+  StoreEncoded(
+      "{\"documentserver_password\":\"stored\",\"email_notify\":\"off\","
+      "\"disabledirectaddress\":\"on\"}");
+  IfxDocumentBoxRecord box{};
+  Put(box.user_name, "reader");
+  Put(box.password, "pw12");
+  EXPECT_EQ(IfxDocumentBox(handle_, &box), 0);
+  EXPECT_EQ(IfxSetSenderInfo(handle_, "50001", ""), 2);
+  // Refused, as typed-in addresses are disabled, after it wrote "email_notify".
+  EXPECT_EQ(IfxMailNotification(handle_, 0, "reader@example.com"), 2);
+  EXPECT_EQ(IfxCoverPage(handle_, 2, 1), 0);
+  const Json::Value items = LockedItems(handle_);
+  EXPECT_EQ(items["documentserver_password"].asString(), "pw12");
+  EXPECT_EQ(items["username"].asString(), "reader");
+  EXPECT_EQ(items["email_notify"].asString(), "off");
 }
 
 }  // namespace
