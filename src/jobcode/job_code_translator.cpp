@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/module_ini.h"
+#include "core/secret_memory.h"
+#include "jobcode/translator_pairs.h"
 
 namespace faxapi {
 namespace {
@@ -27,15 +29,9 @@ class TranslatorError : public std::exception {
 
 [[noreturn]] void Fail(const char* text) { throw TranslatorError(text); }
 
-// Zeroes memory that held a secret; the writes are not optimised away.
-void Wipe(void* data, std::size_t length) {
-  auto* bytes = static_cast<volatile unsigned char*>(data);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = 0;
-}
-
 // Empties a buffer and clears what the module may have written into it.
 void Empty(CallbackBuffer& buffer) {
-  if (buffer.data) Wipe(buffer.data, buffer.capacity);
+  if (buffer.data) WipeSecret(buffer.data, buffer.capacity);
   buffer.size = 0;
 }
 
@@ -53,7 +49,7 @@ class SecretCopy {
     if (!data_) throw std::bad_alloc();
     std::copy_n(source, count, data_.get());
   }
-  ~SecretCopy() { Wipe(data_.get(), count_ * sizeof(Unit)); }
+  ~SecretCopy() { WipeSecret(data_.get(), count_ * sizeof(Unit)); }
   SecretCopy(const SecretCopy&) = delete;
   SecretCopy& operator=(const SecretCopy&) = delete;
 
@@ -76,7 +72,7 @@ std::size_t BoundedLength(const Unit* text, std::size_t limit) {
 template <std::size_t Length>
 struct Block {
   unsigned char bytes[Length] = {};
-  ~Block() { Wipe(bytes, Length); }
+  ~Block() { WipeSecret(bytes, Length); }
   // Copies up to max bytes of the text (null reads as empty) to offset.
   void Put(std::size_t offset, const char* text, std::size_t max) {
     if (text) std::memcpy(bytes + offset, text, std::min(BoundedLength(text, max), max));
@@ -87,44 +83,6 @@ using PairBlock = Block<kPairBlockLength>;
 using WidePairBlock = Block<kWidePairBlockLength>;
 
 bool IsEmpty(const char* text) { return !text || *text == 0; }
-
-// The stored-value pair from the ini file, ASCII texts of 1 to 8 and 1 to 7 bytes.
-class StoredValuePair {
- public:
-  explicit StoredValuePair(HMODULE configuration_module) {
-    const WString ini = ModuleIniPath(configuration_module);
-    if (ini.empty()) return;
-    valid_ = Read(ini, JobCodeTranslator::kStoredValueFirstKey, first_, kPairFirstMax) &&
-             Read(ini, JobCodeTranslator::kStoredValueSecondKey, second_, kPairSecondMax);
-  }
-  ~StoredValuePair() {
-    Wipe(first_, sizeof first_);
-    Wipe(second_, sizeof second_);
-  }
-  StoredValuePair(const StoredValuePair&) = delete;
-  StoredValuePair& operator=(const StoredValuePair&) = delete;
-
-  bool valid() const { return valid_; }
-  const char* first() const { return first_; }
-  const char* second() const { return second_; }
-
- private:
-  static bool Read(const WString& ini, const WCHAR* key, char* out, std::size_t max) {
-    WCHAR value[16] = {};
-    const DWORD read = GetPrivateProfileStringW(kSection, key, nullptr, value, 16, ini.c_str());
-    bool ok = read != 0 && read <= max;
-    for (DWORD i = 0; ok && i < read; ++i) {
-      ok = value[i] < 0x80;
-      out[i] = static_cast<char>(value[i]);
-    }
-    Wipe(value, sizeof value);
-    return ok;
-  }
-
-  char first_[kPairFirstMax + 1] = {};
-  char second_[kPairSecondMax + 1] = {};
-  bool valid_ = false;
-};
 
 }  // namespace
 
@@ -322,8 +280,7 @@ CallbackBuffer JobCodeTranslator::EncodeWithParams(const CallbackBuffer& input, 
 
 CallbackBuffer JobCodeTranslator::EncodeStoredValue(const CallbackBuffer& input) {
   try {
-    const StoredValuePair pair(configuration_module_);
-    if (!pair.valid()) return CallbackBuffer();
+    const TranslatorPair pair = TranslatorPair::StoredValue();
     return EncodeWithParams(input, pair.first(), pair.second());
   } catch (...) {
     return CallbackBuffer();
@@ -349,8 +306,7 @@ CallbackBuffer JobCodeTranslator::DecodeWithParams(const CallbackBuffer& input, 
 CallbackBuffer JobCodeTranslator::DecodeStoredValue(const CallbackBuffer& input) {
   try {
     if (input.size == 0) return CallbackBuffer();
-    const StoredValuePair pair(configuration_module_);
-    if (!pair.valid()) return CallbackBuffer();
+    const TranslatorPair pair = TranslatorPair::StoredValue();
     return DecodeWithParams(input, pair.first(), pair.second());
   } catch (...) {
     return CallbackBuffer();

@@ -21,11 +21,6 @@ namespace faxapi {
 // their order and signatures.
 class JobCodeTranslator {
  public:
-  // The ini keys (in "common_scope") of the stored-value pair, ASCII texts of at most 8 and 7
-  // bytes. Without them nothing is encoded or decoded as a stored value.
-  static constexpr WCHAR kStoredValueFirstKey[] = WT("JobCode_StoredValueParam1");
-  static constexpr WCHAR kStoredValueSecondKey[] = WT("JobCode_StoredValueParam2");
-
   // An unloaded translator, or null when memory is short.
   static JobCodeTranslator* Create(HMODULE configuration_module);
   // Unloads, then lets go of the module.
@@ -51,7 +46,8 @@ class JobCodeTranslator {
   // the translated bytes, or an empty buffer.
   virtual CallbackBuffer EncodeWithParams(const CallbackBuffer& input, const char* first,
                                           const char* second);
-  // EncodeWithParams and DecodeWithParams with the stored-value pair; the two are inverse.
+  // EncodeWithParams and DecodeWithParams with the stored-value pair of the build; the two are
+  // inverse.
   virtual CallbackBuffer EncodeStoredValue(const CallbackBuffer& input);
   virtual CallbackBuffer DecodeWithParams(const CallbackBuffer& input, const char* first,
                                           const char* second);

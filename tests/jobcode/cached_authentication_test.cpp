@@ -12,6 +12,7 @@
 #include "core/callback_buffer.h"
 #include "core/registry_helpers.h"
 #include "jobcode/job_code_translator.h"
+#include "jobcode/translator_pairs.h"
 #include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 
@@ -46,11 +47,12 @@ class CachedAuthenticationTest : public ::testing::Test {
                                     kAuthPasswordCacheValue, bytes.data(),
                                     static_cast<DWORD>(bytes.size())));
   }
-  // Encoded as the cache's writer does, with the pair of the sample ini file.
+  // Encoded as the cache's writer does, with the cached-password pair of the build.
   void CachePassword(const std::string& password) {
     const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(config_));
+    const TranslatorPair pair = TranslatorPair::CachedPassword();
     const CallbackBuffer encoded = translator->EncodeWithParams(
-        CallbackBuffer(Bytes(password.begin(), password.end())), "tolvaAU8", "fxCache");
+        CallbackBuffer(Bytes(password.begin(), password.end())), pair.first(), pair.second());
     ASSERT_NE(encoded.size, 0u);
     CachePasswordBytes(Bytes(encoded.data, encoded.data + encoded.size));
   }
@@ -121,14 +123,19 @@ TEST_F(CachedAuthenticationTest, WithoutTheJobCodeModuleThePasswordIsEmpty) {
   EXPECT_EQ(password_, WT(""));
 }
 
-TEST_F(CachedAuthenticationTest, WithoutThePasswordPairThePasswordIsEmpty) {
+// The pair is a setting of the build: the sample driver's ini file holds none, and keys there
+// change nothing.
+TEST_F(CachedAuthenticationTest, ThePasswordPairIsTheBuilds) {
   CacheUserName(WT("alice"));
   CachePassword("secret");
-  std::ofstream(DriverFolder() / "tolvfxcl.ini", std::ios::trunc)
-      << "[common_scope]\nJobCode_DllName=tolvfxjc.dll\nJobCode_AuthCacheParam1=tolvaAU8\n";
-  EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
-  EXPECT_EQ(user_, WT("alice"));
-  EXPECT_EQ(password_, WT(""));
+  for (const char* keys : {"", "JobCode_AuthCacheParam1=other\nJobCode_AuthCacheParam2=pair\n"}) {
+    std::ofstream(DriverFolder() / "tolvfxcl.ini", std::ios::trunc)
+        << "[common_scope]\nJobCode_DllName=tolvfxjc.dll\n"
+        << keys;
+    EXPECT_EQ(GetCachedAuthentication(config_, user_, password_), 0);
+    EXPECT_EQ(user_, WT("alice"));
+    EXPECT_EQ(password_, WT("secret"));
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "jobcode/job_code_store.h"
 #include "jobcode/job_code_translator.h"
 #include "jobcode/local_data_fixture.h"
+#include "jobcode/translator_pairs.h"
 
 namespace faxapi {
 namespace {
@@ -62,8 +63,9 @@ class JobCodeDataTest : public testing::LocalDataFixture {
     ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kAuthenticationCacheKey,
                                     kAuthUserNameCacheValue, user));
     const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(module_));
+    const TranslatorPair pair = TranslatorPair::CachedPassword();
     const CallbackBuffer encoded = translator->EncodeWithParams(
-        CallbackBuffer(Bytes(password.begin(), password.end())), "tolvaAU8", "fxCache");
+        CallbackBuffer(Bytes(password.begin(), password.end())), pair.first(), pair.second());
     ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kAuthenticationCacheKey,
                                     kAuthPasswordCacheValue, encoded.data, encoded.size));
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jobcode/jobcode_probe.h"
+#include "jobcode/translator_pairs.h"
 #include "support/scoped_machine.h"
 
 namespace faxapi {
@@ -26,7 +27,6 @@ const fs::path kDriver = FAXAPI_SAMPLE_DRIVER_DIR;
 const fs::path kVariants = FAXAPI_JOBCODE_VARIANTS_DIR;
 constexpr WCHAR kModulePath[] = WT("C:\\Drv\\tolvfxjc.dll");
 constexpr char kModuleKey[] = "JobCode_DllName=tolvfxjc.dll\n";
-constexpr char kPair[] = "JobCode_StoredValueParam1=tolvaSV8\nJobCode_StoredValueParam2=fxStore\n";
 
 Bytes BytesOf(const CallbackBuffer& buffer) {
   return buffer.size ? Bytes(buffer.data, buffer.data + buffer.size) : Bytes();
@@ -39,8 +39,7 @@ std::string TextOf(const CallbackBuffer& buffer) {
 // The configuration module in C:\Drv with an ini file, and a job-code module beside it.
 class TranslatorFixture : public ::testing::Test {
  protected:
-  void Install(const fs::path& module,
-               const std::string& common_scope = std::string(kModuleKey) + kPair) {
+  void Install(const fs::path& module, const std::string& common_scope = kModuleKey) {
     const fs::path folder = machine_.drive_c() / "Drv";
     fs::create_directories(folder);
     if (!fs::exists(folder / "tolvfxui.dll")) {
@@ -158,37 +157,22 @@ TEST_F(TranslatorFixture, AValueStoredThroughOneModeDecodesThroughTheOther) {
   EXPECT_EQ(translator_->mode(), 0);
 }
 
-// The stored-value pair is a setting of the ini file; without a valid one nothing is encoded or
-// decoded, and the module is not asked.
-TEST_F(TranslatorFixture, StoredValuesNeedTheirPairInTheIniFile) {
+// The stored-value pair is a setting of the build, whatever the ini file holds.
+TEST_F(TranslatorFixture, StoredValuesTakeThePairOfTheBuild) {
   Install(kDriver / "tolvfxjc.dll");
+  const TranslatorPair pair = TranslatorPair::StoredValue();
   const CallbackBuffer encoded = translator_->EncodeStoredValue(CallbackBuffer(BytesOf("v")));
-  ASSERT_NE(encoded.size, 0u);
-  for (const std::string pair : {
-           "",
-           "JobCode_StoredValueParam1=tolvaSV8\n",
-           "JobCode_StoredValueParam2=fxStore\n",
-           "JobCode_StoredValueParam1=tolvaSV8x\nJobCode_StoredValueParam2=fxStore\n",
-           "JobCode_StoredValueParam1=tolvaSV8\nJobCode_StoredValueParam2=fxStoreX\n",
-           "JobCode_StoredValueParam1=tolva\xc3\xa9\nJobCode_StoredValueParam2=fxStore\n",
-       }) {
-    WriteIni(kModuleKey + pair);
-    translator_.reset(JobCodeTranslator::Create(config_));
-    EXPECT_EQ(translator_->EncodeStoredValue(CallbackBuffer(BytesOf("v"))).size, 0u) << pair;
-    EXPECT_EQ(translator_->DecodeStoredValue(encoded).size, 0u) << pair;
-    EXPECT_FALSE(translator_->loaded());
-  }
-  // A shorter pair is a pair of its own.
+  EXPECT_EQ(TextOf(translator_->DecodeWithParams(encoded, pair.first(), pair.second())), "v");
   WriteIni(std::string(kModuleKey) +
-           "JobCode_StoredValueParam1=tolva\nJobCode_StoredValueParam2=fx\n");
+           "JobCode_StoredValueParam1=other\nJobCode_StoredValueParam2=pair\n");
   translator_.reset(JobCodeTranslator::Create(config_));
-  EXPECT_EQ(translator_->DecodeStoredValue(encoded).size, 0u);
-  const CallbackBuffer short_pair = translator_->EncodeStoredValue(CallbackBuffer(BytesOf("v")));
-  EXPECT_EQ(TextOf(translator_->DecodeWithParams(short_pair, "tolva", "fx")), "v");
+  EXPECT_EQ(TextOf(translator_->DecodeStoredValue(encoded)), "v");
+  EXPECT_EQ(BytesOf(translator_->EncodeStoredValue(CallbackBuffer(BytesOf("v")))),
+            BytesOf(encoded));
 }
 
 TEST_F(TranslatorFixture, WithoutTheModuleKeyNothingLoadsUntilTheKeyIsThere) {
-  Install(kDriver / "tolvfxjc.dll", kPair);
+  Install(kDriver / "tolvfxjc.dll", "");
   CallbackBuffer out;
   EXPECT_FALSE(translator_->TranslateText("ab", out));
   EXPECT_FALSE(translator_->EncryptDes04a(WT("u"), "ab", WT("k"), out));
@@ -197,7 +181,7 @@ TEST_F(TranslatorFixture, WithoutTheModuleKeyNothingLoadsUntilTheKeyIsThere) {
   EXPECT_FALSE(translator_->loaded());
   EXPECT_FALSE(ModuleLoaded());
   // Nothing was kept: the next operation tries again.
-  WriteIni(std::string(kModuleKey) + kPair);
+  WriteIni(kModuleKey);
   EXPECT_TRUE(translator_->TranslateText("ab", out));
   EXPECT_TRUE(translator_->loaded());
   EXPECT_TRUE(ModuleLoaded());

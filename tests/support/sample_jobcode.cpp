@@ -8,6 +8,7 @@
 #include <string>
 
 #include "jobcode/jobcode_module.h"
+#include "jobcode/translator_pairs.h"
 #include "machine.h"
 #include "sample_driver.h"
 
@@ -15,25 +16,14 @@ namespace faxapi::testing {
 namespace {
 
 const std::u16string kModule = std::u16string(kSampleDriverFolder) + u"tolvfxjc.dll";
-const std::u16string kIni = std::u16string(kSampleDriverFolder) + u"tolvfxcl.ini";
-
-// An ASCII value of "common_scope" of the installed ini file, at most max bytes.
-std::string IniValue(const char16_t* key, std::size_t max) {
-  WCHAR value[32] = {};
-  const DWORD read =
-      GetPrivateProfileStringW(u"common_scope", key, nullptr, value, 32, kIni.c_str());
-  if (read == 0 || read > max) throw std::runtime_error("no stored-value pair in the ini file");
-  return std::string(value, value + read);
-}
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodeAsStoredValue(const std::vector<std::uint8_t>& bytes) {
   unsigned char block[kPairBlockLength] = {};
-  const std::string first = IniValue(u"JobCode_StoredValueParam1", kPairFirstMax);
-  const std::string second = IniValue(u"JobCode_StoredValueParam2", kPairSecondMax);
-  std::memcpy(block + kPairFirstOffset, first.data(), first.size());
-  std::memcpy(block + kPairSecondOffset, second.data(), second.size());
+  const TranslatorPair pair = TranslatorPair::StoredValue();
+  std::memcpy(block + kPairFirstOffset, pair.first(), std::strlen(pair.first()));
+  std::memcpy(block + kPairSecondOffset, pair.second(), std::strlen(pair.second()));
 
   HMODULE module = LoadLibraryExW(kModule.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) throw std::runtime_error("the job-code module does not load");

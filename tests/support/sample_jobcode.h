@@ -8,7 +8,7 @@
 namespace faxapi::testing {
 
 // The bytes encoded by the installed job-code module as a stored value: kind 3 with the
-// stored-value pair of the installed ini file. Throws when the module or the pair is missing.
+// stored-value pair of the build. Throws when the module is missing or does not encode.
 std::vector<std::uint8_t> EncodeAsStoredValue(const std::vector<std::uint8_t>& bytes);
 // Removes the installed job-code module.
 void RemoveJobCodeModule();
