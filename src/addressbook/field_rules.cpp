@@ -163,11 +163,17 @@ bool IsAnsiText(const WString& text) {
   // Every unit of a text that converts without substitution takes at least one byte.
   if (text.size() > kMaxAnsiBytes) return false;
   char converted[kMaxAnsiBytes * 3];  // three bytes per unit at most, in any code page
+  const int length = static_cast<int>(text.size());
+  if (GetACP() == CP_UTF8) {
+    // UTF-8 has every character and takes no default character; only a lone surrogate fails.
+    const int written = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length,
+                                            converted, sizeof(converted), nullptr, nullptr);
+    return written > 0 && written <= static_cast<int>(kMaxAnsiBytes);
+  }
   const char substitute = '?';
   BOOL substituted = FALSE;
-  const int written =
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                          converted, sizeof(converted), &substitute, &substituted);
+  const int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length,
+                                          converted, sizeof(converted), &substitute, &substituted);
   return written > 0 && written <= static_cast<int>(kMaxAnsiBytes) && !substituted;
 }
 

@@ -42,6 +42,11 @@ class FieldRulesJapaneseTest : public FieldRulesTest {
   FieldRulesJapaneseTest() : FieldRulesTest(932) {}
 };
 
+class FieldRulesUtf8Test : public FieldRulesTest {
+ protected:
+  FieldRulesUtf8Test() : FieldRulesTest(65001) {}
+};
+
 // A validator that counts its calls and answers a fixed result.
 struct CountingValidator {
   int* calls;
@@ -270,6 +275,29 @@ TEST_F(FieldRulesJapaneseTest, AnsiCheckCountsBytesOfTheSystemCodePage) {
       {0, WString(64, WT('\uFF71')), kValid},  // half-width katakana: one byte each
       {0, WT("\uD55C"), kInvalid},             // Hangul is not in code page 932
       {2, WT("\u00E9"), kInvalid},
+  });
+}
+
+// UTF-8 has every character: only the length in bytes and a lone surrogate fail.
+TEST_F(FieldRulesUtf8Test, AnsiCheckTakesEveryWellFormedTextOf64Bytes) {
+  const WString s64(64, WT('a'));
+  WString emoji_16;
+  for (int i = 0; i < 16; ++i) emoji_16 += WT("\U0001F600");
+  ExpectValidators({
+      {0, WT("Ren\u00E9"), kValid},
+      {0, WT("\u0100"), kValid},
+      {0, WT("\u65E5\u672C\uD55C"), kValid},
+      {0, WT("\U0001F600"), kValid},
+      {0, s64, kValid},
+      {0, s64 + WT("a"), kInvalid},
+      {0, WString(21, WT('\u65E5')) + WT("a"), kValid},  // 64 bytes
+      {0, WString(22, WT('\u65E5')), kInvalid},          // 66 bytes
+      {0, emoji_16, kValid},                             // four bytes for two units
+      {0, emoji_16 + WT("a"), kInvalid},
+      {0, WT("a\xD800"), kInvalid},
+      {0, WT("\xDC00") WT("a"), kInvalid},
+      {2, WT("\u00E9"), kValid},
+      {4, WT("\U0001F600\U0001F600"), kValid},
   });
 }
 

@@ -42,6 +42,18 @@ Narrow ToNarrow(UINT code_page, const std::u16string& text, DWORD flags = 0,
   return result;
 }
 
+// Into UTF-8, which takes neither a default character nor the report of its use.
+std::string ToUtf8(UINT code_page, const std::u16string& text) {
+  const int size = WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(size, '\0');
+  if (size > 0) {
+    WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+  }
+  return out;
+}
+
 TEST(CodePages, SizesAndBuffersFollowWindows) {
   ScopedMachine machine;
   // -1: NUL-terminated, the NUL counted and written.
@@ -130,10 +142,55 @@ TEST(CodePages, Utf8CodePage) {
   ScopedMachine machine(CodePage(65001));
   EXPECT_EQ(ToWide(CP_ACP, "\xE2\x82\xAC\xF0\x9F\x98\x80"), u"\u20AC\xD83D\xDE00");
   EXPECT_EQ(ToWide(CP_ACP, "a\xFFz"), u"a\uFFFDz");
-  EXPECT_EQ(ToNarrow(CP_ACP, u"\u20AC").text, "\xE2\x82\xAC");
-  EXPECT_EQ(ToNarrow(CP_UTF8, u"a\xDC00").text, "a\xEF\xBF\xBD");
+  EXPECT_EQ(ToUtf8(CP_ACP, u"\u20AC"), "\xE2\x82\xAC");
+  EXPECT_EQ(ToUtf8(CP_UTF8, u"a\xDC00"), "a\xEF\xBF\xBD");
   machine.SetSettings(CodePage(1252));
   EXPECT_EQ(ToWide(CP_UTF8, "\xC3\xA9"), u"\u00E9");
+}
+
+// As on Windows: into UTF-8 the only flag is WC_ERR_INVALID_CHARS, and a default character or
+// the report of its use is a wrong parameter; the flag is refused for other code pages.
+TEST(CodePages, IntoUtf8NothingIsSubstituted) {
+  ScopedMachine machine(CodePage(65001));
+  const auto convert = [](UINT code_page, DWORD flags, const std::u16string& text,
+                          const char* default_char, BOOL* used) {
+    char out[16];
+    SetLastError(0);
+    const int written =
+        WideCharToMultiByte(code_page, flags, text.data(), static_cast<int>(text.size()), out,
+                            sizeof out, default_char, used);
+    return std::make_pair(written,
+                          written > 0 ? std::string(out, written) : std::to_string(GetLastError()));
+  };
+  BOOL used = FALSE;
+  const auto failed = [](DWORD error) { return std::make_pair(0, std::to_string(error)); };
+  for (const UINT code_page : {CP_UTF8, CP_ACP}) {
+    SCOPED_TRACE(code_page);
+    EXPECT_EQ(convert(code_page, WC_NO_BEST_FIT_CHARS, u"a", nullptr, nullptr),
+              failed(ERROR_INVALID_FLAGS));
+    EXPECT_EQ(convert(code_page, 0, u"a", "?", nullptr), failed(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(convert(code_page, 0, u"a", nullptr, &used), failed(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(convert(code_page, WC_ERR_INVALID_CHARS, u"a\u00E9\xD83D\xDE00", nullptr, nullptr),
+              std::make_pair(7, std::string("a\xC3\xA9\xF0\x9F\x98\x80")));
+    EXPECT_EQ(convert(code_page, WC_ERR_INVALID_CHARS, u"a\xD800", nullptr, nullptr),
+              failed(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_EQ(convert(code_page, WC_ERR_INVALID_CHARS,
+                      u"\xDC00"
+                      u"a",
+                      nullptr, nullptr),
+              failed(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_EQ(convert(code_page, 0, u"a\xD800", nullptr, nullptr),
+              std::make_pair(4, std::string("a\xEF\xBF\xBD")));
+  }
+  EXPECT_EQ(GetACP(), 65001u);
+  machine.SetSettings(CodePage(1252));
+  EXPECT_EQ(GetACP(), 1252u);
+  EXPECT_EQ(convert(CP_ACP, WC_ERR_INVALID_CHARS, u"a", nullptr, nullptr),
+            failed(ERROR_INVALID_FLAGS));
+  EXPECT_EQ(convert(CP_UTF8, 0, u"a", "?", nullptr), failed(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(convert(CP_ACP, WC_NO_BEST_FIT_CHARS, u"a\u0100", "?", &used),
+            std::make_pair(2, std::string("a?")));
+  EXPECT_TRUE(used);
 }
 
 TEST(CodePages, ConversionsOnManyThreads) {

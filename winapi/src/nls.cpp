@@ -312,8 +312,14 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int 
       (destination_size > 0 && !destination)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  if ((flags & ~WC_NO_BEST_FIT_CHARS) != 0) return Fail(ERROR_INVALID_FLAGS);
   const CodePage page = LookUpCodePage(code_page);
+  if (page.utf8) {
+    // Every text has a UTF-8 form: nothing to fit, and no default character.
+    if ((flags & ~WC_ERR_INVALID_CHARS) != 0) return Fail(ERROR_INVALID_FLAGS);
+    if (default_char || used_default_char) return Fail(ERROR_INVALID_PARAMETER);
+  } else if ((flags & ~WC_NO_BEST_FIT_CHARS) != 0) {
+    return Fail(ERROR_INVALID_FLAGS);
+  }
   const std::size_t count = source_length == -1 ? winapi_internal::WideLength(source) + 1
                                                 : static_cast<std::size_t>(source_length);
   // The default character is one character of the code page: one byte, or a lead and a trail.
@@ -331,6 +337,8 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int 
   int answer = 0;
   if (outcome != Result::kOk) {
     answer = Fail(ERROR_INVALID_PARAMETER);
+  } else if (used_default && (flags & WC_ERR_INVALID_CHARS) != 0) {
+    answer = Fail(ERROR_NO_UNICODE_TRANSLATION);  // a lone surrogate
   } else {
     if (used_default_char) *used_default_char = used_default ? TRUE : FALSE;
     answer = Deliver(result, destination, destination_size);
@@ -338,6 +346,8 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int 
   Trim(result);
   return answer;
 }
+
+UINT WINAPI GetACP() { return winapi_internal::Settings()->code_page; }
 
 int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size) {
   if (size < 0 || (size > 0 && !data)) return Fail(ERROR_INVALID_PARAMETER);

@@ -438,6 +438,51 @@ TEST_F(SessionSettings, TextSlotsTakeTheirLongestText) {
   EXPECT_EQ(IfxSaveAsFile(h, 1, ("p" + path_259).c_str(), 1), 2);
 }
 
+// A destination's names are texts of the machine's code page of up to 64 bytes, else they are
+// dropped; on a UTF-8 machine every character is one.
+TEST(DestinationNames, AreTextsOfTheMachinesCodePage) {
+  const auto times = [](const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+  };
+  const struct {
+    unsigned code_page;
+    const char* what;
+    std::string name;
+    std::string utf8;  // as the record holds it
+  } cases[] = {
+      {1252, "e acute", "Ren\xE9", "Ren\xC3\xA9"},
+      {1252, "64 letters", std::string(64, 'a'), std::string(64, 'a')},
+      {932, "32 kanji of two bytes", times("\x93\xFA", 32), times("\xE6\x97\xA5", 32)},
+      {932, "64 half-width katakana", std::string(64, '\xB1'), times("\xEF\xBD\xB1", 64)},
+      {65001, "e acute", "Ren\xC3\xA9", "Ren\xC3\xA9"},
+      {65001, "64 letters", std::string(64, 'a'), std::string(64, 'a')},
+      {65001, "21 kanji of three bytes", times("\xE6\x97\xA5", 21), times("\xE6\x97\xA5", 21)},
+      {65001, "a character beyond the first plane", "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code_page) + ", " + c.what);
+    faxapi::testing::ScopedMachine machine(faxapi::testing::CodePage(c.code_page));
+    faxapi::testing::InstallSampleDriver();
+    const IFXHANDLE h = IfxOpenEx(kSamplePrinter);
+    ASSERT_NE(h, nullptr);
+    IfxDestinationNameRecord names{};
+    Put(names.company, c.name);
+    Put(names.contact, c.name);
+    EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3, "0123").get(), &names), 0);
+    EXPECT_EQ(IfxLock(h), 0);
+    const auto items = faxapi::testing::ForcedSettingItems(machine);
+    ASSERT_TRUE(items);
+    const std::vector<std::string> parts = Split((*items)["destination_list"].asString(), '\a');
+    ASSERT_EQ(parts.size(), 18u);
+    EXPECT_EQ(parts[0], c.utf8);
+    EXPECT_EQ(parts[2], c.utf8);
+    EXPECT_EQ(IfxUnlock(h), 0);
+    EXPECT_EQ(IfxClose(h), 0);
+  }
+}
+
 // Values that the session refuses, through the codes of their exports.
 TEST_F(SessionSettings, RefusedValuesAnswerTheirExportsCodes) {
   const IFXHANDLE h = handle_;

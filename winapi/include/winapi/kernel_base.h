@@ -28,9 +28,14 @@ WINAPI_EXPORT void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
 #define MB_PRECOMPOSED 0x00000001u
 #define MB_ERR_INVALID_CHARS 0x00000008u
 #define WC_NO_BEST_FIT_CHARS 0x00000400u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+
+// The machine's code page, the one that CP_ACP names.
+WINAPI_EXPORT UINT WINAPI GetACP();
 
 // A source length of -1 means NUL-terminated, the NUL included. A destination size of 0 asks
-// for the size needed.
+// for the size needed. Into UTF-8 (CP_UTF8, or CP_ACP on a UTF-8 machine) the only flag is
+// WC_ERR_INVALID_CHARS, and neither a default character nor the report of its use may be given.
 WINAPI_EXPORT int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source,
                                              int source_length, LPWSTR destination,
                                              int destination_size);
