@@ -90,7 +90,7 @@ WString WriteSettingsText(const std::map<WString, WString>& settings) {
   for (const auto& [key, value] : settings) {
     if (text.size() > 1) text += WT(',');
     text += WT('"');
-    text += key;
+    text += JsonEscapeString(key);
     text += WT("\":\"");
     text += JsonEscapeString(value);
     text += WT('"');

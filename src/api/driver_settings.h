@@ -22,8 +22,8 @@ class PrinterHandle;
 struct MetaDataOptions;
 
 // "{", then "key":"value" per entry in ascending key order (unsigned code units), separated by
-// ",", then "}"; keys are written as they are, values escaped by JsonEscapeString. No blanks. An
-// empty map gives the empty text.
+// ",", then "}"; keys and values escaped by JsonEscapeString, so the item names of the
+// capabilities database stay as they are. No blanks. An empty map gives the empty text.
 WString WriteSettingsText(const std::map<WString, WString>& settings);
 
 // Loads a compressed settings text (4-byte length and zlib stream, UTF-8 up to its first zero

@@ -52,7 +52,7 @@ struct TextCase {
   WString text;
 };
 
-TEST(WriteSettingsText, SortsQuotesAndEscapesValuesOnly) {
+TEST(WriteSettingsText, SortsQuotesAndEscapesKeysAndValues) {
   const TextCase cases[] = {
       {"empty", {}, WT("")},
       {"one", {{WT("a"), WT("1")}}, WT("{\"a\":\"1\"}")},
@@ -73,7 +73,7 @@ TEST(WriteSettingsText, SortsQuotesAndEscapesValuesOnly) {
       {"other units unchanged",
        {{WT("v"), WT("\x01\x1f\u00fc\x7f")}},
        WT("{\"v\":\"\x01\x1f\u00fc\x7f\"}")},
-      {"keys as they are", {{WT("k\"/\\"), WT("v")}}, WT("{\"k\"/\\\":\"v\"}")},
+      {"keys escaped too", {{WT("k\"/\\"), WT("v")}}, WT("{\"k\\\"\\/\\\\\":\"v\"}")},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/system_environment.h"
+#include "core/wide_text.h"
 #include "jobcode/local_data_fixture.h"
 
 namespace faxapi {
@@ -148,6 +149,26 @@ TEST_F(LocalDataTest, SetWritesTheWholeDocumentAndKeepsIt) {
 
   // A new object reads the listed keys back from the file.
   EXPECT_EQ(Get(*Make(), WT("coverletter_date")), WT("2026"));
+}
+
+// A key holding characters that JSON escapes keeps the document readable: every stored value
+// comes back to the next object, and the key's own value to this one.
+TEST_F(LocalDataTest, KeysThatNeedEscapesRoundTrip) {
+  for (const WString& key : {WString(WT("a\"b")), WString(WT("back\\slash")), WString(WT("sl/ash")),
+                             WString(WT("tab\tand\nline"))}) {
+    SCOPED_TRACE(WideToUtf8(key));
+    WriteDocument(R"({"coverletter_date":"2026"})");
+    auto data = Make();
+    ASSERT_TRUE(data->Set(WT("preview"), WT("on")));
+    ASSERT_TRUE(data->Set(key, WT("odd \"key\"")));
+    EXPECT_EQ(Get(*data, key), WT("odd \"key\""));
+    EXPECT_EQ(Get(*data, WT("preview")), WT("on"));
+
+    auto next = Make();
+    EXPECT_EQ(Get(*next, WT("coverletter_date")), WT("2026"));
+    EXPECT_EQ(Get(*next, WT("preview")), WT("on"));
+    EXPECT_TRUE(testing::MessageBoxes(machine_).empty());
+  }
 }
 
 TEST_F(LocalDataTest, SetRefusesAnEmptyKeyAndWritesNothing) {
