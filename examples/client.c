@@ -89,11 +89,13 @@ int main(int argc, char** argv) {
   show("IfxMailNotification (errors, to me)",
        IfxMailNotification(session, 1, "b.writer@tolva.example"));
   show("IfxUserCode", IfxUserCode(session, "0042"));
-  show("IfxLock", IfxLock(session));
 
+  /* Asked before locking: the locked settings carry it, and a locked session refuses it. */
   char track_id[64];
   if (show("IfxGetTrackID", IfxGetTrackID(session, track_id, sizeof track_id)) == 0)
     printf("  track ID: %s\n", track_id);
+
+  show("IfxLock", IfxLock(session));
 
   if (keep_locked) {
     printf("  (the settings stay locked for the next job on \"%s\")\n", printer);

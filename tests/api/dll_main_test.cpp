@@ -6,7 +6,36 @@
 namespace faxapi {
 namespace {
 
-TEST(DllMain, ProcessAttachPublishesTheModuleAndAnInitialisedLock) {
+// Process attach installs the fault translator on this thread and publishes the module: both are
+// put back as they were, so that later tests of this process do not inherit them.
+class DllMainTest : public ::testing::Test {
+ protected:
+  DllMainTest()
+      : translator_(_set_se_translator(nullptr)),
+        module_(LibraryModule()),
+        lock_was_initialised_(LibraryModuleLock() && LibraryModuleLock()->initialised) {
+    _set_se_translator(translator_);
+  }
+  ~DllMainTest() override {
+    DllMain(module_, DLL_PROCESS_ATTACH, nullptr);
+    if (!lock_was_initialised_) DllMain(module_, DLL_PROCESS_DETACH, nullptr);
+    _set_se_translator(translator_);
+  }
+
+ private:
+  _se_translator_function translator_;
+  HMODULE module_;
+  bool lock_was_initialised_;
+};
+
+TEST_F(DllMainTest, ProcessAttachInstallsTheTranslatorForThisThread) {
+  ASSERT_EQ(DllMain(reinterpret_cast<HINSTANCE>(0x1000), DLL_PROCESS_ATTACH, nullptr), TRUE);
+  const _se_translator_function installed = _set_se_translator(nullptr);
+  EXPECT_NE(installed, nullptr);
+  _set_se_translator(installed);
+}
+
+TEST_F(DllMainTest, ProcessAttachPublishesTheModuleAndAnInitialisedLock) {
   const auto module = reinterpret_cast<HINSTANCE>(0x1000);
   ASSERT_EQ(DllMain(module, DLL_PROCESS_ATTACH, nullptr), TRUE);
   EXPECT_EQ(LibraryModule(), module);
@@ -20,7 +49,7 @@ TEST(DllMain, ProcessAttachPublishesTheModuleAndAnInitialisedLock) {
   EXPECT_TRUE(lock->initialised);
 }
 
-TEST(DllMain, AfterProcessDetachTheLockDoesNothingUntilTheNextAttach) {
+TEST_F(DllMainTest, AfterProcessDetachTheLockDoesNothingUntilTheNextAttach) {
   const auto module = reinterpret_cast<HINSTANCE>(0x1000);
   ASSERT_EQ(DllMain(module, DLL_PROCESS_ATTACH, nullptr), TRUE);
   ModuleLock* lock = LibraryModuleLock();

@@ -17,9 +17,9 @@ std::string Quote(const std::string& argument) {
   return quoted + "'";
 }
 
-// The shell command that runs the tool with the arguments.
-std::string ToolCommand(const std::vector<std::string>& arguments) {
-  std::string command = Quote(FAXAPI_MACHINE_TOOL);
+// The shell command that runs the program with the arguments.
+std::string Command(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string command = Quote(program);
   for (const std::string& argument : arguments) command += " " + Quote(argument);
   return command;
 }
@@ -29,12 +29,17 @@ int ExitCode(int status) { return status != -1 && WIFEXITED(status) ? WEXITSTATU
 }  // namespace
 
 int RunMachineTool(const std::vector<std::string>& arguments) {
-  return ExitCode(std::system(ToolCommand(arguments).c_str()));
+  return ExitCode(std::system(Command(FAXAPI_MACHINE_TOOL, arguments).c_str()));
 }
 
 MachineToolRun RunMachineToolForOutput(const std::vector<std::string>& arguments) {
+  return RunProgramForOutput(FAXAPI_MACHINE_TOOL, arguments);
+}
+
+MachineToolRun RunProgramForOutput(const std::string& program,
+                                   const std::vector<std::string>& arguments) {
   MachineToolRun run;
-  FILE* pipe = ::popen((ToolCommand(arguments) + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen((Command(program, arguments) + " 2>&1").c_str(), "r");
   if (!pipe) return run;
   char chunk[4096];
   while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))

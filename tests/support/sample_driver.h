@@ -23,6 +23,9 @@ struct MachineToolRun {
   std::string output;
 };
 MachineToolRun RunMachineToolForOutput(const std::vector<std::string>& arguments);
+// The same for another program of the build, run on the machine of FAXAPI_MACHINE.
+MachineToolRun RunProgramForOutput(const std::string& program,
+                                   const std::vector<std::string>& arguments);
 
 // Installs the sample driver into the machine of FAXAPI_MACHINE with a fax printer of this name
 // ("PDL" "TELDOC" and "PrinterDirectoryName" set); throws when the tool fails.

@@ -1,0 +1,35 @@
+// The example client, run as a user would run it on the sample printer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/exports/sample_records.h"
+#include "support/sample_driver.h"
+#include "support/scoped_machine.h"
+
+namespace {
+
+using faxapi::testing::kSamplePrinter;
+
+// The text after the label up to the end of its line; empty when the label is missing.
+std::string LineAfter(const std::string& output, const std::string& label) {
+  const std::size_t start = output.find(label);
+  if (start == std::string::npos) return {};
+  const std::size_t begin = start + label.size();
+  return output.substr(begin, output.find('\n', begin) - begin);
+}
+
+TEST(ClientExample, ShowsTheTrackIdThatTheLockedSettingsCarry) {
+  faxapi::testing::ScopedMachine machine;
+  faxapi::testing::InstallSampleDriver();
+  const auto run = faxapi::testing::RunProgramForOutput(FAXAPI_CLIENT_EXAMPLE,
+                                                        {kSamplePrinter, "--keep-locked"});
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string track_id = LineAfter(run.output, "track ID: ");
+  ASSERT_FALSE(track_id.empty()) << run.output;
+  const auto items = faxapi::testing::ForcedSettingItems(machine);
+  ASSERT_TRUE(items) << run.output;
+  EXPECT_EQ((*items)["trackid"].asString(), track_id);
+}
+
+}  // namespace
