@@ -1,5 +1,7 @@
 #include "capabilities/ext_lang_storage.h"
 
+#include <json/writer.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -239,27 +241,28 @@ bool ExtLangStorage::Rebuild(const WCHAR* model) {
       documents.emplace(ToLowerAscii(name.substr(slash + 1, json - slash - 1)), name);
     }
 
-    std::string text = "{";
-    if (!documents.empty()) text += "\"model_name\" : \"" + key + "\", ";
-    bool first = true;
+    // A document that is empty, unreadable or no JSON is left out: it would spoil the others.
+    Json::Value wording(Json::objectValue);
     for (const auto& [language, entry] : documents) {
-      if (!first) text += ",";
-      first = false;
-      text += "\"" + WideToUtf8(language) + "\" : ";
       std::vector<std::uint8_t> bytes;
-      if (archive->Read(entry, bytes)) {
-        std::string content(bytes.begin(), bytes.end());
-        text += content.substr(0, content.find('\0'));
+      if (!archive->Read(entry, bytes)) continue;
+      // Up to the first NUL; an empty text parses to null.
+      const std::unique_ptr<JsonHelper> document = JsonHelper::CreateFromBytes(bytes, entry);
+      if (document && !document->document.isNull()) {
+        wording[WideToUtf8(language)] = std::move(document->document);
       }
     }
-    text += "}";
+    if (!wording.empty()) wording["model_name"] = WideToUtf8(lower);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    const std::string text = Json::writeString(writer, wording);
 
     std::vector<std::uint8_t> compressed;
     if (!CompressData(text.data(), text.size(), &compressed) || compressed.empty()) return false;
-    if (!store.SetString(kWordingIdValue, MakeWordingId(package_version, lower), kUiScope)) {
-      return false;
-    }
-    return store.SetBinaryBuffer(kWordingValue, compressed, kUiScope);
+    // The wording first: an identifier written without it would keep a stale one current.
+    if (!store.SetBinaryBuffer(kWordingValue, compressed, kUiScope)) return false;
+    return store.SetString(kWordingIdValue, MakeWordingId(package_version, lower), kUiScope);
   } catch (...) {
     return false;
   }

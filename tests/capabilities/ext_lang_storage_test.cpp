@@ -1,9 +1,13 @@
 #include "capabilities/ext_lang_storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "core/registry_access.h"
 #include "machine.h"
 #include "storage/string_hash.h"
+#include "support/child_processes.h"
 #include "support/printers.h"
 #include "support/scoped_machine.h"
 #include "support/test_archive.h"
@@ -97,8 +102,8 @@ TEST_F(ExtLangStorageTest, RebuildStoresTheModelsDocumentsUnlessTheStoredOnesAre
   ASSERT_TRUE(storage_->CheckPackage(nullptr));
   ASSERT_TRUE(storage_->Rebuild(WT("M1")));
   EXPECT_EQ(StoredId(), WT("2.1@m1"));
-  EXPECT_EQ(StoredText(), R"({"model_name" : "m1", "en" : {"k": "v"},"fr" : {"k": "f"},"info" : )"
-                          R"({"release_version": "2.1"}})");
+  EXPECT_EQ(StoredText(), R"({"en":{"k":"v"},"fr":{"k":"f"},"info":{"release_version":"2.1"},)"
+                          R"("model_name":"m1"})");
   EXPECT_EQ(storage_->GetStoredVersion(WT("M1")), WT("2.1"));
   EXPECT_EQ(storage_->GetStoredVersion(WT("M2")), WT(""));
   Json::Value wording;
@@ -126,6 +131,74 @@ TEST_F(ExtLangStorageTest, RebuildStoresTheModelsDocumentsUnlessTheStoredOnesAre
   EXPECT_EQ(StoredId(), WT("2.2@m1"));
   ASSERT_TRUE(storage_->GetModelWording(WT("M1"), WT("en"), wording));
   EXPECT_EQ(wording["k"].asString(), "new");
+}
+
+// Documents that are empty, unreadable or no JSON are left out; the others are kept, whatever
+// their languages are called.
+TEST_F(ExtLangStorageTest, RebuildKeepsEveryDocumentThatParses) {
+  WritePackage({ArchiveFile("wording/m1/de.json", ""),
+                ArchiveFile("wording/m1/en.json", R"({"k": "v"})"),
+                ArchiveFile("wording/m1/es.json", R"({"k": )"),
+                ArchiveFile("wording/m1/it.json", std::string("\0{}", 3)),
+                ArchiveFile("wording/m1/x\"y.json", R"({"k": "q"})"),
+                // Read by name, "\\" counts as "/": this entry cannot be read.
+                ArchiveFile("wording/m1/a\\b.json", R"({"k": "b"})")});
+  ASSERT_TRUE(storage_->CheckPackage(nullptr));
+  ASSERT_TRUE(storage_->Rebuild(WT("M1")));
+  EXPECT_EQ(StoredText(), R"({"en":{"k":"v"},"model_name":"m1","x\"y":{"k":"q"}})");
+  Json::Value wording;
+  ASSERT_TRUE(storage_->GetModelWording(WT("M1"), WT("en"), wording));
+  EXPECT_EQ(wording["k"].asString(), "v");
+  ASSERT_TRUE(storage_->GetModelWording(WT("M1"), WT("X\"Y"), wording));
+  EXPECT_EQ(wording["k"].asString(), "q");
+  EXPECT_FALSE(storage_->GetModelWording(WT("M1"), WT("de"), wording));
+  EXPECT_FALSE(storage_->GetModelWording(WT("M1"), WT("es"), wording));
+  // What was stored is current.
+  const std::string stored = StoredText();
+  EXPECT_TRUE(storage_->Rebuild(WT("M1")));
+  EXPECT_EQ(StoredText(), stored);
+}
+
+// The largest file below the folder, in bytes.
+std::uintmax_t LargestFile(const std::filesystem::path& folder) {
+  std::uintmax_t largest = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
+  }
+  return largest;
+}
+
+// A rebuild interrupted between its two writes (here: files may not grow enough for the new
+// wording) keeps the identifier it found, so the next rebuild writes both; a new identifier
+// over the old wording would keep that wording current for good.
+TEST_F(ExtLangStorageTest, TheIdentifierIsWrittenOnlyAfterTheWording) {
+  WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": "old"})"),
+                ArchiveFile("wording/m1/info.json", R"({"release_version": "2.1"})")});
+  ASSERT_TRUE(storage_->CheckPackage(nullptr));
+  ASSERT_TRUE(storage_->Rebuild(WT("M1")));
+  ASSERT_EQ(StoredId(), WT("2.1@m1"));
+
+  std::mt19937 random(7);
+  std::string large(200000, '0');
+  for (char& c : large) c = "0123456789abcdef"[random() % 16];
+  WritePackage({ArchiveFile("wording/m1/en.json", R"({"k": ")" + large + "\"}"),
+                ArchiveFile("wording/m1/info.json", R"({"release_version": "2.2"})")});
+  ASSERT_TRUE(storage_->CheckPackage(nullptr));
+  const rlim_t limit = LargestFile(machine_.folder() / "spooler") + 16384;
+  EXPECT_EQ(testing::WaitChild(testing::StartChild([&] {
+              std::signal(SIGXFSZ, SIG_IGN);
+              const rlimit size{limit, limit};
+              if (setrlimit(RLIMIT_FSIZE, &size) != 0) return 2;
+              return storage_->Rebuild(WT("M1")) ? 1 : 0;
+            })),
+            0);
+  EXPECT_EQ(StoredId(), WT("2.1@m1"));
+
+  EXPECT_TRUE(storage_->Rebuild(WT("M1")));
+  EXPECT_EQ(StoredId(), WT("2.2@m1"));
+  Json::Value wording;
+  ASSERT_TRUE(storage_->GetModelWording(WT("M1"), WT("en"), wording));
+  EXPECT_EQ(wording["k"].asString(), large);
 }
 
 // The wording store takes the stored wording for a model that the archive lacks, and its caches
