@@ -131,7 +131,7 @@ bool LangDB::Load() {
           (fallback_language_ && LoadWordingDocument(*archive, *fallback_language_, kCommonName));
       if (loaded) SaveCaches(archive.get(), from_ext, no_model_wording, version);
     }
-    AttachIndexMemo(model_);
+    AttachIndexMemo(model_, version);
     return loaded;
   } catch (...) {
     return false;

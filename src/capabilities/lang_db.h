@@ -122,7 +122,9 @@ class LangDB : public LangDBIF {
   bool LoadCaches(WordingArchive* archive, const WString& version);
   void SaveCaches(WordingArchive* archive, bool from_ext_wording, bool no_model_wording,
                   const WString& version);
-  void AttachIndexMemo(const std::optional<WString>& model);
+  // The memo of the model under the extended-wording version: resolutions made under another
+  // version are not used, neither in this process nor from index.dat.
+  void AttachIndexMemo(const std::optional<WString>& model, const WString& version);
   void DetachIndexMemo(const std::optional<WString>& model);
 
   HMODULE module_;
@@ -136,6 +138,7 @@ class LangDB : public LangDBIF {
   std::unique_ptr<StringHash> results_;
   std::unique_ptr<StringHash> placeholder_results_;
   StringHash* memo_ = nullptr;  // shared through the process-wide index table
+  WString memo_version_;        // the extended-wording version the memo belongs to
 
   std::optional<WString> language_;
   std::optional<WString> fallback_language_;

@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t kWordingsCapacity = 0x20000;
 constexpr std::size_t kPatternsCapacity = 0x4000;
 constexpr std::size_t kIndexCapacity = 0x10000;
-constexpr WCHAR kNoId[] = WT("");
 
 struct WordingIndexEntry {
   std::unique_ptr<StringHash> memo;
@@ -25,9 +24,9 @@ struct WordingIndexEntry {
   bool changed = false;
 };
 
-// Ordered by model name; used under the ModuleLock only. Memos still attached at exit are not
-// written.
-std::map<WString, WordingIndexEntry> wording_index_table;
+// By model name, then extended-wording version; used under the ModuleLock only. Memos still
+// attached at exit are not written.
+std::map<std::pair<WString, WString>, WordingIndexEntry> wording_index_table;
 
 // The escaped name as one folder of a cache path; none when it is empty or only dots, which
 // would name this folder or one above it.
@@ -79,10 +78,11 @@ void LangDB::SaveCaches(WordingArchive* archive, bool from_ext_wording, bool no_
                         wildcard_.get(), kPatternsCapacity, stamp, id_check, version.c_str());
 }
 
-void LangDB::AttachIndexMemo(const std::optional<WString>& model) {
+void LangDB::AttachIndexMemo(const std::optional<WString>& model, const WString& version) {
   if (!model) return;
   const ModuleLockHold hold(lock_);
-  const auto found = wording_index_table.find(*model);
+  memo_version_ = version;
+  const auto found = wording_index_table.find({*model, version});
   if (found != wording_index_table.end()) {
     memo_ = found->second.memo.get();
     ++found->second.count;
@@ -93,7 +93,7 @@ void LangDB::AttachIndexMemo(const std::optional<WString>& model) {
     memo_ = nullptr;  // lookups then walk the patterns every time
     return;
   }
-  WordingIndexEntry& entry = wording_index_table[*model];
+  WordingIndexEntry& entry = wording_index_table[{*model, version}];
   entry.memo = std::move(memo);
   entry.count = 1;
   entry.changed = false;
@@ -103,7 +103,7 @@ void LangDB::AttachIndexMemo(const std::optional<WString>& model) {
   std::unique_ptr<WordingArchive> archive = open_archive_ ? open_archive_() : nullptr;
   if (!folder || !archive) return;
   StringHash::LoadCache(CacheFileRef(*folder + WT("index.dat"), lock_, module_, printer_), memo_,
-                        archive->GetArchiveTime(), kNoId);
+                        archive->GetArchiveTime(), version.c_str());
 }
 
 void LangDB::DetachIndexMemo(const std::optional<WString>& model) {
@@ -111,7 +111,7 @@ void LangDB::DetachIndexMemo(const std::optional<WString>& model) {
   StringHash* const memo = memo_;
   memo_ = nullptr;
   const ModuleLockHold hold(lock_);
-  const auto found = wording_index_table.find(*model);
+  const auto found = wording_index_table.find({*model, memo_version_});
   if (found == wording_index_table.end() || !memo || found->second.memo.get() != memo) return;
   WordingIndexEntry& entry = found->second;
   --entry.count;
@@ -123,7 +123,8 @@ void LangDB::DetachIndexMemo(const std::optional<WString>& model) {
       std::unique_ptr<WordingArchive> archive = open_archive_ ? open_archive_() : nullptr;
       if (folder && archive) {
         StringHash::SaveCache(CacheFileRef(*folder + WT("index.dat"), lock_, module_, printer_),
-                              memo, kIndexCapacity, archive->GetArchiveTime(), false, kNoId);
+                              memo, kIndexCapacity, archive->GetArchiveTime(), true,
+                              memo_version_.c_str());
       }
     } catch (...) {
       // The memo is dropped all the same; the walks are made again.

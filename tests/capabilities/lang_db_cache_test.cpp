@@ -4,8 +4,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capabilities/lang_db.h"
+#include "core/compression.h"
+#include "core/registry_access.h"
+#include "core/wide_text.h"
 #include "storage/string_hash.h"
 #include "wording_fixture.h"
 
@@ -115,6 +119,51 @@ TEST_F(WordingCache, AnotherLanguageUsesThePatternTheMemoHolds) {
   // The memo's ab* is not among its patterns, and it does not walk them itself.
   EXPECT_EQ(WString(japanese->GetWording(WT("abc"), 0)), WT(""));
   EXPECT_EQ(WString(japanese->GetWording(WT("bcd"), 0)), WT("B"));
+}
+
+// The model's wording comes from the extended wording, whose version changes.
+class WordingIndexVersion : public testing::WordingTest {
+ protected:
+  WordingIndexVersion() {
+    caps_db_.model = WT("M1");
+    archive_.entries[kCommonEnglish] = R"({"text": "common", "x*": "X"})";
+  }
+  void StoreExtendedWording(const std::string& version, const std::string& english) {
+    const std::string text = R"({"model_name":"m1","english":)" + english + "}";
+    std::vector<std::uint8_t> blob;
+    ASSERT_TRUE(CompressData(text.data(), text.size(), &blob));
+    RegistryAccess store(printer_.get(), &lock_, kPrinterDriverDataKey);
+    ASSERT_TRUE(store.SetBinaryBuffer(WT("ExtModelWording"), blob, kUiScope));
+    ASSERT_TRUE(
+        store.SetString(WT("ExtModelWordingID"), Utf8ToWide(version) + WT("@m1"), kUiScope));
+  }
+};
+
+// Resolutions belong to the version they were made under: under a new one the keys resolve to
+// the new wording's patterns, whether the old ones come from index.dat or from a store of the
+// old version that is still open.
+TEST_F(WordingIndexVersion, ANewVersionResolvesKeysAnew) {
+  StoreExtendedWording("1", R"({"ab*": "first"})");
+  Load();
+  EXPECT_EQ(Wording(WT("abc")), WT("first"));
+  store_.reset();
+  ASSERT_TRUE(std::filesystem::exists(CacheFile("wording/M1/index.dat")));
+  StoreExtendedWording("2", R"({"abc*": "second"})");
+  Load();
+  EXPECT_EQ(Wording(WT("abc")), WT("second"));
+  store_.reset();
+  Load();
+  EXPECT_EQ(Wording(WT("abc")), WT("second"));  // from the caches of this version
+  store_.reset();
+
+  StoreExtendedWording("3", R"({"ab*": "third"})");
+  std::unique_ptr<LangDB> third(MakeStore());
+  EXPECT_EQ(WString(third->GetWording(WT("abc"), 0)), WT("third"));
+  StoreExtendedWording("4", R"({"abc*": "fourth"})");
+  std::unique_ptr<LangDB> fourth(MakeStore());
+  EXPECT_EQ(WString(fourth->GetWording(WT("abc"), 0)), WT("fourth"));
+  EXPECT_EQ(WString(third->GetWording(WT("abd"), 0)), WT("third"));
+  EXPECT_EQ(WString(fourth->GetWording(WT("abd"), 0)), WT(""));
 }
 
 TEST_F(WordingCache, NamesThatWouldLeaveTheirFolderGetNoCacheFiles) {
