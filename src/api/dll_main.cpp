@@ -19,6 +19,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     static ModuleLock lock;  // built on the first call, whatever the reason
     switch (reason) {
       case DLL_PROCESS_DETACH:
+        faxapi::RemoveSeTranslator();
         if (lock.initialised) {
           DeleteCriticalSection(&lock.critical_section);
           lock.initialised = false;

@@ -136,8 +136,8 @@ bool MediaTypeDB::Load() {
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
-    DWORD first = 0;
-    DWORD second = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
     complete = buffer_.ReadUInt32(first) && buffer_.ReadUInt32(second) && complete;
     first_log_ids_.push_back(first);
     second_log_ids_.push_back(second);

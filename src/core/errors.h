@@ -63,6 +63,10 @@ class divide_by_zero : public structured_exception {
 // Installs SeTranslator for the calling thread only; once, at process attach.
 void InstallSeTranslator();
 
+// Takes back what InstallSeTranslator added process-wide (the Windows build's vectored handler),
+// before the library is unloaded.
+void RemoveSeTranslator();
+
 // The failure of a step of the locked file operations; caught by them.
 class inspect_error : public std::exception {};
 

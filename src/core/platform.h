@@ -4,6 +4,28 @@
 
 #include <windows.h>
 
+#ifdef _WIN32
+#include <lmcons.h>
+#include <propsys.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <winspool.h>
+
+#include "core/function_discovery.h"
+
+// The system calls the wide functions by their W names; these A/W macros would rename member
+// functions of the same names.
+#undef AddPrinter
+#undef GetPrinter
+#undef GetPrinterData
+#undef GetPrinterDataEx
+#undef GetPrinterDriver
+#undef GetUserName
+#undef OpenPrinter
+#undef SetPrinterData
+#undef SetPrinterDataEx
+#endif
+
 #include <string>
 #include <string_view>
 

@@ -33,7 +33,7 @@ bool RegistryAccess::Write(const WString& name, DWORD type, const void* data, st
 }
 
 bool RegistryAccess::ReadRaw(const WString& scoped_name, void* buffer, std::uint32_t size,
-                             std::uint32_t* needed) {
+                             DWORD* needed) {
   WinSpoolWrapper* spooler = Spooler();
   if (!spooler) return false;
   DWORD type = 0;

@@ -64,7 +64,7 @@ class RegistryAccess {
   bool IsDefaultKey() const { return key_ == kPrinterDriverDataKey; }
   bool Write(const WString& name, DWORD type, const void* data, std::uint32_t size,
              const WString& scope);
-  bool ReadRaw(const WString& scoped_name, void* buffer, std::uint32_t size, std::uint32_t* needed);
+  bool ReadRaw(const WString& scoped_name, void* buffer, std::uint32_t size, DWORD* needed);
   bool ReadAll(const WString& scoped_name, std::vector<std::uint8_t>& bytes);
   // While the bidirectional upgrade's values are in place ("Upgrade_Bidi_Worked" reads 1),
   // "Device_Settings" is read as "Upgrade_Bidi_Settings" and "PrinterModelName" as
