@@ -18,14 +18,13 @@ inline constexpr std::int32_t kBadArgument = 2;
 // Runs a session export: the handle check (kBadHandle before anything else), then body, which
 // checks the export's own arguments, converts them, calls one operation of the session and
 // answers the export's code. A FaxAPIError becomes the code of the table for api, any other
-// exception other_code; nothing escapes. The handle check is inside the guard too, so that a
-// fault on a stray handle ends as other_code where faults are translated.
+// exception other_code; nothing escapes.
 template <class Body>
 std::int32_t RunSessionExport(IFXHANDLE handle, ApiNumber api, std::int32_t other_code,
                               Body&& body) noexcept {
+  FaxAPI* const session = SessionOf(handle);
+  if (!session) return kBadHandle;
   try {
-    FaxAPI* const session = SessionOf(handle);
-    if (!session) return kBadHandle;
     return body(*session);
   } catch (const FaxAPIError& error) {
     return ToReturnCode(error.what(), api);

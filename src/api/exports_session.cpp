@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "api/dll_main.h"
 #include "api/export_frame.h"
@@ -21,20 +18,6 @@ using faxapi::PrinterHandle;
 using faxapi::RunSessionExport;
 
 constexpr std::int32_t kRefused = 10;
-
-// Closed handle records stay allocated, with magic and object cleared, so that a client's later
-// call with a closed handle is answered as a bad handle. They are kept in a list only so that
-// they stay reachable.
-void Retire(faxapi::FaxAPIHandle* record) noexcept {
-  static std::mutex mutex;
-  static auto* retired = new std::vector<std::unique_ptr<faxapi::FaxAPIHandle>>;
-  std::lock_guard lock(mutex);
-  try {
-    retired->emplace_back(record);
-  } catch (...) {
-    // Out of memory: the record just stays allocated, outside the list.
-  }
-}
 
 // Copies text with its terminator into the client's buffer when it fits: 0, else -1.
 std::int32_t CopyOut(bool done, const std::string& text, char* buffer, std::uint32_t size) {
@@ -58,11 +41,10 @@ IFXHANDLE IfxOpenEx(const char* printer_name) {
     std::unique_ptr<FaxAPI> session(
         FaxAPI::Create(faxapi::LibraryModule(), faxapi::LibraryModuleLock(), printer, session_id));
     if (!session) return nullptr;
-    auto* record = new (std::nothrow)
-        faxapi::FaxAPIHandle{faxapi::FaxAPIHandle::kMagic, session_id, session.get()};
-    if (!record) return nullptr;
+    IFXHANDLE handle = faxapi::MakeHandle(session_id, session.get());
+    if (!handle) return nullptr;
     session.release();
-    return reinterpret_cast<IFXHANDLE>(record);
+    return handle;
   } catch (...) {
     return nullptr;  // nothing made is left behind
   }
@@ -71,11 +53,8 @@ IFXHANDLE IfxOpenEx(const char* printer_name) {
 int32_t IfxClose(IFXHANDLE handle) {
   return RunSessionExport(handle, ApiNumber::kClose, kRefused, [handle](FaxAPI& session) {
     if (session.IsLocked()) return kRefused;
+    faxapi::RetireHandle(handle);
     delete &session;
-    faxapi::FaxAPIHandle* record = faxapi::HandleRecord(handle);
-    record->magic = 0;
-    record->object = nullptr;
-    Retire(record);
     return 0;
   });
 }

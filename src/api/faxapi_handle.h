@@ -1,4 +1,4 @@
-// The record behind a client's session handle.
+// The record behind a client's session handle, and the process-wide set of live records.
 #pragma once
 
 #include <faxapi.h>
@@ -25,16 +25,17 @@ static_assert(offsetof(FaxAPIHandle, magic) == 0);
 static_assert(offsetof(FaxAPIHandle, session_id) == 4);
 static_assert(offsetof(FaxAPIHandle, object) == 8);
 
-inline FaxAPIHandle* HandleRecord(IFXHANDLE handle) noexcept {
-  return reinterpret_cast<FaxAPIHandle*>(handle);
-}
+// A new record for object, counted live; null when it cannot be made.
+IFXHANDLE MakeHandle(std::int32_t session_id, FaxAPI* object) noexcept;
 
-// The session of a handle; null unless the handle is not null, has an object and the magic.
-// Not noexcept: reading a stray handle may fault, which the export's guard then catches.
-inline FaxAPI* SessionOf(IFXHANDLE handle) {
-  const FaxAPIHandle* record = HandleRecord(handle);
-  if (!record || !record->object || record->magic != FaxAPIHandle::kMagic) return nullptr;
-  return record->object;
-}
+// Clears a live record's magic and object and takes it out of the live set. The record stays
+// allocated for the life of the process, so its address is never handed out again and a later
+// call through it is answered as a bad handle.
+void RetireHandle(IFXHANDLE handle) noexcept;
+
+// The session of a handle: null unless it is a live record that IfxOpenEx handed out (a copy
+// of one, or any other pointer, is not), with its object and the magic. Nothing is read through
+// a pointer that is not a live record.
+FaxAPI* SessionOf(IFXHANDLE handle) noexcept;
 
 }  // namespace faxapi

@@ -26,8 +26,8 @@ using testing::Throwing;
 
 TEST(CloseExport, DestroysTheSessionAndInvalidatesTheHandle) {
   auto* session = new StrictMock<MockSession>;
-  auto* record = new FaxAPIHandle{FaxAPIHandle::kMagic, 7, session};  // kept by the library
-  const auto handle = reinterpret_cast<IFXHANDLE>(record);
+  const IFXHANDLE handle = MakeHandle(7, session);  // kept by the library
+  const auto* record = reinterpret_cast<const FaxAPIHandle*>(handle);
   EXPECT_CALL(*session, IsLocked()).WillOnce(Return(false));
   EXPECT_CALL(*session, Destroyed());
   EXPECT_EQ(IfxClose(handle), 0);

@@ -47,11 +47,16 @@ class MockSession : public FaxAPI {
   MOCK_METHOD(bool, UserID, (const WString&), (override));
 };
 
-// A live handle record around a session that the test owns.
+// A live handle record around a session that the test owns, retired at the end.
 struct SessionHandle {
-  explicit SessionHandle(FaxAPI* session) : record{FaxAPIHandle::kMagic, 1, session} {}
-  IFXHANDLE get() { return reinterpret_cast<IFXHANDLE>(&record); }
-  FaxAPIHandle record;
+  explicit SessionHandle(FaxAPI* session)
+      : handle(MakeHandle(1, session)), record(*reinterpret_cast<FaxAPIHandle*>(handle)) {}
+  ~SessionHandle() { RetireHandle(handle); }
+  SessionHandle(const SessionHandle&) = delete;
+  SessionHandle& operator=(const SessionHandle&) = delete;
+  IFXHANDLE get() const { return handle; }
+  IFXHANDLE handle;
+  FaxAPIHandle& record;
 };
 
 // Throws the given exception, whatever the operation returns.

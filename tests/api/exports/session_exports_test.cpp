@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "support/child_processes.h"
 #include "support/printers.h"
@@ -135,14 +136,80 @@ TEST_F(Sessions, OperationsThatFailAnswerThroughTheirExport) {
   EXPECT_EQ(IfxClose(h), 0);
 }
 
+// Pointers that are no record IfxOpenEx handed out, each answered 1 by every session export
+// before anything is read through it: copies of a live record, forged records with the magic
+// and a stray object, and stray addresses. Answers how many calls answered otherwise.
+int AcceptedStrayHandles(IFXHANDLE live) {
+  alignas(16) static unsigned char zeroed_object[256] = {};
+  ForgedHandle copy;
+  std::memcpy(&copy, live, sizeof copy);
+  ForgedHandle forged_zeroed{kMagic, 1, zeroed_object};
+  ForgedHandle forged_stray{kMagic, 1, reinterpret_cast<void*>(std::uintptr_t{8})};
+  unsigned char noise[32];
+  std::memset(noise, 0xA5, sizeof noise);
+  const struct {
+    const char* name;
+    IFXHANDLE handle;
+  } strays[] = {
+      {"a copy of a live record", AsHandle(copy)},
+      {"the magic and a zeroed object", AsHandle(forged_zeroed)},
+      {"the magic and a stray object", AsHandle(forged_stray)},
+      {"inside a live record", reinterpret_cast<IFXHANDLE>(reinterpret_cast<char*>(live) + 8)},
+      {"bytes of noise", reinterpret_cast<IFXHANDLE>(noise)},
+      {"an unmapped address", reinterpret_cast<IFXHANDLE>(std::uintptr_t{8})},
+  };
+  int accepted = 0;
+  for (const auto& stray : strays) {
+    for (const auto& e : kSessionExports) {
+      const std::int32_t code = e.call(stray.handle);
+      if (code != 1) {
+        ++accepted;
+        ADD_FAILURE() << e.name << " with " << stray.name << " answered " << code;
+      }
+    }
+  }
+  return accepted;
+}
+
+// On the thread that loaded the library and on any other, in a child so that a fault shows as
+// a failure instead of ending the tests.
+TEST_F(Sessions, OnlyTheRecordsHandedOutAreHandlesOnEveryThread) {
+  IFXHANDLE live = IfxOpenEx("Fax");
+  ASSERT_NE(live, nullptr);
+  const int exit_code = faxapi::testing::WaitChild(faxapi::testing::StartChild([live] {
+    int failures = AcceptedStrayHandles(live) == 0 ? 0 : 1;
+    std::thread([&] { failures |= AcceptedStrayHandles(live) == 0 ? 0 : 2; }).join();
+    return failures;
+  }));
+  EXPECT_EQ(exit_code, 0) << "1: on the loading thread, 2: on another thread, above 128: a fault";
+  EXPECT_EQ(IfxClose(live), 0);
+}
+
+// A client that copies the record and closes through the copy leaves its session open behind
+// the record that it was given.
+TEST_F(Sessions, ClosingThroughACopyLeavesTheSessionOpen) {
+  IFXHANDLE live = IfxOpenEx("Fax");
+  ASSERT_NE(live, nullptr);
+  ForgedHandle copy;
+  std::memcpy(&copy, live, sizeof copy);
+  EXPECT_EQ(IfxClose(AsHandle(copy)), 1);
+  EXPECT_EQ(IfxLock(live), 12);  // the session's own answer, as before the copy was made
+  EXPECT_EQ(IfxClose(live), 0);
+  EXPECT_EQ(IfxClose(AsHandle(copy)), 1);
+}
+
 // The library's entry point installed the fault translator on the thread that loaded it: a
-// stray handle there ends as the export's fixed code instead of a crash.
-TEST(LibraryEntry, FaultsOnTheLoadingThreadEndAsTheFixedCode) {
-  const int exit_code = faxapi::testing::WaitChild(faxapi::testing::StartChild([] {
-    const auto stray = reinterpret_cast<IFXHANDLE>(std::uintptr_t{8});
-    return IfxLock(stray) == -1 && IfxShowFAXUI(stray) == 1 ? 0 : 1;
+// stray record pointer there ends as the export's fixed code instead of a crash.
+TEST_F(Sessions, FaultsOnTheLoadingThreadEndAsTheFixedCode) {
+  IFXHANDLE live = IfxOpenEx("Fax");
+  ASSERT_NE(live, nullptr);
+  const int exit_code = faxapi::testing::WaitChild(faxapi::testing::StartChild([live] {
+    const auto* stray = reinterpret_cast<const IfxDestinationRecord*>(std::uintptr_t{8});
+    const IfxDestinationNameRecord names{};
+    return IfxSenderIndiv(live, stray, &names) == 2 ? 0 : 1;
   }));
   EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(IfxClose(live), 0);
 }
 
 }  // namespace
