@@ -144,7 +144,8 @@ WString NovellAddress(const WString& printer_name) {
 WString PortMonitorAddress(const WString& printer_name) {
   const std::string narrow_name = WideToAnsi(printer_name);
   if (narrow_name.empty()) return {};
-  const HMODULE module = LoadLibraryW(kPortMonitorClient);
+  // From the system folder only: the other folders of the search order are not the maker's.
+  const HMODULE module = LoadLibraryExW(kPortMonitorClient, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) return {};
   WString address;
   if (const auto get_address = reinterpret_cast<GetWinPrnAddrFunction>(

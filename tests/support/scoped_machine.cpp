@@ -39,6 +39,29 @@ void ScopedMachine::SetSettings(const Json::Value& settings) const {
   winapi_internal::WriteJsonFileAtomically(folder_ / "machine.json", settings);
 }
 
+ScopedSearchFolders::ScopedSearchFolders(const std::filesystem::path& current,
+                                         const std::filesystem::path& on_path)
+    : previous_current_(std::filesystem::current_path()) {
+  std::filesystem::create_directories(current);
+  std::filesystem::create_directories(on_path);
+  if (const char* previous = std::getenv("PATH")) {
+    previous_path_ = previous;
+    had_path_ = true;
+  }
+  ::setenv("PATH", on_path.c_str(), 1);
+  std::filesystem::current_path(current);
+}
+
+ScopedSearchFolders::~ScopedSearchFolders() {
+  std::error_code error;
+  std::filesystem::current_path(previous_current_, error);
+  if (had_path_) {
+    ::setenv("PATH", previous_path_.c_str(), 1);
+  } else {
+    ::unsetenv("PATH");
+  }
+}
+
 Json::Value CodePage(unsigned number) {
   Json::Value settings(Json::objectValue);
   settings["code_page"] = number;

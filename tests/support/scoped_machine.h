@@ -29,6 +29,21 @@ class ScopedMachine {
   bool had_previous_ = false;
 };
 
+// The process's current folder and PATH (the host's, PATH holding the one folder) for one test,
+// restored at the end: the folders that the module loader searches besides the machine's own.
+class ScopedSearchFolders {
+ public:
+  ScopedSearchFolders(const std::filesystem::path& current, const std::filesystem::path& on_path);
+  ~ScopedSearchFolders();
+  ScopedSearchFolders(const ScopedSearchFolders&) = delete;
+  ScopedSearchFolders& operator=(const ScopedSearchFolders&) = delete;
+
+ private:
+  std::filesystem::path previous_current_;
+  std::string previous_path_;
+  bool had_path_ = false;
+};
+
 // Machine settings that name only the code page.
 Json::Value CodePage(unsigned number);
 

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/scoped_machine.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using faxapi::testing::ScopedMachine;
+using faxapi::testing::ScopedSearchFolders;
 
 using ValueFunction = int (*)();
 
@@ -143,6 +146,104 @@ TEST_F(SiblingModule, ADependencyListBeyondTheFileIsNotRead) {
         nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   }
+}
+
+// Copies of one module planted by a relative name in the folders that the loader searches:
+// the system folder, the Windows folder, the current folder and a folder of PATH.
+class SearchOrder : public ::testing::Test {
+ protected:
+  enum Folder { kSystem, kWindows, kCurrent, kPath, kNone };
+
+  void SetUp() override {
+    folders_[kSystem] = machine_.drive_c() / "Windows" / "System32";
+    folders_[kWindows] = machine_.drive_c() / "Windows";
+    folders_[kCurrent] = machine_.folder() / "current";
+    folders_[kPath] = machine_.folder() / "on path";
+    for (const auto& folder : folders_) fs::create_directories(folder);
+    search_.emplace(folders_[kCurrent], folders_[kPath]);
+  }
+
+  void Plant(Folder folder, const fs::path& name = "probe.dll") {
+    fs::create_directories((folders_[folder] / name).parent_path());
+    fs::copy_file(fs::path(FAXAPI_TEST_SIBLING_DIR) / "tolvsibd.dll", folders_[folder] / name);
+  }
+
+  // The Windows path of the file that LoadLibraryExW loads for name, empty when it loads none.
+  static std::u16string LoadedPath(const char16_t* name, DWORD flags) {
+    HMODULE module = LoadLibraryExW(name, nullptr, flags);
+    if (!module) return u"";
+    WCHAR path[MAX_PATH] = {};
+    GetModuleFileNameW(module, path, MAX_PATH);
+    FreeLibrary(module);
+    return path;
+  }
+  // The folder whose copy of probe.dll that is, kNone when it loads none.
+  Folder LoadedFrom(const char16_t* name, DWORD flags) {
+    const std::u16string path = LoadedPath(name, flags);
+    if (path.empty()) return kNone;
+    for (int folder = kSystem; folder != kNone; ++folder) {
+      if (path == ToWindows(folders_[folder] / "probe.dll")) return static_cast<Folder>(folder);
+    }
+    ADD_FAILURE() << "loaded from elsewhere";
+    return kNone;
+  }
+
+  // The Windows path of a host folder of the machine or of the host.
+  std::u16string ToWindows(const fs::path& host) const {
+    const auto relative = host.lexically_relative(machine_.drive_c());
+    const bool on_c = !relative.empty() && *relative.begin() != "..";
+    std::u16string out = on_c ? u"C:" : u"Z:";
+    for (char c : (on_c ? "/" + relative.string() : host.string())) {
+      out += c == '/' ? u'\\' : static_cast<char16_t>(c);
+    }
+    return out;
+  }
+
+  ScopedMachine machine_;
+  fs::path folders_[kNone];
+  std::optional<ScopedSearchFolders> search_;
+};
+
+// The standard order of safe DLL search mode, and the system folder alone when asked for.
+TEST_F(SearchOrder, ARelativeNameIsLookedForInTheWindowsOrder) {
+  const struct {
+    std::vector<Folder> planted;
+    Folder standard;
+    Folder system_only;
+  } cases[] = {
+      {{kSystem, kWindows, kCurrent, kPath}, kSystem, kSystem},
+      {{kWindows, kCurrent, kPath}, kWindows, kNone},
+      {{kCurrent, kPath}, kCurrent, kNone},
+      {{kPath}, kPath, kNone},
+      {{}, kNone, kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.planted));
+    for (Folder folder : c.planted) Plant(folder);
+    EXPECT_EQ(LoadedFrom(u"probe.dll", 0), c.standard);
+    EXPECT_EQ(LoadedFrom(u"PROBE.DLL", LOAD_WITH_ALTERED_SEARCH_PATH), c.standard);
+    EXPECT_EQ(LoadedFrom(u"probe.dll", LOAD_LIBRARY_SEARCH_SYSTEM32), c.system_only);
+    for (const auto& folder : folders_) fs::remove(folder / "probe.dll");
+  }
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"probe.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(SearchOrder, ARelativePathIsLookedForUnderEachFolder) {
+  Plant(kPath, "sub/probe.dll");
+  EXPECT_EQ(LoadedPath(u"sub\\probe.dll", 0), ToWindows(folders_[kPath] / "sub" / "probe.dll"));
+  Plant(kCurrent, "sub/probe.dll");
+  EXPECT_EQ(LoadedPath(u"sub/probe.dll", 0), ToWindows(folders_[kCurrent] / "sub" / "probe.dll"));
+}
+
+TEST_F(SearchOrder, TheTwoSearchOrdersExcludeEachOther) {
+  Plant(kSystem);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryExW(u"probe.dll", nullptr,
+                           LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_SEARCH_SYSTEM32),
+            nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(Modules, SampleConfigurationModuleLoadsFromTheBuildFolder) {

@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,10 +62,61 @@ Module* Adopt(void* library, const std::u16string& windows_path, bool counted) {
   return module;
 }
 
-// Relative module names are looked up in the system folder, as the loader's search would.
+constexpr char16_t kSystemFolder[] = u"C:\\Windows\\System32";
+
+// Relative module names are looked up in the system folder (GetModuleHandleExW's loaded name).
 std::u16string Qualify(std::u16string_view name) {
   if (name.size() >= 2 && name[1] == u':') return std::u16string(name);
-  return u"C:\\Windows\\System32\\" + std::u16string(name);
+  return kSystemFolder + (u"\\" + std::u16string(name));
+}
+
+// The host path of the process's executable.
+fs::path ProcessImage() {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error);
+}
+
+// The folders that LoadLibraryExW searches for a relative name, in Windows' order: with
+// LOAD_LIBRARY_SEARCH_SYSTEM32 the system folder alone, else the standard order of safe DLL
+// search mode: the process's folder, the system folder, the 16-bit system folder, the Windows
+// folder, the current folder, then the folders of PATH (the host's, ':' between folders).
+std::vector<std::u16string> SearchFolders(DWORD flags) {
+  if (flags & LOAD_LIBRARY_SEARCH_SYSTEM32) return {kSystemFolder};
+  std::vector<std::u16string> folders{ToWindowsPath(ProcessImage().parent_path()), kSystemFolder,
+                                      u"C:\\Windows\\System", u"C:\\Windows"};
+  std::error_code error;
+  if (const fs::path current = fs::current_path(error); !error) {
+    folders.push_back(ToWindowsPath(current));
+  }
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest(path);
+    while (!rest.empty()) {
+      const std::string_view folder = rest.substr(0, rest.find(':'));
+      rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+      if (!folder.empty() && folder.front() == '/')
+        folders.push_back(ToWindowsPath(fs::path(folder)));
+    }
+  }
+  return folders;
+}
+
+// The host file that LoadLibraryExW loads for name: a path with a drive as it stands, a
+// relative one from the first search folder that holds it.
+std::optional<fs::path> Locate(std::u16string_view name, DWORD flags) {
+  std::error_code error;
+  const auto is_file = [&](const std::optional<fs::path>& host) {
+    return host && fs::is_regular_file(*host, error);
+  };
+  if (name.size() >= 2 && name[1] == u':') {
+    auto host = winapi_internal::MapPath(name);
+    return is_file(host) ? host : std::nullopt;
+  }
+  if (name.front() == u'\\' || name.front() == u'/') return std::nullopt;  // no drive: not modelled
+  for (const auto& folder : SearchFolders(flags)) {
+    auto host = winapi_internal::MapPath(folder + u"\\" + std::u16string(name));
+    if (is_file(host)) return host;
+  }
+  return std::nullopt;
 }
 
 // The DT_NEEDED names of a 64-bit little-endian ELF shared object; empty when it is none. Only
@@ -156,10 +209,12 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const std::u16string windows_path = Qualify(file_name);
-  const auto host = winapi_internal::MapPath(windows_path);
-  std::error_code error;
-  if (!host || !fs::is_regular_file(*host, error)) {
+  if ((flags & LOAD_WITH_ALTERED_SEARCH_PATH) && (flags & LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // the two search orders exclude each other
+    return nullptr;
+  }
+  const auto host = Locate(file_name, flags);
+  if (!host) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -213,8 +268,7 @@ FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR name) {
 DWORD WINAPI GetModuleFileNameW(HMODULE handle, LPWSTR file_name, DWORD size) {
   std::u16string path;
   if (!handle) {
-    std::error_code error;
-    path = ToWindowsPath(fs::read_symlink("/proc/self/exe", error));
+    path = ToWindowsPath(ProcessImage());
   } else {
     std::lock_guard lock(Table().mutex);
     Module* module = FromHandle(handle);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 namespace {
 
 using faxapi::testing::RunMachineTool;
+namespace fs = std::filesystem;
 using faxapi::testing::ScopedMachine;
+using faxapi::testing::ScopedSearchFolders;
 
 class PrinterAddress : public ::testing::Test {
  protected:
@@ -82,6 +85,29 @@ TEST_F(PrinterAddress, EachKindOfPort) {
     EXPECT_EQ(std::string(buffer), c.address) << c.printer;
     EXPECT_EQ(IfxClose(handle), 0);
   }
+}
+
+// The port-monitor client is the system folder's: a copy that another user plants in the
+// current folder or in a folder of PATH is never loaded.
+TEST_F(PrinterAddress, ThePortMonitorClientComesFromTheSystemFolderOnly) {
+  Tool({"add-port", "QSB_1", "--monitor-address", "172.16.0.9"});
+  SamplePrinter("Port monitor", "QSB_1");
+  const fs::path installed = machine_.drive_c() / "Windows" / "System32" / "QSBApi64.DLL";
+  const fs::path kept = machine_.folder() / "QSBApi64.DLL";
+  fs::rename(installed, kept);
+  ScopedSearchFolders search(machine_.folder() / "current", machine_.folder() / "on path");
+  for (const fs::path& folder : {machine_.folder() / "current", machine_.folder() / "on path"}) {
+    fs::copy_file(kept, folder / "QSBApi64.DLL");
+  }
+  IFXHANDLE handle = IfxOpenEx("Port monitor");
+  ASSERT_NE(handle, nullptr);
+  char buffer[32] = "untouched";
+  EXPECT_EQ(IfxGetPrinterAddress(handle, buffer, sizeof buffer), -1);
+  EXPECT_STREQ(buffer, "untouched");
+  fs::rename(kept, installed);
+  EXPECT_EQ(IfxGetPrinterAddress(handle, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "172.16.0.9");
+  EXPECT_EQ(IfxClose(handle), 0);
 }
 
 }  // namespace

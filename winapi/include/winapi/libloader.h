@@ -1,9 +1,11 @@
-// Modules: stand-in modules are ELF shared objects loaded by their Windows path.
+// Modules: stand-in modules are ELF shared objects loaded by their Windows path; a relative
+// name is searched for in the folders of the Windows search order.
 #pragma once
 
 #include "winapi/windef.h"
 
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008u
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800u
 #define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001u
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
