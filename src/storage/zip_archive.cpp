@@ -304,8 +304,9 @@ bool ZipArchive::Read(const WString& name, std::vector<std::uint8_t>& bytes) {
 
 bool ZipArchive::ReadCurrentEntry(std::vector<std::uint8_t>& bytes) {
   unz_file_info64 info{};
+  // minizip inflates no more than the size recorded, which therefore bounds the read.
   if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-      unzOpenCurrentFile(archive_) != UNZ_OK) {
+      info.uncompressed_size > kMaxEntrySize || unzOpenCurrentFile(archive_) != UNZ_OK) {
     return false;
   }
   bool complete = true;

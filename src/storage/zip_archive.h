@@ -33,6 +33,11 @@ WString NormalizeEntryName(WStringView name);
 
 class ZipArchive {
  public:
+  // The largest entry that is read. The driver's documents and plug-in modules are a few
+  // megabytes at most; an entry that claims more is refused before anything is inflated, so
+  // that a small archive cannot make a reader inflate gigabytes.
+  static constexpr std::uint64_t kMaxEntrySize = std::uint64_t{64} << 20;
+
   // A reader on the archive at the path (up to its first NUL), or null when the file cannot be
   // opened as a zip archive.
   static std::unique_ptr<ZipArchive> Open(const WString& path);
@@ -49,7 +54,7 @@ class ZipArchive {
   // The entry's date and time; {0, 1, 1, 0, 0, 0} when it is not found.
   virtual DateTimeStamp GetEntryTime(const WString& name);
   // The whole entry at the position into bytes; on failure (no entry there, a damaged entry, a
-  // size or checksum that does not match) bytes is left empty.
+  // size or checksum that does not match, a size above kMaxEntrySize) bytes is left empty.
   virtual bool ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes);
   // The whole entry of that name (any ASCII case, "\" or "/", with or without a leading "./"),
   // through the index once it is built, else by a name search.

@@ -236,6 +236,26 @@ TEST_F(ZipArchiveTest, AnEntryShorterThanItsRecordedSizeIsNotRead) {
   EXPECT_THAT(bytes, IsEmpty());
 }
 
+// A small archive whose entry inflates beyond any document is refused, by name and by position;
+// an entry of the largest size still reads.
+TEST_F(ZipArchiveTest, AnEntryAboveTheLargestSizeIsRefused) {
+  const std::size_t largest = ZipArchive::kMaxEntrySize;
+  Write({ArchiveFile("largest.json", std::string(largest, '\0')),
+         ArchiveFile("bomb.json", std::string(largest + 1, '\0')), ArchiveFile("small.json", "s")});
+  ASSERT_LT(fs::file_size(HostArchive()), largest / 100);
+  auto archive = Open();
+  const ZipEntryIndex index = archive->GetIndex();
+  Bytes bytes = BytesOf("stale");
+  EXPECT_FALSE(archive->ReadAt(index.at(WT("bomb.json")), bytes));
+  EXPECT_THAT(bytes, IsEmpty());
+  EXPECT_FALSE(Open()->Read(WT("bomb.json"), bytes));
+  EXPECT_THAT(bytes, IsEmpty());
+  EXPECT_TRUE(archive->Read(WT("largest.json"), bytes));
+  EXPECT_EQ(bytes.size(), largest);
+  EXPECT_TRUE(archive->Read(WT("small.json"), bytes));
+  EXPECT_EQ(bytes, BytesOf("s"));
+}
+
 TEST_F(ZipArchiveTest, KeepsLongNamesWhole) {
   // Two names of more than 260 bytes that share their first 270.
   const std::string stem = "metadata/" + std::string(261, 'n');
