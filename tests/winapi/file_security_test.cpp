@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "core/security_descriptor.h"
+#include "support/accounts.h"
 #include "support/scoped_machine.h"
+#include "tokens.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using faxapi::AceSpec;
+using faxapi::testing::OwnerOf;
 using faxapi::testing::ScopedMachine;
 
 constexpr char16_t kUser[] = u"faxuser";
@@ -104,6 +107,82 @@ TEST(FileSecurity, AnExistingFileKeepsItsBits) {
     faxapi::FreeSecurityDescriptor(everyone);
     faxapi::FreeSecurityDescriptor(own);
   }
+}
+
+// Writes a file as user (empty: the process user) with the disposition.
+void WriteAs(const char16_t* user, const char16_t* path, DWORD disposition) {
+  winapi_internal::ImpersonateUserForTesting(user);
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  winapi_internal::ImpersonateUserForTesting(u"");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+}
+
+TEST(FileOwners, ANewFileBelongsToTheUserWhoCreatedIt) {
+  ScopedMachine machine(MachineWithUser());
+  const std::string user = "S-1-5-21-1402812346-3014298632-2418711530-1001";
+  const std::string client =
+      faxapi::testing::SidText(winapi_internal::AccountSid(u"client").data());
+  const std::string administrators = "S-1-5-32-544";
+
+  WriteAs(u"", u"C:\\mine", CREATE_NEW);
+  EXPECT_EQ(OwnerOf(u"C:\\mine"), user);
+  WriteAs(u"client", u"C:\\theirs", CREATE_ALWAYS);
+  EXPECT_EQ(OwnerOf(u"C:\\theirs"), client);
+  WriteAs(u"SYSTEM", u"C:\\system", OPEN_ALWAYS);
+  EXPECT_EQ(OwnerOf(u"C:\\system"), "S-1-5-18");
+
+  // Writing over a file, or opening it, leaves its owner.
+  WriteAs(u"", u"C:\\theirs", CREATE_ALWAYS);
+  WriteAs(u"", u"C:\\theirs", OPEN_ALWAYS);
+  WriteAs(u"", u"C:\\theirs", TRUNCATE_EXISTING);
+  EXPECT_EQ(OwnerOf(u"C:\\theirs"), client);
+  // A file made again after its deletion belongs to its new creator.
+  ASSERT_TRUE(DeleteFileW(u"C:\\theirs"));
+  WriteAs(u"", u"C:\\theirs", CREATE_ALWAYS);
+  EXPECT_EQ(OwnerOf(u"C:\\theirs"), user);
+
+  // A new copy belongs to the copier; a file copied over keeps its owner.
+  winapi_internal::ImpersonateUserForTesting(u"client");
+  ASSERT_TRUE(CopyFileW(u"C:\\mine", u"C:\\copy", TRUE));
+  ASSERT_TRUE(CopyFileW(u"C:\\mine", u"C:\\system", FALSE));
+  winapi_internal::ImpersonateUserForTesting(u"");
+  EXPECT_EQ(OwnerOf(u"C:\\copy"), client);
+  EXPECT_EQ(OwnerOf(u"C:\\system"), "S-1-5-18");
+
+  // A file that a host program put on the machine counts as installed by an administrator.
+  std::ofstream(machine.drive_c() / "installed") << "x";
+  EXPECT_EQ(OwnerOf(u"C:\\installed"), administrators);
+  EXPECT_EQ(OwnerOf(u"C:\\missing"), "");
+}
+
+TEST(FileOwners, TheOwnerIsReadThroughAReadableFileHandle) {
+  ScopedMachine machine(MachineWithUser());
+  WriteAs(u"", u"C:\\f", CREATE_NEW);
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  HANDLE file = CreateFileW(u"C:\\f", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  // The owner lies inside the self-relative descriptor.
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_EQ(control, SE_SELF_RELATIVE);
+  EXPECT_GT(static_cast<BYTE*>(owner), static_cast<BYTE*>(descriptor));
+  EXPECT_EQ(faxapi::testing::SidText(owner), "S-1-5-21-1402812346-3014298632-2418711530-1001");
+  LocalFree(descriptor);
+  EXPECT_EQ(GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, nullptr),
+            static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(file);
+  EXPECT_EQ(GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "support/accounts.h"
 #include "support/scoped_machine.h"
 #include "tokens.h"
 
 namespace {
 
+using faxapi::testing::CurrentUserSidText;
 using faxapi::testing::ScopedMachine;
+using faxapi::testing::SidText;
 
 std::vector<BYTE> Bytes(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const BYTE*>(data);
@@ -98,7 +102,118 @@ TEST(Acls, AcesAreAppendedInTheirByteLayout) {
   EXPECT_FALSE(defaulted);
   EXPECT_EQ(dacl, acl);
   EXPECT_EQ(descriptor.Control, SE_DACL_PRESENT);
+
+  // Only the inheritance bits can be set apart from the parts they describe.
+  ASSERT_TRUE(SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(&descriptor, &control, &revision));
+  EXPECT_EQ(control, SE_DACL_PRESENT | SE_DACL_PROTECTED);
+  EXPECT_EQ(revision, static_cast<DWORD>(SECURITY_DESCRIPTOR_REVISION));
+  EXPECT_FALSE(SetSecurityDescriptorControl(&descriptor, SE_DACL_PRESENT, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ASSERT_TRUE(SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, 0));
+  EXPECT_EQ(descriptor.Control, SE_DACL_PRESENT);
   FreeSid(everyone);
+}
+
+// The SID of a token, through its TokenUser information.
+std::string TokenUserOf(HANDLE token) {
+  DWORD length = 0;
+  EXPECT_FALSE(GetTokenInformation(token, TokenUser, nullptr, 0, &length));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> buffer(length);
+  if (!GetTokenInformation(token, TokenUser, buffer.data(), length, &length)) return "failed";
+  return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+TEST(ThreadTokens, EachTokenNamesItsUsersSid) {
+  constexpr char kService[] = "S-1-5-21-1402812346-3014298632-2418711530-1001";
+  ScopedMachine machine(Json::Value([] {
+    Json::Value settings;
+    settings["user_name"] = "service";
+    return settings;
+  }()));
+  HANDLE process = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &process));
+  EXPECT_EQ(TokenUserOf(process), kService);
+  TOKEN_TYPE type{};
+  DWORD length = 0;
+  ASSERT_TRUE(GetTokenInformation(process, TokenType, &type, sizeof type, &length));
+  EXPECT_EQ(type, TokenPrimary);
+  EXPECT_EQ(CurrentUserSidText(), kService);
+
+  struct Case {
+    const char16_t* user;
+    const char* sid_text;  // given to the token; null: the account's
+    std::string sid;
+  };
+  const std::string client = SidText(winapi_internal::AccountSid(u"client").data());
+  const Case cases[] = {
+      {u"SERVICE", nullptr, kService},
+      {u"system", nullptr, "S-1-5-18"},
+      // A domain user named like the local system account is not that account.
+      {u"system", "S-1-5-21-7-8-9-1105", "S-1-5-21-7-8-9-1105"},
+      {u"client", nullptr, client},
+      {u"CLIENT", nullptr, client},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sid);
+    winapi_internal::ImpersonateUserForTesting(c.user, TokenImpersonation,
+                                               c.sid_text ? c.sid_text : "");
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
+    EXPECT_EQ(TokenUserOf(token), c.sid);
+    EXPECT_EQ(CurrentUserSidText(), c.sid);
+    // The process token stays the machine user's.
+    EXPECT_EQ(TokenUserOf(process), kService);
+    CloseHandle(token);
+  }
+  EXPECT_TRUE(client.rfind("S-1-5-21-1402812346-3014298632-2418711530-", 0) == 0);
+  EXPECT_NE(client, kService);
+
+  // Impersonating through a token keeps its user's SID.
+  winapi_internal::ImpersonateUserForTesting(u"client");
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_IMPERSONATE, TRUE, &token));
+  RevertToSelf();
+  EXPECT_EQ(CurrentUserSidText(), kService);
+  ASSERT_TRUE(ImpersonateLoggedOnUser(token));
+  EXPECT_EQ(CurrentUserSidText(), client);
+  RevertToSelf();
+  CloseHandle(token);
+
+  // A token opened without TOKEN_QUERY answers nothing.
+  HANDLE blind = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE, &blind));
+  BYTE buffer[128];
+  EXPECT_FALSE(GetTokenInformation(blind, TokenUser, buffer, sizeof buffer, &length));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(OpenProcessToken(GetCurrentThread(), TOKEN_QUERY, &blind));
+  CloseHandle(blind);
+  CloseHandle(process);
+}
+
+TEST(ThreadTokens, TheMachineUserCanBeTheLocalSystemAccount) {
+  ScopedMachine machine(Json::Value([] {
+    Json::Value settings;
+    settings["user_name"] = "SYSTEM";
+    settings["user_sid"] = "S-1-5-18";
+    return settings;
+  }()));
+  EXPECT_EQ(CurrentUserSidText(), "S-1-5-18");
+  DWORD sid_size = SECURITY_MAX_SID_SIZE, domain_size = 32;
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  WCHAR domain[32];
+  SID_NAME_USE use{};
+  ASSERT_TRUE(LookupAccountNameW(nullptr, u"SYSTEM", sid, &sid_size, domain, &domain_size, &use));
+  EXPECT_EQ(SidText(sid), "S-1-5-18");
+  // A user_sid that is no SID leaves the machine user an ordinary local user.
+  Json::Value settings;
+  settings["user_name"] = "SYSTEM";
+  settings["user_sid"] = "S-1-5-";
+  machine.SetSettings(settings);
+  EXPECT_EQ(CurrentUserSidText(), "S-1-5-21-1402812346-3014298632-2418711530-1001");
 }
 
 TEST(ThreadTokens, ImpersonationChangesTheUserOfOneThreadOnly) {

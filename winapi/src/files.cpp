@@ -2,11 +2,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "file_security.h"
 #include "handles.h"
 #include "machine.h"
+#include "tokens.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -58,6 +62,15 @@ DWORD ErrorOf(int error) {
 bool Fail(DWORD error) {
   SetLastError(error);
   return false;
+}
+
+// The owner of a file is the SID of the user who created it, kept in an extended attribute of
+// the host file, so it goes with the file until the file is deleted.
+constexpr char kOwnerAttribute[] = "user.faxapi.owner";
+
+void RecordOwner(int fd) {
+  const std::vector<BYTE> sid = winapi_internal::CurrentUserSid();
+  ::fsetxattr(fd, kOwnerAttribute, sid.data(), sid.size(), 0);
 }
 
 // The host path of a Windows path; ERROR_PATH_NOT_FOUND when there is none.
@@ -258,6 +271,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
       creation_disposition == CREATE_NEW ||
       ((creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS) && !existed);
   if (descriptor_mode.has_value() && created) ::fchmod(fd, create_mode);
+  if (created) RecordOwner(fd);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
@@ -386,7 +400,8 @@ BOOL WINAPI CopyFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name, BOOL fa
     ::close(in);
     return Fail(ERROR_ACCESS_DENIED);
   }
-  if (::stat(target->c_str(), &target_info) == 0) {
+  const bool target_existed = ::stat(target->c_str(), &target_info) == 0;
+  if (target_existed) {
     DWORD error = ERROR_SUCCESS;
     if (S_ISDIR(target_info.st_mode)) {
       error = ERROR_ACCESS_DENIED;
@@ -409,6 +424,8 @@ BOOL WINAPI CopyFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name, BOOL fa
     ::close(in);
     return Fail(error);
   }
+  // A new copy belongs to the user who made it; an overwritten file keeps its owner.
+  if (!target_existed) RecordOwner(out);
   std::vector<char> buffer(1 << 16);
   DWORD error = ERROR_SUCCESS;
   for (;;) {
@@ -438,6 +455,39 @@ BOOL WINAPI CopyFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name, BOOL fa
     return Fail(error);
   }
   return TRUE;
+}
+
+// A file made outside the stand-in's calls (installed with the machine or by a host program) has
+// no recorded owner; it counts as the Administrators group's, as installed files are.
+DWORD WINAPI GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE object_type,
+                             SECURITY_INFORMATION security_information, PSID* owner, PSID* group,
+                             PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
+  const auto object = winapi_internal::FindHandleOf<FileObject>(handle);
+  if (!object) return ERROR_INVALID_HANDLE;
+  if (object_type != SE_FILE_OBJECT || security_information != OWNER_SECURITY_INFORMATION ||
+      group || dacl || sacl || !descriptor) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (!object->readable()) return ERROR_ACCESS_DENIED;
+  BYTE recorded[SECURITY_MAX_SID_SIZE];
+  const ssize_t length = ::fgetxattr(object->fd(), kOwnerAttribute, recorded, sizeof recorded);
+  std::vector<BYTE> sid(recorded, recorded + std::max<ssize_t>(length, 0));
+  if (length <= 0 || !IsValidSid(sid.data()) || GetLengthSid(sid.data()) != sid.size()) {
+    sid = winapi_internal::AccountSid(u"Administrators");
+  }
+  // Self-relative: the header, then the owner; offsets in place of the pointers.
+  constexpr DWORD kHeader = 20;
+  auto* block = static_cast<BYTE*>(std::calloc(1, kHeader + sid.size()));
+  if (!block) return ERROR_NOT_ENOUGH_MEMORY;
+  block[0] = SECURITY_DESCRIPTOR_REVISION;
+  const WORD control = SE_SELF_RELATIVE;
+  std::memcpy(block + 2, &control, 2);
+  const DWORD owner_offset = kHeader;
+  std::memcpy(block + 4, &owner_offset, 4);
+  std::memcpy(block + kHeader, sid.data(), sid.size());
+  if (owner) *owner = block + kHeader;
+  *descriptor = block;
+  return ERROR_SUCCESS;
 }
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES) {

@@ -1,6 +1,8 @@
 // Security identifiers, access-control lists and security descriptors as Windows lays them out.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "file_security.h"
 #include "machine.h"
+#include "tokens.h"
 
 namespace {
 
@@ -40,15 +43,27 @@ std::vector<BYTE> MakeSid(BYTE authority, std::initializer_list<DWORD> sub_autho
   return sid;
 }
 
-// The accounts of the stand-in machine: its one user and the well-known groups.
+constexpr DWORD kMachineDomain[] = {21, 1402812346u, 3014298632u, 2418711530u};
+constexpr DWORD kMachineUserRid = 1001;
+
+std::vector<BYTE> LocalUserSid(DWORD rid) {
+  return MakeSid(5,
+                 {kMachineDomain[0], kMachineDomain[1], kMachineDomain[2], kMachineDomain[3], rid});
+}
+
+// The accounts of the stand-in machine: its one user (machine.json "user_sid" may make it
+// another account, such as the local system account) and the well-known groups.
 std::vector<Account> Accounts() {
   const auto settings = winapi_internal::Settings();
   const Json::Value& computer = settings->root["computer_name"];
   const std::u16string computer_name =
       computer.isString() ? winapi_internal::FromUtf8(computer.asString()) : u"FAXHOST";
+  const Json::Value& sid_text = settings->root["user_sid"];
+  std::vector<BYTE> user_sid =
+      sid_text.isString() ? winapi_internal::SidFromText(sid_text.asString()) : std::vector<BYTE>();
+  if (user_sid.empty()) user_sid = LocalUserSid(kMachineUserRid);
   return {
-      {settings->user_name, computer_name,
-       MakeSid(5, {21, 1402812346u, 3014298632u, 2418711530u, 1001}), SidTypeUser},
+      {settings->user_name, computer_name, std::move(user_sid), SidTypeUser},
       {u"Everyone", u"", MakeSid(1, {SECURITY_WORLD_RID}), SidTypeWellKnownGroup},
       {u"CREATOR OWNER", u"", MakeSid(3, {SECURITY_CREATOR_OWNER_RID}), SidTypeWellKnownGroup},
       {u"SYSTEM", u"NT AUTHORITY", MakeSid(5, {SECURITY_LOCAL_SYSTEM_RID}), SidTypeWellKnownGroup},
@@ -233,7 +248,77 @@ BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, LPBOOL da
   return TRUE;
 }
 
+BOOL WINAPI GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
+                                         PSECURITY_DESCRIPTOR_CONTROL control, LPDWORD revision) {
+  const auto* sd = static_cast<const SECURITY_DESCRIPTOR*>(descriptor);
+  if (!sd || !control || !revision) return Fail(ERROR_INVALID_PARAMETER);
+  *control = sd->Control;
+  *revision = sd->Revision;
+  return TRUE;
+}
+
+BOOL WINAPI SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
+                                         SECURITY_DESCRIPTOR_CONTROL bits_of_interest,
+                                         SECURITY_DESCRIPTOR_CONTROL bits_to_set) {
+  // Only the inheritance bits may be changed this way.
+  constexpr SECURITY_DESCRIPTOR_CONTROL kSettable =
+      SE_DACL_AUTO_INHERIT_REQ | SE_SACL_AUTO_INHERIT_REQ | SE_DACL_AUTO_INHERITED |
+      SE_SACL_AUTO_INHERITED | SE_DACL_PROTECTED | SE_SACL_PROTECTED;
+  auto* sd = static_cast<SECURITY_DESCRIPTOR*>(descriptor);
+  if (!sd || sd->Revision != SECURITY_DESCRIPTOR_REVISION) {
+    return Fail(ERROR_INVALID_SECURITY_DESCR);
+  }
+  if ((bits_of_interest | bits_to_set) & ~kSettable) return Fail(ERROR_INVALID_PARAMETER);
+  sd->Control = static_cast<SECURITY_DESCRIPTOR_CONTROL>((sd->Control & ~bits_of_interest) |
+                                                         (bits_to_set & bits_of_interest));
+  return TRUE;
+}
+
 namespace winapi_internal {
+
+std::vector<BYTE> AccountSid(std::u16string_view name) {
+  for (const Account& account : Accounts()) {
+    if (!account.name.empty() && NamesEqual(account.name, name)) return account.sid;
+  }
+  // A local user the machine does not list: a relative id from the upper-cased name (FNV-1a).
+  std::uint32_t hash = 2166136261u;
+  for (const char16_t unit : UpperName(name)) {
+    hash = (hash ^ unit) * 16777619u;
+  }
+  return LocalUserSid(2000 + hash % 1000000);
+}
+
+std::vector<BYTE> SidFromText(std::string_view text) {
+  // S-1-authority-sub1-...: revision 1, an authority below 2^32, up to 15 sub-authorities.
+  if (text.substr(0, 4) != "S-1-") return {};
+  text.remove_prefix(4);
+  std::vector<unsigned long long> parts;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('-'), text.size());
+    const std::string piece(text.substr(0, end));
+    if (piece.empty() || piece.size() > 10 ||
+        piece.find_first_not_of("0123456789") != std::string::npos) {
+      return {};
+    }
+    parts.push_back(std::stoull(piece));
+    if (parts.back() > 0xFFFFFFFFull) return {};
+    text.remove_prefix(end);
+    if (!text.empty()) {
+      text.remove_prefix(1);
+      if (text.empty()) return {};
+    }
+  }
+  if (parts.empty() || parts.size() > 1 + SID_MAX_SUB_AUTHORITIES) return {};
+  std::vector<BYTE> sid(SidLength(static_cast<BYTE>(parts.size() - 1)));
+  sid[0] = SID_REVISION;
+  sid[1] = static_cast<BYTE>(parts.size() - 1);
+  for (int byte = 0; byte < 4; ++byte) sid[7 - byte] = static_cast<BYTE>(parts[0] >> (8 * byte));
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const auto value = static_cast<DWORD>(parts[i]);
+    std::memcpy(sid.data() + kSidHeader + 4 * (i - 1), &value, 4);
+  }
+  return sid;
+}
 
 std::optional<unsigned> FileModeOf(PSECURITY_DESCRIPTOR descriptor) {
   BOOL present = FALSE;

@@ -13,6 +13,7 @@ namespace {
 
 thread_local std::shared_ptr<const Token> thread_token;
 
+HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
 
 class TokenHandle : public KernelObject {
@@ -37,9 +38,24 @@ class TokenHandle : public KernelObject {
 std::shared_ptr<const Token> ThreadToken() { return thread_token; }
 void SetThreadTokenOf(std::shared_ptr<const Token> token) { thread_token = std::move(token); }
 
-void ImpersonateUserForTesting(const std::u16string& user_name, TOKEN_TYPE type) {
-  SetThreadTokenOf(user_name.empty() ? nullptr
-                                     : std::make_shared<const Token>(Token{user_name, type}));
+std::shared_ptr<const Token> ProcessToken() {
+  const std::u16string user_name = Settings()->user_name;
+  return std::make_shared<const Token>(Token{user_name, TokenPrimary, AccountSid(user_name)});
+}
+
+std::vector<BYTE> CurrentUserSid() {
+  const auto token = ThreadToken();
+  return token ? token->user_sid : ProcessToken()->user_sid;
+}
+
+void ImpersonateUserForTesting(const std::u16string& user_name, TOKEN_TYPE type,
+                               std::string_view sid_text) {
+  if (user_name.empty()) {
+    SetThreadTokenOf(nullptr);
+    return;
+  }
+  std::vector<BYTE> sid = sid_text.empty() ? AccountSid(user_name) : SidFromText(sid_text);
+  SetThreadTokenOf(std::make_shared<const Token>(Token{user_name, type, std::move(sid)}));
 }
 
 }  // namespace winapi_internal
@@ -67,6 +83,21 @@ BOOL WINAPI GetUserNameW(LPWSTR buffer, LPDWORD size) {
 }
 
 HANDLE WINAPI GetCurrentThread() { return winapi_internal::kCurrentThread; }
+HANDLE WINAPI GetCurrentProcess() { return winapi_internal::kCurrentProcess; }
+
+BOOL WINAPI OpenProcessToken(HANDLE process, DWORD desired_access, PHANDLE token) {
+  if (process != winapi_internal::kCurrentProcess) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!token) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *token = winapi_internal::InsertHandle(
+      std::make_shared<TokenHandle>(winapi_internal::ProcessToken(), desired_access));
+  return TRUE;
+}
 
 // Only the calling thread's pseudo handle names a thread on the stand-in machine.
 BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD desired_access, BOOL, PHANDLE token) {
@@ -92,17 +123,28 @@ BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informatio
                                 LPVOID information, DWORD length, PDWORD return_length) {
   const auto handle = FindHandleOf<TokenHandle>(token);
   if (!handle) return FALSE;
-  if (information_class != TokenType || !return_length) {
+  if ((information_class != TokenType && information_class != TokenUser) || !return_length) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (!handle->Allows(TOKEN_QUERY)) return FALSE;
-  *return_length = sizeof(TOKEN_TYPE);
-  if (!information || length < sizeof(TOKEN_TYPE)) {
+  const std::vector<BYTE>& sid = handle->token()->user_sid;
+  const DWORD needed = information_class == TokenType
+                           ? sizeof(TOKEN_TYPE)
+                           : static_cast<DWORD>(sizeof(TOKEN_USER) + sid.size());
+  *return_length = needed;
+  if (!information || length < needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  *static_cast<TOKEN_TYPE*>(information) = handle->token()->type;
+  if (information_class == TokenType) {
+    *static_cast<TOKEN_TYPE*>(information) = handle->token()->type;
+    return TRUE;
+  }
+  auto* user = static_cast<TOKEN_USER*>(information);
+  BYTE* sid_copy = static_cast<BYTE*>(information) + sizeof(TOKEN_USER);
+  std::copy(sid.begin(), sid.end(), sid_copy);
+  *user = TOKEN_USER{{sid_copy, 0}};
   return TRUE;
 }
 
@@ -113,8 +155,9 @@ BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token) {
   const DWORD needed =
       TOKEN_QUERY | (handle->token()->type == TokenPrimary ? TOKEN_DUPLICATE : TOKEN_IMPERSONATE);
   if (!handle->Allows(needed)) return FALSE;
-  winapi_internal::SetThreadTokenOf(std::make_shared<const winapi_internal::Token>(
-      winapi_internal::Token{handle->token()->user_name, TokenImpersonation}));
+  winapi_internal::SetThreadTokenOf(
+      std::make_shared<const winapi_internal::Token>(winapi_internal::Token{
+          handle->token()->user_name, TokenImpersonation, handle->token()->user_sid}));
   return TRUE;
 }
 

@@ -9,6 +9,10 @@ WINAPI_EXPORT void WINAPI SetLastError(DWORD error);
 // The id of the calling process.
 WINAPI_EXPORT DWORD WINAPI GetCurrentProcessId();
 
+// Memory that a call allocated for its caller (GetSecurityInfo's descriptor); null does nothing.
+using HLOCAL = void*;
+WINAPI_EXPORT HLOCAL WINAPI LocalFree(HLOCAL memory);
+
 // Milliseconds since the machine started, wrapping after 49.7 days.
 WINAPI_EXPORT DWORD WINAPI GetTickCount();
 

@@ -36,6 +36,7 @@ using PSID_IDENTIFIER_AUTHORITY = SID_IDENTIFIER_AUTHORITY*;
 
 #define SID_REVISION 1
 #define SID_MAX_SUB_AUTHORITIES 15
+#define SECURITY_MAX_SID_SIZE 68
 
 // Revision, count, authority, then SubAuthorityCount 32-bit sub-authorities.
 struct SID {
@@ -99,7 +100,14 @@ using SECURITY_DESCRIPTOR_CONTROL = WORD;
 #define SE_GROUP_DEFAULTED 0x0002
 #define SE_DACL_PRESENT 0x0004
 #define SE_DACL_DEFAULTED 0x0008
+#define SE_DACL_AUTO_INHERIT_REQ 0x0100
+#define SE_SACL_AUTO_INHERIT_REQ 0x0200
+#define SE_DACL_AUTO_INHERITED 0x0400
+#define SE_SACL_AUTO_INHERITED 0x0800
+#define SE_DACL_PROTECTED 0x1000
+#define SE_SACL_PROTECTED 0x2000
 #define SE_SELF_RELATIVE 0x8000
+using PSECURITY_DESCRIPTOR_CONTROL = SECURITY_DESCRIPTOR_CONTROL*;
 
 #define SECURITY_DESCRIPTOR_REVISION 1
 
@@ -147,3 +155,25 @@ WINAPI_EXPORT BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descrip
 WINAPI_EXPORT BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor,
                                                     LPBOOL dacl_present, PACL* dacl,
                                                     LPBOOL dacl_defaulted);
+// Only the inheritance bits (SE_DACL_PROTECTED, ...) can be set; others give
+// ERROR_INVALID_PARAMETER.
+WINAPI_EXPORT BOOL WINAPI SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
+                                                       SECURITY_DESCRIPTOR_CONTROL bits_of_interest,
+                                                       SECURITY_DESCRIPTOR_CONTROL bits_to_set);
+WINAPI_EXPORT BOOL WINAPI GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
+                                                       PSECURITY_DESCRIPTOR_CONTROL control,
+                                                       LPDWORD revision);
+
+// The security information of an object.
+enum SE_OBJECT_TYPE { SE_UNKNOWN_OBJECT_TYPE = 0, SE_FILE_OBJECT = 1 };
+using SECURITY_INFORMATION = DWORD;
+#define OWNER_SECURITY_INFORMATION 0x00000001u
+
+// A file's owner, through a handle opened with read access (READ_CONTROL): *owner points into
+// the self-relative descriptor *descriptor (required), which the caller frees with LocalFree. The
+// stand-in knows files only, and their owners only: other object types or information give
+// ERROR_INVALID_PARAMETER. Answers ERROR_SUCCESS or the error.
+WINAPI_EXPORT DWORD WINAPI GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE object_type,
+                                           SECURITY_INFORMATION security_information, PSID* owner,
+                                           PSID* group, PACL* dacl, PACL* sacl,
+                                           PSECURITY_DESCRIPTOR* descriptor);
