@@ -8,7 +8,6 @@
 #include "core/platform.h"
 #include "core/printer_handle.h"
 #include "core/security_descriptor.h"
-#include "core/system_environment.h"
 #include "storage/storage_folders.h"
 
 namespace faxapi {
@@ -37,18 +36,6 @@ struct FileCloser {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
-
-// Full access for administrators, the local system account and the user the thread runs as, and
-// for nobody else; null when the user's account cannot be looked up.
-std::unique_ptr<void, void (*)(PSECURITY_DESCRIPTOR)> PrivateDescriptor() {
-  const WString user = SystemEnvironment().GetUserName(false);
-  PSECURITY_DESCRIPTOR descriptor = user.empty()
-                                        ? nullptr
-                                        : BuildSecurityDescriptor({{0, TRUE, GENERIC_ALL, WT("")},
-                                                                   {1, TRUE, GENERIC_ALL, WT("")},
-                                                                   {4, TRUE, GENERIC_ALL, user}});
-  return {descriptor, &FreeSecurityDescriptor};
-}
 
 }  // namespace
 
@@ -150,7 +137,7 @@ bool FaxAPIStorage::WritePrivate(const WString& name, const std::vector<std::uin
   if (name.empty() || bytes.empty()) return false;
   const WString folder = RecordFolder();
   if (folder.empty()) return false;
-  const auto descriptor = PrivateDescriptor();
+  const SecurityDescriptorPtr descriptor = BuildFileDescriptor(false);
   if (!descriptor) return false;
   if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
   const WString path = folder + name;

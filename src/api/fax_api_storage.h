@@ -37,8 +37,9 @@ class FaxAPIStorage {
   virtual bool List(const WString& prefix, std::vector<WString>& names);
 
   // As Write, but the record is a new file that only the writing user, the local system account
-  // and administrators may open. The old file is removed first, whoever wrote it, since a file
-  // keeps its permissions when it is overwritten. False when the user's account is unknown.
+  // and administrators may open, whatever the folder lets its files inherit. The old file is
+  // removed first, whoever wrote it, since a file keeps its permissions when it is overwritten.
+  // False when the thread's user cannot be read from its token.
   bool WritePrivate(const WString& name, const std::vector<std::uint8_t>& bytes);
 
   // Holds the folder's mutex until the hold is dropped, so that a test of a record and the

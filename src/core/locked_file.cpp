@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/accounts.h"
 #include "core/errors.h"
 #include "core/path_mutex.h"
 #include "core/platform.h"
@@ -103,13 +104,30 @@ std::vector<WString> LockedListFiles(const WString& folder) {
   });
 }
 
-bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes) {
+namespace {
+
+// Whether the open file's owner is one IsTrustedOwner accepts.
+bool OwnedByTrustedAccount(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool trusted = IsTrustedOwner(owner);
+  LocalFree(descriptor);
+  return trusted;
+}
+
+// The whole file, checking the owner of the opened file first when trusted_only.
+bool ReadWholeFile(const WString& path, std::vector<std::uint8_t>& bytes, bool trusted_only) {
   return UnderPathMutex(path, false, false, [&] {
     HANDLE file = INVALID_HANDLE_VALUE;
     try {
       file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
       Inspect(file != INVALID_HANDLE_VALUE);
+      Inspect(!trusted_only || OwnedByTrustedAccount(file));
       LARGE_INTEGER size{};
       Inspect(GetFileSizeEx(file, &size));
       bool read_all = true;
@@ -131,11 +149,25 @@ bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes) {
   });
 }
 
-bool LockedWriteFile(const WString& path, const std::vector<std::uint8_t>& bytes) {
+}  // namespace
+
+bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes) {
+  return ReadWholeFile(path, bytes, false);
+}
+
+bool LockedReadTrustedFile(const WString& path, std::vector<std::uint8_t>& bytes) {
+  return ReadWholeFile(path, bytes, true);
+}
+
+bool LockedWriteFile(const WString& path, const std::vector<std::uint8_t>& bytes,
+                     PSECURITY_DESCRIPTOR descriptor) {
   return UnderPathMutex(path, false, false, [&] {
     if (WString folder; ParentFolder(path, folder)) LockedCreateDirectoryTree(folder);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    if (descriptor) DeleteFileW(path.c_str());
+    HANDLE file = CreateFileW(
+        path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, descriptor ? &attributes : nullptr,
+        descriptor ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool written_all = true;
     // One call for any size a record or cache has; bigger vectors go in pieces.

@@ -33,8 +33,15 @@ bool LockedIsDirectory(const WString& path);
 std::vector<WString> LockedListFiles(const WString& folder);
 // The whole file into bytes; a missing or unreadable file empties bytes and gives false.
 bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes);
-// Makes the parent folders, then writes the file anew; true when every byte was written.
-bool LockedWriteFile(const WString& path, const std::vector<std::uint8_t>& bytes);
+// As LockedReadFile, but only a file whose owner IsTrustedOwner accepts is read: a file that
+// another user could have planted gives false.
+bool LockedReadTrustedFile(const WString& path, std::vector<std::uint8_t>& bytes);
+// Makes the parent folders, then writes the file anew; true when every byte was written. With a
+// descriptor, a file already there is deleted first, so that the file is made new with that
+// descriptor and the writer as its owner (an overwritten file would keep both); false when it
+// cannot be deleted.
+bool LockedWriteFile(const WString& path, const std::vector<std::uint8_t>& bytes,
+                     PSECURITY_DESCRIPTOR descriptor = nullptr);
 // Whether an entry with the path's last component exists (ASCII case ignored, no wildcards).
 bool LockedFileExists(const WString& path);
 bool LockedDeleteFile(const WString& path);

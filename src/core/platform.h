@@ -3,6 +3,9 @@
 #pragma once
 
 #include <windows.h>
+#ifdef _WIN32
+#include <aclapi.h>
+#endif
 
 #ifdef _WIN32
 #include <lmcons.h>

@@ -1,8 +1,10 @@
 #include "core/security_descriptor.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
+#include "core/accounts.h"
 #include "core/errors.h"
 
 namespace faxapi {
@@ -58,6 +60,13 @@ PSID LookedUpSid(const WString& account_name) {
   return sid;
 }
 
+PSID CopyOf(const std::vector<BYTE>& sid) {
+  if (sid.empty()) return nullptr;
+  auto* copy = new (std::nothrow) BYTE[sid.size()];
+  if (copy) std::copy(sid.begin(), sid.end(), copy);
+  return copy;
+}
+
 void FreeIdentifier(const Identifier& identifier) {
   if (identifier.looked_up) {
     delete[] static_cast<BYTE*>(identifier.sid);
@@ -85,8 +94,10 @@ PSECURITY_DESCRIPTOR BuildSecurityDescriptor(const std::vector<AceSpec>& entries
     denied.reserve(entries.size());
     DWORD total = 0;
     for (const AceSpec& entry : entries) {
-      const bool looked_up = entry.kind == 4;
-      PSID sid = looked_up ? LookedUpSid(entry.account_name) : WellKnownSid(entry.kind);
+      const bool looked_up = entry.kind == 4 || entry.kind == 5;
+      PSID sid = entry.kind == 4   ? LookedUpSid(entry.account_name)
+                 : entry.kind == 5 ? CopyOf(CurrentUserSid())
+                                   : WellKnownSid(entry.kind);
       if (!sid) ThrowBadAllocation("Cannnot allocate PSID");
       identifiers.push_back({sid, looked_up});
 
@@ -136,6 +147,19 @@ PSECURITY_DESCRIPTOR BuildSecurityDescriptor(const std::vector<AceSpec>& entries
     return nullptr;
   }
   free_parts();
+  return descriptor;
+}
+
+SecurityDescriptorPtr BuildFileDescriptor(bool readable_by_everyone) {
+  std::vector<AceSpec> entries = {{0, TRUE, GENERIC_ALL, WString()},
+                                  {1, TRUE, GENERIC_ALL, WString()},
+                                  {5, TRUE, GENERIC_ALL, WString()}};
+  if (readable_by_everyone) entries.push_back({3, TRUE, GENERIC_READ, WString()});
+  SecurityDescriptorPtr descriptor(BuildSecurityDescriptor(entries));
+  if (descriptor &&
+      !SetSecurityDescriptorControl(descriptor.get(), SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+    descriptor.reset();
+  }
   return descriptor;
 }
 

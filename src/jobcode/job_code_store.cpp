@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/locked_file.h"
 #include "core/registry_helpers.h"
+#include "core/security_descriptor.h"
 #include "jobcode/job_code_translator.h"
 #include "storage/storage_folders.h"
 
@@ -179,7 +180,9 @@ bool IsPlainFileName(WStringView name) {
 }
 
 // The machine store: the default and current job code as files of the driver's common folder,
-// each holding the encoded bytes and nothing else.
+// each holding the encoded bytes and nothing else. Every user can write into that folder, so a
+// file is read only when its owner is trusted (the local system account, the administrators or
+// the user itself), and the store's own files are writable by nobody else.
 class JobCodeFileStore final : public VeldaStorageIF {
  public:
   explicit JobCodeFileStore(StoreArguments arguments) : arguments_(std::move(arguments)) {}
@@ -225,14 +228,15 @@ class JobCodeFileStore final : public VeldaStorageIF {
     const CallbackBuffer encoded = arguments_.translator->EncodeStoredValue(value);
     const std::vector<std::uint8_t> bytes = BytesOf(encoded);
     if (bytes.empty() && value.size != 0) return false;
-    return LockedWriteFile(path, bytes);
+    const SecurityDescriptorPtr descriptor = BuildFileDescriptor(true);
+    return descriptor && LockedWriteFile(path, bytes, descriptor.get());
   }
 
   bool Load(WStringView name, CallbackBuffer& output) {
     WString path;
     if (!arguments_.translator || !FilePath(name, path) || !LockedFileExists(path)) return false;
     std::vector<std::uint8_t> stored;
-    if (!LockedReadFile(path, stored)) return false;
+    if (!LockedReadTrustedFile(path, stored)) return false;
     output = arguments_.translator->DecodeStoredValue(CallbackBuffer(stored));
     return true;
   }

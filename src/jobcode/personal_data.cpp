@@ -3,15 +3,13 @@
 #include <utility>
 
 #include "capabilities/metadata.h"
+#include "core/accounts.h"
 #include "core/errors.h"
-#include "core/system_environment.h"
-#include "core/wide_text.h"
 #include "jobcode/job_code_store.h"
 
 namespace faxapi {
 namespace {
 
-constexpr WCHAR kSystemAccount[] = WT("system");
 constexpr WCHAR kConnectionMark[] = WT("\\\\CSR|");
 constexpr WCHAR kFactoryJobCode[] = WT("factory_jobcode");
 constexpr WCHAR kCurrentJobCode[] = WT("current_jobcode");
@@ -51,15 +49,11 @@ std::unique_ptr<VeldaStorageIF> PersonalData::OpenStore(int kind) const {
                                       driver_name_, printer_directory_, printer_name_, kind);
 }
 
-bool PersonalData::IsSystemAccount() const {
-  return ToLowerAscii(SystemEnvironment().GetUserName(true)) == kSystemAccount;
-}
-
 bool PersonalData::GetDefault(CallbackBuffer& output) {
   try {
     const auto machine = OpenStore(kMachineJobCodeStore);
     if (machine && machine->GetDefault(output)) {
-      if (!IsSystemAccount()) {
+      if (!IsLocalSystemAccount()) {
         const auto user = OpenStore(kUserJobCodeStore);
         if (user && user->SetDefault(output)) machine->Delete(kFactoryJobCode);
       }
@@ -78,7 +72,7 @@ bool PersonalData::GetCurrent(CallbackBuffer& output) {
     if (user && user->GetCurrent(output)) return true;
     const auto machine = OpenStore(kMachineJobCodeStore);
     if (!machine || !machine->GetCurrent(output)) return false;
-    if (user && !IsSystemAccount() && printer_name_.find(kConnectionMark) == WString::npos &&
+    if (user && !IsLocalSystemAccount() && printer_name_.find(kConnectionMark) == WString::npos &&
         user->SetCurrent(output)) {
       machine->Delete(kCurrentJobCode);
     }
@@ -90,7 +84,7 @@ bool PersonalData::GetCurrent(CallbackBuffer& output) {
 
 bool PersonalData::SetDefault(const CallbackBuffer& value) {
   try {
-    const auto store = OpenStore(IsSystemAccount() ? kMachineJobCodeStore : kUserJobCodeStore);
+    const auto store = OpenStore(IsLocalSystemAccount() ? kMachineJobCodeStore : kUserJobCodeStore);
     return store && store->SetDefault(value);
   } catch (...) {
     return false;
@@ -103,7 +97,8 @@ bool PersonalData::SetCurrent(const CallbackBuffer& value, const WString& name) 
       const auto user = OpenStore(kUserJobCodeStore);
       return user && user->SetTemporary(name, value);
     }
-    const bool machine = IsSystemAccount() || !options_->Has(MetaDataOptions::kPortInformation);
+    const bool machine =
+        IsLocalSystemAccount() || !options_->Has(MetaDataOptions::kPortInformation);
     const auto store = OpenStore(machine ? kMachineJobCodeStore : kUserJobCodeStore);
     return store && store->SetCurrent(value);
   } catch (...) {

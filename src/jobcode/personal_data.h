@@ -62,7 +62,6 @@ class PersonalData : public PersonalDataIF {
  private:
   // Null when the store cannot be made.
   std::unique_ptr<VeldaStorageIF> OpenStore(int kind) const;
-  bool IsSystemAccount() const;
 
   HMODULE configuration_module_;
   ModuleLock* module_lock_;

@@ -11,6 +11,7 @@
 #include "api/record_folder.h"
 #include "core/compression.h"
 #include "core/fax_api_error.h"
+#include "support/accounts.h"
 #include "tokens.h"
 
 namespace faxapi {
@@ -106,12 +107,22 @@ TEST_F(ForcedSettingTest, NothingToSaveLeavesTheRecord) {
   EXPECT_EQ(Get("api_forced_setting"), (Bytes{1, 2, 3}));
 }
 
-TEST_F(ForcedSettingTest, AnUnknownWriterWritesNothing) {
-  // The record is never written without its protection.
-  winapi_internal::ImpersonateUserForTesting(WT("stranger"));
-  EXPECT_EQ(ErrorOf([&] { layer_->Save(storage_.get()); }), FaxAPIError::kSetStorage);
+TEST_F(ForcedSettingTest, AWriterTheMachineCannotLookUpWritesTheRecordForItself) {
+  // The writer is taken from the thread's token, not looked up by its name.
+  winapi_internal::ImpersonateUserForTesting(WT("stranger"), TokenImpersonation,
+                                             "S-1-5-21-7-8-9-1105");
+  bool saved = false;
+  try {
+    saved = layer_->Save(storage_.get());
+  } catch (...) {
+  }
   winapi_internal::ImpersonateUserForTesting(WT(""));
-  EXPECT_FALSE(Has("api_forced_setting"));
+  ASSERT_TRUE(saved);
+  // Only that user, the system and administrators may open it: not the machine's own user.
+  EXPECT_EQ(ModeOf("api_forced_setting"), 0u);
+  std::filesystem::permissions(Folder() / "api_forced_setting", std::filesystem::perms::owner_read);
+  EXPECT_EQ(testing::OwnerOf((storage_->RecordFolder() + WT("api_forced_setting")).c_str()),
+            "S-1-5-21-7-8-9-1105");
 }
 
 TEST_F(ForcedSettingTest, SetWritesOneItem) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/scoped_machine.h"
+#include "tokens.h"
 
 namespace faxapi {
 namespace {
@@ -21,10 +22,11 @@ struct Ace {
 };
 
 // The access list of a descriptor, read from its bytes.
-std::vector<Ace> AcesOf(PSECURITY_DESCRIPTOR descriptor) {
+std::vector<Ace> AcesOf(PSECURITY_DESCRIPTOR descriptor,
+                        SECURITY_DESCRIPTOR_CONTROL control = SE_DACL_PRESENT) {
   const auto* sd = static_cast<const SECURITY_DESCRIPTOR*>(descriptor);
   EXPECT_EQ(sd->Revision, SECURITY_DESCRIPTOR_REVISION);
-  EXPECT_EQ(sd->Control, SE_DACL_PRESENT);
+  EXPECT_EQ(sd->Control, control);
   const auto* acl = reinterpret_cast<const BYTE*>(sd->Dacl);
   EXPECT_EQ(acl[0], ACL_REVISION);
   std::vector<Ace> aces;
@@ -89,9 +91,35 @@ TEST(SecurityDescriptor, DeniedEntriesComeFirstEachInTheirOrder) {
   FreeSecurityDescriptor(descriptor);
 }
 
+TEST(SecurityDescriptor, AFileOfTheSystemsOwnIsProtectedForTheTokensUser) {
+  ScopedMachine machine(Json::Value([] {
+    Json::Value settings;
+    settings["user_name"] = "alice";
+    return settings;
+  }()));
+  // The thread runs as a domain user named like the machine's own user: the name would find the
+  // other account.
+  const std::vector<BYTE> domain_alice = {1, 5, 0, 0, 0, 0, 0, 5, 21, 0, 0,    0, 7, 0,
+                                          0, 0, 8, 0, 0, 0, 9, 0, 0,  0, 0x51, 4, 0, 0};
+  winapi_internal::ImpersonateUserForTesting(WT("alice"), TokenImpersonation,
+                                             "S-1-5-21-7-8-9-1105");
+  const SecurityDescriptorPtr shared = BuildFileDescriptor(true);
+  const SecurityDescriptorPtr own = BuildFileDescriptor(false);
+  winapi_internal::ImpersonateUserForTesting(WT(""));
+  ASSERT_TRUE(shared && own);
+  const SECURITY_DESCRIPTOR_CONTROL protected_list = SE_DACL_PRESENT | SE_DACL_PROTECTED;
+  const std::vector<Ace> owners = {{0, 3, GENERIC_ALL, kAdministrators},
+                                   {0, 3, GENERIC_ALL, kSystem},
+                                   {0, 3, GENERIC_ALL, domain_alice}};
+  EXPECT_EQ(AcesOf(own.get(), protected_list), owners);
+  std::vector<Ace> readable = owners;
+  readable.push_back({0, 3, GENERIC_READ, kEveryone});
+  EXPECT_EQ(AcesOf(shared.get(), protected_list), readable);
+}
+
 TEST(SecurityDescriptor, UnknownKindsAndAccountsGiveNull) {
   ScopedMachine machine;
-  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{3, 1, 1, WT("")}, AceSpec{5, 1, 1, WT("")}}), nullptr);
+  EXPECT_EQ(BuildSecurityDescriptor({AceSpec{3, 1, 1, WT("")}, AceSpec{6, 1, 1, WT("")}}), nullptr);
   EXPECT_EQ(BuildSecurityDescriptor({AceSpec{4, 1, 1, WT("nobody")}}), nullptr);
   FreeSecurityDescriptor(nullptr);
 }

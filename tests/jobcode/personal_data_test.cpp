@@ -26,12 +26,16 @@ constexpr WCHAR kDirectory[] = WT("printer_dir");
 constexpr WCHAR kPrinter[] = WT("Fax");
 constexpr WCHAR kConnection[] = WT("\\\\CSR|server\\Fax");
 
+constexpr char kLocalSystem[] = "S-1-5-18";
+
 // A machine whose process user is the given account, with both stores of one printer at hand.
 class PersonalDataTest : public ::testing::Test {
  protected:
-  void RunAs(const char* account) {
+  // sid: the account's SID; null for an ordinary local user of that name.
+  void RunAs(const char* account, const char* sid = nullptr) {
     Json::Value settings;
     settings["user_name"] = account;
+    if (sid) settings["user_sid"] = sid;
     machine_.SetSettings(settings);
   }
 
@@ -105,11 +109,13 @@ TEST_F(PersonalDataTest, MachineCurrentJobCodeMovesIntoTheUsersStore) {
 TEST_F(PersonalDataTest, NoValueMovesForTheSystemAccountOrAConnection) {
   struct Case {
     const char* account;
+    const char* sid;
     const WCHAR* printer;
   };
-  for (const Case c : {Case{"SYSTEM", kPrinter}, Case{"alice", kConnection}}) {
+  for (const Case c :
+       {Case{"SYSTEM", kLocalSystem, kPrinter}, Case{"alice", nullptr, kConnection}}) {
     SCOPED_TRACE(c.account);
-    RunAs(c.account);
+    RunAs(c.account, c.sid);
     ASSERT_TRUE(Store(kMachineJobCodeStore)->SetCurrent(Buffer("shared")));
     CallbackBuffer value;
     EXPECT_TRUE(Make(c.printer)->GetCurrent(value));
@@ -118,7 +124,7 @@ TEST_F(PersonalDataTest, NoValueMovesForTheSystemAccountOrAConnection) {
     EXPECT_TRUE(fs::exists(MachineFile("current_jobcode.dat")));
   }
   // Nor does the system account's default.
-  RunAs("system");
+  RunAs("SYSTEM", kLocalSystem);
   ASSERT_TRUE(Store(kMachineJobCodeStore)->SetDefault(Buffer("factory")));
   fs::copy_file(MachineFile("default_jobcode.dat"), MachineFile("factory_jobcode.dat"));
   CallbackBuffer value;
@@ -153,28 +159,56 @@ TEST_F(PersonalDataTest, MachineDefaultWinsWhileThereIsOne) {
 }
 
 TEST_F(PersonalDataTest, SystemAccountWritesItsDefaultIntoTheMachineStore) {
-  RunAs("System");
+  RunAs("SYSTEM", kLocalSystem);
   ASSERT_TRUE(Make()->SetDefault(Buffer("factory")));
   EXPECT_EQ(Default(kMachineJobCodeStore), "factory");
   EXPECT_EQ(Default(kUserJobCodeStore), "none");
 }
 
+TEST_F(PersonalDataTest, TheSystemAccountIsKnownByItsSidNotByItsName) {
+  // An ordinary account that is merely named system is one user among others: its values go to
+  // its own store and the machine's current job code moves to it.
+  for (const char* name : {"system", "SYSTEM"}) {
+    SCOPED_TRACE(name);
+    RunAs(name);
+    ASSERT_TRUE(Make()->SetDefault(Buffer("mine")));
+    EXPECT_EQ(Default(kMachineJobCodeStore), "none");
+    EXPECT_EQ(Default(kUserJobCodeStore), "mine");
+    options_.flags = MetaDataOptions::kSessionFlags;
+    ASSERT_TRUE(Make()->SetCurrent(Buffer("current"), WT("")));
+    EXPECT_EQ(Current(kMachineJobCodeStore), "none");
+    Make()->DeleteCurrent();
+
+    ASSERT_TRUE(Store(kMachineJobCodeStore)->SetCurrent(Buffer("shared")));
+    CallbackBuffer value;
+    EXPECT_TRUE(Make()->GetCurrent(value));
+    EXPECT_EQ(Current(kUserJobCodeStore), "shared");
+    EXPECT_FALSE(fs::exists(MachineFile("current_jobcode.dat")));
+    Make()->DeleteCurrent();
+  }
+  // The local system account under another name is still the system account.
+  RunAs("LocalSystem", kLocalSystem);
+  ASSERT_TRUE(Make()->SetDefault(Buffer("factory")));
+  EXPECT_EQ(Default(kMachineJobCodeStore), "factory");
+}
+
 TEST_F(PersonalDataTest, CurrentJobCodeGoesWhereTheAccountAndOptionsSay) {
   struct Case {
     const char* account;
+    const char* sid;
     std::int32_t flags;
     int store;
   };
   const Case cases[] = {
-      {"alice", MetaDataOptions::kSessionFlags, kUserJobCodeStore},
-      {"alice", MetaDataOptions::kPortInformation, kUserJobCodeStore},
-      {"alice", MetaDataOptions::kSessionFlags & ~MetaDataOptions::kPortInformation,
+      {"alice", nullptr, MetaDataOptions::kSessionFlags, kUserJobCodeStore},
+      {"alice", nullptr, MetaDataOptions::kPortInformation, kUserJobCodeStore},
+      {"alice", nullptr, MetaDataOptions::kSessionFlags & ~MetaDataOptions::kPortInformation,
        kMachineJobCodeStore},
-      {"system", MetaDataOptions::kSessionFlags, kMachineJobCodeStore},
+      {"SYSTEM", kLocalSystem, MetaDataOptions::kSessionFlags, kMachineJobCodeStore},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.account) + " " + std::to_string(c.flags));
-    RunAs(c.account);
+    RunAs(c.account, c.sid);
     options_.flags = c.flags;
     ASSERT_TRUE(Make()->SetCurrent(Buffer("job code"), WT("")));
     EXPECT_EQ(Current(c.store), "job code");
@@ -188,9 +222,9 @@ TEST_F(PersonalDataTest, CurrentJobCodeGoesWhereTheAccountAndOptionsSay) {
 }
 
 TEST_F(PersonalDataTest, TemporaryValuesAreTakenOnce) {
-  for (const char* account : {"alice", "system"}) {
-    SCOPED_TRACE(account);
-    RunAs(account);
+  for (const char* sid : {static_cast<const char*>(nullptr), kLocalSystem}) {
+    SCOPED_TRACE(sid ? sid : "alice");
+    RunAs(sid ? "SYSTEM" : "alice", sid);
     const auto data = Make();
     ASSERT_TRUE(data->SetCurrent(Buffer("temporary"), WT("dialog")));
     EXPECT_EQ(Current(kUserJobCodeStore), "none");

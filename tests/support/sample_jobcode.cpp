@@ -1,6 +1,7 @@
 #include "sample_jobcode.h"
 
 #include <windows.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,19 @@ namespace {
 const std::u16string kModule = std::u16string(kSampleDriverFolder) + u"tolvfxjc.dll";
 
 }  // namespace
+
+std::vector<std::uint8_t> CompressedBlob(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::vector<std::uint8_t> blob(4 + size);
+  const auto length = static_cast<std::uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i) blob[i] = static_cast<std::uint8_t>(length >> (8 * i));
+  if (compress(blob.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()), text.size()) !=
+      Z_OK) {
+    throw std::runtime_error("compress");
+  }
+  blob.resize(4 + size);
+  return blob;
+}
 
 std::vector<std::uint8_t> EncodeAsStoredValue(const std::vector<std::uint8_t>& bytes) {
   unsigned char block[kPairBlockLength] = {};

@@ -17,7 +17,9 @@
 
 #include "plugins/ui_event_plugin.h"
 #include "support/sample_driver.h"
+#include "support/sample_jobcode.h"
 #include "support/scoped_machine.h"
+#include "tokens.h"
 
 namespace {
 
@@ -221,6 +223,51 @@ TEST_F(FaxUI, TheNextLockStoresWhatTheDialogSet) {
   EXPECT_EQ((*stored)["coverletterprint"].asString(), "on");
   EXPECT_EQ((*stored)["saveimage"].asString(), "on");
   EXPECT_EQ((*stored)["faxjobtype"].asString(), "send");
+}
+
+// The machine's current job code, as the job-code module stores it, written into the driver's
+// shared folder by user.
+void PlantCurrentJobCode(const char16_t* user, const std::string& settings_text) {
+  const std::vector<std::uint8_t> stored =
+      faxapi::testing::EncodeAsStoredValue(faxapi::testing::CompressedBlob(settings_text));
+  const char16_t path[] =
+      u"C:\\ProgramData\\TOLVA_DRV\\TOLVA FAX Sample\\_common\\current_jobcode.dat";
+  winapi_internal::ImpersonateUserForTesting(user);
+  HANDLE file =
+      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  const bool ok =
+      file != INVALID_HANDLE_VALUE &&
+      WriteFile(file, stored.data(), static_cast<DWORD>(stored.size()), &written, nullptr) &&
+      written == stored.size();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  winapi_internal::ImpersonateUserForTesting(u"");
+  ASSERT_TRUE(ok);
+}
+
+// Every user may write into the driver's shared folder: a current job code that another user put
+// there is not imported, moved into this user's store or locked; one the local system account
+// wrote is.
+TEST_F(FaxUI, OnlyATrustedOwnersMachineJobCodeIsImported) {
+  const fs::path planted = PrinterFolder().parent_path() / "_common" / "current_jobcode.dat";
+  fs::create_directories(planted.parent_path());
+  PlantCurrentJobCode(u"mallory", R"({"saveimage":"on"})");
+  ASSERT_EQ(IfxShowFAXUI(handle_), 0);
+  ASSERT_EQ(IfxLock(handle_), 0);
+  std::optional<Json::Value> stored = ForcedSettings();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["saveimage"].asString(), "off");
+  EXPECT_TRUE(fs::exists(planted));
+  ASSERT_EQ(IfxUnlock(handle_), 0);
+
+  fs::remove(planted);
+  PlantCurrentJobCode(u"SYSTEM", R"({"saveimage":"on"})");
+  ASSERT_EQ(IfxShowFAXUI(handle_), 0);
+  ASSERT_EQ(IfxLock(handle_), 0);
+  stored = ForcedSettings();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["saveimage"].asString(), "on");
+  EXPECT_FALSE(fs::exists(planted));  // moved into the user's own store
 }
 
 }  // namespace
