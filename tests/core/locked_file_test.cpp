@@ -13,8 +13,11 @@
 #include <thread>
 
 #include "core/path_mutex.h"
+#include "core/security_descriptor.h"
+#include "support/accounts.h"
 #include "support/child_processes.h"
 #include "support/scoped_machine.h"
+#include "tokens.h"
 
 namespace faxapi {
 namespace {
@@ -174,6 +177,69 @@ TEST(LockedFiles, ReadOfMissingAndEmptyFiles) {
   Put(machine.drive_c() / "empty", "");
   EXPECT_TRUE(LockedReadFile(WT("C:\\empty"), bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+// Writes the file as user through the platform, as any program of that user could.
+void WriteAs(const char16_t* user, const WString& path, const std::string& content) {
+  winapi_internal::ImpersonateUserForTesting(user);
+  EXPECT_TRUE(LockedWriteFile(path, BytesOf(content)));
+  winapi_internal::ImpersonateUserForTesting(u"");
+}
+
+TEST(LockedFiles, ATrustedReadTakesOnlyFilesOfTheSystemAdministratorsOrTheUser) {
+  struct Case {
+    const char16_t* writer;  // empty: the process user; null: a host program
+    bool read;
+  };
+  const Case cases[] = {{u"", true}, {u"SYSTEM", true}, {nullptr, true}, {u"mallory", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer ? testing::SidText(winapi_internal::AccountSid(c.writer).data())
+                          : "host");
+    ScopedMachine machine;
+    const WString path = WT("C:\\ProgramData\\shared\\value.dat");
+    if (c.writer) {
+      WriteAs(c.writer, path, "value");
+    } else {
+      Put(machine.drive_c() / "ProgramData" / "shared" / "value.dat", "value");
+    }
+    Bytes bytes = BytesOf("before");
+    EXPECT_EQ(LockedReadTrustedFile(path, bytes), c.read);
+    EXPECT_EQ(bytes, c.read ? BytesOf("value") : Bytes());
+    // The plain read takes any file.
+    EXPECT_TRUE(LockedReadFile(path, bytes));
+  }
+  // A user's own file is trusted only by that user.
+  ScopedMachine machine;
+  const WString path = WT("C:\\ProgramData\\shared\\value.dat");
+  WriteAs(u"", path, "mine");
+  Bytes bytes;
+  winapi_internal::ImpersonateUserForTesting(u"client");
+  EXPECT_FALSE(LockedReadTrustedFile(path, bytes));
+  winapi_internal::ImpersonateUserForTesting(u"");
+  EXPECT_TRUE(LockedReadTrustedFile(path, bytes));
+}
+
+TEST(LockedFiles, AWriteWithADescriptorMakesTheFileAnewForTheWriter) {
+  ScopedMachine machine;
+  const WString path = WT("C:\\ProgramData\\shared\\value.dat");
+  const fs::path host = machine.drive_c() / "ProgramData" / "shared" / "value.dat";
+  WriteAs(u"mallory", path, "planted");
+  fs::permissions(host, fs::perms::all);
+  const SecurityDescriptorPtr descriptor = BuildFileDescriptor(true);
+  ASSERT_TRUE(descriptor);
+  ASSERT_TRUE(LockedWriteFile(path, BytesOf("value"), descriptor.get()));
+  EXPECT_EQ(testing::OwnerOf(path.c_str()), testing::CurrentUserSidText());
+  EXPECT_EQ(fs::status(host).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  Bytes bytes;
+  EXPECT_TRUE(LockedReadTrustedFile(path, bytes));
+  EXPECT_EQ(bytes, BytesOf("value"));
+  // Without one, a file is written over and keeps its owner.
+  fs::remove(host);
+  WriteAs(u"mallory", path, "planted");
+  ASSERT_TRUE(LockedWriteFile(path, BytesOf("value")));
+  EXPECT_FALSE(LockedReadTrustedFile(path, bytes));
 }
 
 TEST(LockedFiles, ExistenceIgnoresAsciiCaseAndTakesNoWildcards) {
