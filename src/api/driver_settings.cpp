@@ -86,13 +86,19 @@ bool WithoutItems(std::string& text, const std::set<WString>& names) {
 
 WString WriteSettingsText(const std::map<WString, WString>& settings) {
   if (settings.empty()) return {};
-  WString text = WT("{");
+  // Room for every value escaped, so that the text never moves: values may be secrets, and no
+  // copy of them is left behind.
+  std::size_t room = 2;
+  for (const auto& [key, value] : settings) room += key.size() * 2 + value.size() * 2 + 6;
+  WString text;
+  text.reserve(room);
+  text += WT('{');
   for (const auto& [key, value] : settings) {
     if (text.size() > 1) text += WT(',');
     text += WT('"');
     text += JsonEscapeString(key);
     text += WT("\":\"");
-    text += JsonEscapeString(value);
+    AppendJsonEscaped(text, value);
     text += WT('"');
   }
   text += WT('}');

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "core/secret_memory.h"
+
 namespace faxapi {
 namespace {
 
@@ -19,6 +21,7 @@ void ReserveBlock(Unit*& data, std::uint32_t size, std::uint32_t& capacity,
   if (!block) throw "bad_alloc";
   if (capacity != 0) {
     if (size != 0) std::memcpy(block, data, std::size_t{size} * sizeof(Unit));
+    WipeSecret(data, std::size_t{capacity} * sizeof(Unit));
     free(data);
   }
   data = block;
@@ -52,7 +55,10 @@ CallbackBuffer& CallbackBuffer::operator=(const CallbackBuffer& other) {
 }
 
 CallbackBuffer::~CallbackBuffer() {
-  if (data) free(data);
+  if (data) {
+    WipeSecret(data, capacity);
+    free(data);
+  }
   data = nullptr;
 }
 

@@ -10,7 +10,8 @@
 namespace faxapi {
 
 // Reserve throws the bare text "bad_alloc" (a const char*) when the allocation fails, and then
-// leaves the buffer as it was.
+// leaves the buffer as it was. The bytes may be secrets (decoded job codes and passwords): a
+// block is cleared before it goes to the free function.
 class CallbackBuffer {
  public:
   using AllocateFunction = void* (*)(std::uint32_t count);

@@ -8,27 +8,12 @@
 
 #include "core/callback_buffer.h"
 #include "core/registry_helpers.h"
-#include "core/secret_memory.h"
 #include "core/wide_text.h"
 #include "jobcode/job_code_translator.h"
 #include "jobcode/translator_pairs.h"
 
 namespace faxapi {
 namespace {
-
-// Clears a buffer's bytes when the scope ends.
-class BufferWipe {
- public:
-  explicit BufferWipe(CallbackBuffer& buffer) : buffer_(buffer) {}
-  ~BufferWipe() {
-    if (buffer_.data) WipeSecret(buffer_.data, buffer_.capacity);
-  }
-  BufferWipe(const BufferWipe&) = delete;
-  BufferWipe& operator=(const BufferWipe&) = delete;
-
- private:
-  CallbackBuffer& buffer_;
-};
 
 // The decoded password: its bytes up to the first NUL, in the system code page.
 WString PasswordText(const CallbackBuffer& decoded) {
@@ -60,9 +45,8 @@ int GetCachedAuthentication(HMODULE configuration_module, WString& user_name, WS
       return 2;
     }
     const TranslatorPair pair = TranslatorPair::CachedPassword();
-    CallbackBuffer decoded =
+    const CallbackBuffer decoded =
         translator->DecodeWithParams(CallbackBuffer(encoded), pair.first(), pair.second());
-    const BufferWipe wipe(decoded);
     password = PasswordText(decoded);
     user_name = std::move(cached_name);
     return 0;

@@ -10,6 +10,7 @@
 #include "capabilities/user_authentication.h"
 #include "core/callback_buffer.h"
 #include "core/errors.h"
+#include "core/secret_memory.h"
 #include "jobcode/cached_authentication.h"
 #include "jobcode/current_value.h"
 #include "jobcode/job_code_store.h"
@@ -109,22 +110,31 @@ bool JobCodeData::Get(const WString& key, WString& value) {
 }
 
 WString JobCodeData::Export() {
+  // The values carry credentials: every copy is wiped before its memory goes.
+  std::map<WString, WString> values;
+  const auto wipe_values = [&] {
+    for (auto& entry : values) WipeSecret(entry.second);
+  };
   try {
-    std::map<WString, WString> values;
     for (const WCHAR* key : kKeys) {
-      WString value;
-      if (Get(key, value)) values[key] = std::move(value);
+      SecretString<WCHAR> value;
+      if (Get(key, value.get())) values[key] = std::move(value.get());
     }
     if (IsUserAuthenticationOn(caps_db_)) {
-      WString user_name;
-      WString password;
-      if (GetCachedAuthentication(module_, user_name, password) == 0) {
-        values[kLoginUserKey] = std::move(user_name);
-        values[kLoginPasswordKey] = std::move(password);
+      SecretString<WCHAR> user_name;
+      SecretString<WCHAR> password;
+      if (GetCachedAuthentication(module_, user_name.get(), password.get()) == 0) {
+        WipeSecret(values[kLoginUserKey]);
+        WipeSecret(values[kLoginPasswordKey]);
+        values[kLoginUserKey] = std::move(user_name.get());
+        values[kLoginPasswordKey] = std::move(password.get());
       }
     }
-    return WriteSettingsText(values);
+    WString text = WriteSettingsText(values);
+    wipe_values();
+    return text;
   } catch (...) {
+    wipe_values();
     return {};
   }
 }

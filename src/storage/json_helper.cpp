@@ -286,6 +286,11 @@ const Json::Value* JsonFindMember(const Json::Value& value, WStringView key) {
 WString JsonEscapeString(WStringView text) {
   WString out;
   out.reserve(text.size());
+  AppendJsonEscaped(out, text);
+  return out;
+}
+
+void AppendJsonEscaped(WString& out, WStringView text) {
   for (const WCHAR unit : text) {
     WCHAR escape = 0;
     switch (unit) {
@@ -323,7 +328,6 @@ WString JsonEscapeString(WStringView text) {
       out += unit;
     }
   }
-  return out;
 }
 
 void JsonMerge(Json::Value& base, const Json::Value& overlay) {

@@ -95,6 +95,9 @@ const Json::Value* JsonFindMember(const Json::Value& value, WStringView key);
 // Backspace, tab, line feed, form feed, carriage return, quotation mark, slash and backslash as
 // two-character escapes; every other unit unchanged.
 WString JsonEscapeString(WStringView text);
+// The same escapes appended to out, which makes no copy of the text: each unit takes at most
+// two units of out.
+void AppendJsonEscaped(WString& out, WStringView text);
 
 // Lays overlay over base: objects merge member by member, arrays append (with "@deduped" and
 // "@target" elements), other values of the same type are replaced; a base of another type stays.

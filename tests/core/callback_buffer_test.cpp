@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,15 +11,23 @@
 namespace faxapi {
 namespace {
 
-// Callbacks of another module, counting what they hand out and take back.
+// Callbacks of another module, counting what they hand out and take back, and keeping what each
+// block held when it came back (its size lies before it).
 int other_blocks = 0;
+std::vector<std::string> other_freed;
 void* OtherAllocate(std::uint32_t count) {
   ++other_blocks;
-  return std::malloc(count);
+  auto* start = static_cast<char*>(std::malloc(sizeof(std::max_align_t) + count));
+  std::memcpy(start, &count, sizeof count);
+  return start + sizeof(std::max_align_t);
 }
 void OtherFree(void* block) {
   --other_blocks;
-  std::free(block);
+  char* const start = static_cast<char*>(block) - sizeof(std::max_align_t);
+  std::uint32_t count;
+  std::memcpy(&count, start, sizeof count);
+  other_freed.emplace_back(static_cast<char*>(block), count);
+  std::free(start);
 }
 void* FailingAllocate(std::uint32_t) { return nullptr; }
 
@@ -87,6 +96,31 @@ TEST(CallbackBuffer, BlocksGoBackToTheirOwnFreeFunction) {
     EXPECT_EQ(other.free, &CallbackBuffer::DefaultFree);
   }
   EXPECT_EQ(other_blocks, 0);
+}
+
+// The bytes may be decoded secrets: no block goes to its free function with them, whether the
+// buffer grows, is assigned or goes.
+TEST(CallbackBuffer, BlocksAreClearedBeforeTheyAreFreed) {
+  other_freed.clear();
+  {
+    const auto with_other_callbacks = [](CallbackBuffer& buffer, const char* secret) {
+      buffer.allocate = &OtherAllocate;
+      buffer.free = &OtherFree;
+      buffer.Reserve(static_cast<std::uint32_t>(std::strlen(secret)));
+      std::memcpy(buffer.data, secret, std::strlen(secret));
+      buffer.size = static_cast<std::uint32_t>(std::strlen(secret));
+    };
+    CallbackBuffer grown;
+    with_other_callbacks(grown, "secret1");
+    grown.Reserve(40);
+    CallbackBuffer assigned;
+    with_other_callbacks(assigned, "secret2");
+    assigned = CallbackBuffer(std::vector<std::uint8_t>{1});
+    CallbackBuffer destroyed;
+    with_other_callbacks(destroyed, "secret3");
+  }
+  ASSERT_EQ(other_freed.size(), 4u);
+  for (const std::string& block : other_freed) EXPECT_EQ(block, std::string(block.size(), '\0'));
 }
 
 TEST(WideBuffer, HoldsANulTerminatedText) {

@@ -12,9 +12,9 @@
 #include "core/registry_helpers.h"
 #include "jobcode/cached_authentication.h"
 #include "jobcode/fake_translator.h"
+#include "jobcode/job_code_data_fixture.h"
 #include "jobcode/job_code_store.h"
 #include "jobcode/job_code_translator.h"
-#include "jobcode/local_data_fixture.h"
 #include "jobcode/translator_pairs.h"
 
 namespace faxapi {
@@ -36,47 +36,13 @@ Json::Value DocumentOf(const CallbackBuffer& blob) {
   return document;
 }
 
-// The sample driver with its stream filter, the fake database and a user store over the fake
-// translator.
-class JobCodeDataTest : public testing::LocalDataFixture {
+class JobCodeDataTest : public testing::JobCodeDataFixture {
  protected:
-  void SetUp() override {
-    LocalDataFixture::SetUp();
-    store_ = VeldaStorageFactory().Create(module_, &module_lock_, &translator_, &options_,
-                                          WT("TOLVA FAX Sample"), WT("printer_dir"),
-                                          WT("TOLVA FAX"), kUserJobCodeStore);
-    ASSERT_TRUE(store_);
-  }
-
-  std::shared_ptr<DataIF> Make() {
-    auto data =
-        JobCodeData::Create(module_, &module_lock_, printer_.get(), store_.get(), &metadata_);
-    EXPECT_TRUE(data);
-    return data;
-  }
-  void SwitchUserAuthentication(bool on) {
-    caps_db_.Put(WT("qvm"), WT("on"));
-    caps_db_.Put(WT("userauthentication"), on ? WT("on") : WT("off"));
-  }
-  // The cache that the driver's other components write.
-  void CacheCredentials(const WString& user, const std::string& password) {
-    ASSERT_TRUE(RegistryWriteString(HKEY_CURRENT_USER, kAuthenticationCacheKey,
-                                    kAuthUserNameCacheValue, user));
-    const std::unique_ptr<JobCodeTranslator> translator(JobCodeTranslator::Create(module_));
-    const TranslatorPair pair = TranslatorPair::CachedPassword();
-    const CallbackBuffer encoded = translator->EncodeWithParams(
-        CallbackBuffer(Bytes(password.begin(), password.end())), pair.first(), pair.second());
-    ASSERT_TRUE(RegistryWriteBinary(HKEY_CURRENT_USER, kAuthenticationCacheKey,
-                                    kAuthPasswordCacheValue, encoded.data, encoded.size));
-  }
   Json::Value StoredDocument() {
     CallbackBuffer current;
     EXPECT_TRUE(store_->GetCurrent(current));
     return DocumentOf(current);
   }
-
-  testing::FakeTranslator translator_;
-  std::unique_ptr<VeldaStorageIF> store_;
 };
 
 TEST_F(JobCodeDataTest, IsNotMadeWithoutEverythingItNeeds) {
