@@ -96,7 +96,7 @@ WString WriteSettingsText(const std::map<WString, WString>& settings) {
   for (const auto& [key, value] : settings) {
     if (text.size() > 1) text += WT(',');
     text += WT('"');
-    text += JsonEscapeString(key);
+    AppendJsonEscaped(text, key);
     text += WT("\":\"");
     AppendJsonEscaped(text, value);
     text += WT('"');
