@@ -32,20 +32,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr char kPrinter[] = "TOLVA FAX";
 constexpr char kStored[] = "{\"enableemail\":\"off\",\"username\":\"stored \\/ user\"}";
 
-// A 4-byte little-endian length, then a zlib stream.
-Bytes Compress(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  Bytes blob(4 + size);
-  const auto length = static_cast<std::uint32_t>(text.size());
-  for (int i = 0; i < 4; ++i) blob[i] = static_cast<std::uint8_t>(length >> (8 * i));
-  if (compress(blob.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()), text.size()) !=
-      Z_OK) {
-    throw std::runtime_error("compress");
-  }
-  blob.resize(4 + size);
-  return blob;
-}
-
 std::optional<std::string> Inflate(const Bytes& record) {
   if (record.size() < 4) return std::nullopt;
   const uLongf stated = record[0] | record[1] << 8 | record[2] << 16 | uLongf{record[3]} << 24;
@@ -80,7 +66,7 @@ void Store(const Bytes& bytes) {
 
 // The settings text stored as the driver stores it: compressed, then encoded.
 void StoreEncoded(const std::string& text) {
-  Store(faxapi::testing::EncodeAsStoredValue(Compress(text)));
+  Store(faxapi::testing::EncodeAsStoredValue(faxapi::testing::CompressedBlob(text)));
 }
 
 class DeviceSettings : public ::testing::Test {
@@ -121,7 +107,7 @@ TEST_F(DeviceSettings, TheStoredValuesAreLocked) {
 TEST_F(DeviceSettings, SettingsThatAreNotEncodedOrNotDecodedAreNotImported) {
   const std::string defaults = Locked();
   // Compressed but never encoded: the module refuses them.
-  Store(Compress(kStored));
+  Store(faxapi::testing::CompressedBlob(kStored));
   EXPECT_EQ(Locked(), defaults);
   EXPECT_NE(defaults.find("\"enableemail\":\"on\""), std::string::npos) << defaults;
   // Encoded, but without the module nothing decodes.
