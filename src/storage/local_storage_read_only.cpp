@@ -97,14 +97,17 @@ void LocalStorage::ReadOnly::SaveIndexCache(const WString& path,
   }
 }
 
+void LocalStorage::ReadOnly::RebuildIndex() {
+  index_from_cache_ = false;
+  index_ = source_ ? source_->GetIndex() : ZipEntryIndex{};
+  SaveIndexCache(IndexCachePath(), GetArchiveTime());
+}
+
 void LocalStorage::ReadOnly::LoadIndex() {
   if (!index_.empty()) return;
   try {
-    const WString path = IndexCachePath();
-    const DateTimeStamp archive_time = GetArchiveTime();
-    if (LoadIndexCache(path, archive_time)) return;
-    index_ = source_ ? source_->GetIndex() : ZipEntryIndex{};
-    SaveIndexCache(path, archive_time);
+    index_from_cache_ = LoadIndexCache(IndexCachePath(), GetArchiveTime());
+    if (!index_from_cache_) RebuildIndex();
   } catch (...) {
     // The index keeps what it holds; lookups answer from it.
   }
@@ -135,8 +138,18 @@ bool LocalStorage::ReadOnly::ReadEntry(std::vector<std::uint8_t>& out, const WSt
                                        const WString& name, const WString& extension) {
   out.clear();
   try {
-    const auto position = FindEntry(folder, name, extension.empty() ? kBaseMarker : extension);
-    if (position && source_ && source_->ReadAt(*position, out)) return true;
+    const WString wanted = extension.empty() ? WString(kBaseMarker) : extension;
+    if (auto position = FindEntry(folder, name, wanted); position && source_) {
+      const WString key = MakeEntryKey(folder, name, wanted);
+      if (source_->ReadNamedAt(*position, key, out)) return true;
+      // An archive replaced within the second of the cache file's time leaves the time alone:
+      // a position that holds another entry, or none, makes the index come from the archive.
+      if (index_from_cache_) {
+        RebuildIndex();
+        position = LookupKey(folder, name, wanted);
+        if (position && source_->ReadNamedAt(*position, key, out)) return true;
+      }
+    }
     if (extension.empty()) {
       for (const WString& extension_name : extension_names_) {
         if (!extension_name.empty() && ReadEntry(out, folder, name, extension_name)) return true;

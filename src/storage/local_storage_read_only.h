@@ -75,6 +75,8 @@ class LocalStorage::ReadOnly {
   // Reads every entry of a trusted cache file into the index; false when it is not trusted.
   bool LoadIndexCache(const WString& path, const DateTimeStamp& archive_time);
   void SaveIndexCache(const WString& path, const DateTimeStamp& archive_time) const;
+  // The index from the archive, written to the cache file.
+  void RebuildIndex();
   // Parses bytes up to their first NUL; a parse error shows the box with the path.
   static bool ParseDocument(const std::vector<std::uint8_t>& bytes, const WString& path,
                             Json::Value& out);
@@ -85,6 +87,8 @@ class LocalStorage::ReadOnly {
   WString common_folder_;
   WString archive_kind_;
   ZipEntryIndex index_;
+  // The index came from the cache file: its time alone vouches for it.
+  bool index_from_cache_ = false;
 };
 
 }  // namespace faxapi

@@ -52,4 +52,16 @@ bool StorageZipAccess::ReadAt(const ZipEntryPosition& position, std::vector<std:
   return archive && archive->ReadAt(position, bytes);
 }
 
+bool StorageZipAccess::ReadNamedAt(const ZipEntryPosition& position, const WString& name,
+                                   std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  try {
+    const auto archive = ZipArchive::Open(archive_path_);
+    return archive && archive->ReadNamedAt(position, name, bytes);
+  } catch (...) {
+    bytes.clear();
+    return false;
+  }
+}
+
 }  // namespace faxapi

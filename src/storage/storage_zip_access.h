@@ -31,6 +31,9 @@ class StorageZipAccess : public StorageAccessIF {
 
   ZipEntryIndex GetIndex();
   bool ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes);
+  // The entry at the position only when it bears that lower-case name.
+  bool ReadNamedAt(const ZipEntryPosition& position, const WString& name,
+                   std::vector<std::uint8_t>& bytes);
 
   const WString& archive_path() const { return archive_path_; }
   void SetArchivePath(const WString& path) { archive_path_ = path; }

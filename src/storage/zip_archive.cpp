@@ -287,6 +287,17 @@ bool ZipArchive::ReadAt(const ZipEntryPosition& position, std::vector<std::uint8
   return ReadCurrentEntry(bytes);
 }
 
+bool ZipArchive::ReadNamedAt(const ZipEntryPosition& position, const WString& name,
+                             std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (!archive_) return false;
+  unz64_file_pos file_position{position.directory_position, position.entry_number};
+  if (unzGoToFilePos64(archive_, &file_position) != UNZ_OK || CurrentEntryName() != name) {
+    return false;
+  }
+  return ReadCurrentEntry(bytes);
+}
+
 bool ZipArchive::Read(const WString& name, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   try {

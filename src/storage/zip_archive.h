@@ -64,6 +64,10 @@ class ZipArchive {
   // The lower-case name of the current entry; empty for a folder or an unreadable entry.
   virtual WString CurrentEntryName();
 
+  // As ReadAt, when the entry at the position has that lower-case name; false otherwise.
+  bool ReadNamedAt(const ZipEntryPosition& position, const WString& name,
+                   std::vector<std::uint8_t>& bytes);
+
  private:
   void Close();
   void BuildIndex();

@@ -116,18 +116,45 @@ TEST_F(ReadOnlyLayerTest, WritesTheIndexCacheWithTheArchiveTime) {
 
 TEST_F(ReadOnlyLayerTest, TrustsAnIndexCacheOfTheArchivesTime) {
   const ZipEntryPosition top = Layer()->FindEntry(WT(""), WT("top"), WT("")).value();
-  // A cache that names the entry otherwise is believed without a look at the archive.
+  // A cache that lists one entry is believed without a look at the archive.
   ASSERT_TRUE(LockedWriteFile(
       kIndexCache,
-      IndexCacheContent(
-          {{WT("metadata/config/renamed.json"), top.directory_position, top.entry_number}}, 1)));
+      IndexCacheContent({{WT("top.json"), top.directory_position, top.entry_number}}, 1)));
   ASSERT_TRUE(LockedSetFileStamp(kIndexCache, kArchiveTime));
   auto layer = Layer();
   Bytes bytes;
-  EXPECT_TRUE(layer->ReadEntry(bytes, WT("metadata\\config"), WT("renamed"), WT("")));
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT(""), WT("top"), WT("")));
   EXPECT_EQ(TextOf(bytes), "true");
-  EXPECT_FALSE(layer->ReadEntry(bytes, WT(""), WT("top"), WT("")));
+  EXPECT_FALSE(layer->ReadEntry(bytes, WT("metadata\\config"), WT("bad"), WT("")));
   EXPECT_THAT(layer->index(), SizeIs(1));
+}
+
+// An archive replaced within the second of the cache file's time, its entries in another order:
+// a cached position that holds another entry makes the layer rebuild the index and the file.
+TEST_F(ReadOnlyLayerTest, ACachedPositionOfAnotherEntryRebuildsTheIndex) {
+  WriteArchive({ArchiveFile("a.json", R"("a")"), ArchiveFile("b.json", R"("b")")});
+  Bytes bytes;
+  ASSERT_TRUE(Layer()->ReadEntry(bytes, WT(""), WT("a"), WT("")));
+  WriteArchive({ArchiveFile("b.json", R"("b")"), ArchiveFile("a.json", R"("a")")});
+  auto layer = Layer();
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT(""), WT("a"), WT("")));
+  EXPECT_EQ(TextOf(bytes), R"("a")");
+  EXPECT_TRUE(layer->ReadEntry(bytes, WT(""), WT("b"), WT("")));
+  EXPECT_EQ(TextOf(bytes), R"("b")");
+  EXPECT_THAT(layer->index(), SizeIs(2));
+
+  // A name the cache file gives a position that holds another entry is not found at all.
+  const ZipEntryPosition a = layer->FindEntry(WT(""), WT("a"), WT("")).value();
+  ASSERT_TRUE(LockedWriteFile(
+      kIndexCache, IndexCacheContent({{WT("renamed.json"), a.directory_position, a.entry_number},
+                                      {WT("b.json"), a.directory_position, a.entry_number}},
+                                     2)));
+  ASSERT_TRUE(LockedSetFileStamp(kIndexCache, kArchiveTime));
+  layer = Layer();
+  EXPECT_FALSE(layer->ReadEntry(bytes, WT(""), WT("renamed"), WT("")));
+  EXPECT_THAT(layer->index(), SizeIs(2));
+  EXPECT_EQ(Layer()->GetDocument(WT(""), WT("b"))->asString(), "b");
+  EXPECT_EQ(LockedGetFileStamp(kIndexCache), kArchiveTime);
 }
 
 struct StaleCacheCase {
