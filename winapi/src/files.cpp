@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "file_security.h"
+#include "folder_listing.h"
 #include "handles.h"
 #include "machine.h"
 #include "tokens.h"
@@ -529,18 +530,29 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     return INVALID_HANDLE_VALUE;
   }
   std::vector<std::pair<std::u16string, fs::path>> matches;
-  DIR* directory = ::opendir(folder->c_str());
-  if (!directory) {
-    SetLastError(ErrorOf(errno));
-    return INVALID_HANDLE_VALUE;
+  const bool plain = spec.find_first_of(u"*?") == std::u16string_view::npos;
+  if (plain) {
+    // A plain name: its entries from the folder's kept listing, without reading the folder.
+    const auto names = winapi_internal::NamesWithoutCase(folder->string(), spec);
+    if (!names) {
+      SetLastError(ErrorOf(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    for (const std::string& name : *names) matches.emplace_back(FromUtf8(name), *folder / name);
+  } else {
+    DIR* directory = ::opendir(folder->c_str());
+    if (!directory) {
+      SetLastError(ErrorOf(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::u16string wide = FromUtf8(name);
+      if (MatchesSpec(spec, wide)) matches.emplace_back(std::move(wide), *folder / name);
+    }
+    ::closedir(directory);
   }
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::u16string wide = FromUtf8(name);
-    if (MatchesSpec(spec, wide)) matches.emplace_back(std::move(wide), *folder / name);
-  }
-  ::closedir(directory);
   std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) {
     const std::u16string upper_a = UpperName(a.first), upper_b = UpperName(b.first);
     return upper_a != upper_b ? upper_a < upper_b : a.first < b.first;

@@ -1,13 +1,12 @@
 #include "machine.h"
 
 #include <fcntl.h>
+#include <json/reader.h>
+#include <json/writer.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <json/reader.h>
-#include <json/writer.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +15,8 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include "folder_listing.h"
 
 namespace winapi_internal {
 namespace fs = std::filesystem;
@@ -87,7 +88,8 @@ std::shared_ptr<const MachineSettings> Settings() {
   const std::string& file = SettingsFile();
   struct stat info {};
   const bool exists = ::stat(file.c_str(), &info) == 0;
-  const std::int64_t mtime_ns = exists ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec : 0;
+  const std::int64_t mtime_ns =
+      exists ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec : 0;
   const std::int64_t size = exists ? info.st_size : -1;
   std::lock_guard lock(cache.mutex);
   if (!cache.settings || cache.file != file || cache.mtime_ns != mtime_ns || cache.size != size) {
@@ -191,15 +193,27 @@ std::size_t WideLength(const char16_t* text) {
 
 namespace {
 
-// The entry of folder whose name equals component, exact case first.
-fs::path MatchComponent(const fs::path& folder, const std::u16string& component) {
-  fs::path exact = folder / ToUtf8(component);
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(exact, error))) return exact;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (NamesEqual(FromUtf8(it->path().filename().string()), component)) return it->path();
-  }
-  return exact;
+bool EntryExists(const std::string& host) {
+  struct stat info {};
+  return ::lstat(host.c_str(), &info) == 0;
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// The entry of folder whose name equals component: exact case first (one look), else the first
+// name of the folder's listing that equals it without case; nothing when there is none.
+std::optional<std::string> MatchComponent(const std::string& folder,
+                                          const std::u16string& component) {
+  std::string exact = Join(folder, ToUtf8(component));
+  if (EntryExists(exact)) return exact;
+  const auto names = NamesWithoutCase(folder, component);
+  if (!names || names->empty()) return std::nullopt;
+  return Join(folder, names->front());
 }
 
 }  // namespace
@@ -222,9 +236,11 @@ std::optional<fs::path> MapPath(std::u16string_view windows_path) {
   if (windows_path.size() > 2 && windows_path[2] != u'\\' && windows_path[2] != u'/') {
     return std::nullopt;
   }
-  const fs::path root = drive == u'Z' ? fs::path("/")
-                                      : MachineFolder() / (std::string("drive_") +
-                                                           static_cast<char>(drive - u'A' + 'a'));
+  const std::string root =
+      drive == u'Z'
+          ? std::string("/")
+          : (MachineFolder() / (std::string("drive_") + static_cast<char>(drive - u'A' + 'a')))
+                .string();
   std::vector<std::u16string> components;
   std::u16string current;
   const auto flush = [&] {
@@ -244,14 +260,26 @@ std::optional<fs::path> MapPath(std::u16string_view windows_path) {
   }
   flush();
   // When the path exists as written, every component matches exactly: one look instead of one
-  // per component.
-  fs::path exact = root;
-  for (const auto& component : components) exact /= ToUtf8(component);
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(exact, error))) return exact;
-  fs::path host = root;
-  for (const auto& component : components) host = MatchComponent(host, component);
-  return host;
+  // per component. When only its last component is missing, one more look finds its folder.
+  std::string parent = root;
+  for (std::size_t i = 0; i + 1 < components.size(); ++i)
+    parent = Join(parent, ToUtf8(components[i]));
+  const std::string exact = components.empty() ? root : Join(parent, ToUtf8(components.back()));
+  if (components.empty() || EntryExists(exact)) return fs::path(exact);
+  std::size_t matched = 0;
+  std::string host = root;
+  if (EntryExists(parent)) {
+    host = parent;
+    matched = components.size() - 1;
+  }
+  for (; matched < components.size(); ++matched) {
+    const auto entry = MatchComponent(host, components[matched]);
+    if (!entry) break;
+    host = *entry;
+  }
+  // Below a component that does not exist, nothing does: the rest keeps the case it was given.
+  for (; matched < components.size(); ++matched) host = Join(host, ToUtf8(components[matched]));
+  return fs::path(host);
 }
 
 std::u16string ToWindowsPath(const fs::path& host_path) {
@@ -275,23 +303,78 @@ std::u16string ToWindowsPath(const fs::path& host_path) {
   return result.size() == 2 ? result + u"\\" : result;
 }
 
-std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  std::ostringstream content;
-  content << in.rdbuf();
-  std::string text = std::move(content).str();
+bool ChangeTimeSettled(long long change_time_ns) {
+  // Far more than a tick of any local file system's clock.
+  constexpr long long kSettledNs = 2'000'000'000LL;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec - change_time_ns >=
+         kSettledNs;
+}
 
+namespace {
+
+// What tells one content of a file from another without reading it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  long long modified = 0;
+  long long changed = 0;
+
+  explicit FileIdentity(const struct stat& info)
+      : device(info.st_dev),
+        inode(info.st_ino),
+        size(info.st_size),
+        modified(info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec),
+        changed(info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec) {}
+  bool operator==(const FileIdentity&) const = default;
+};
+
+}  // namespace
+
+std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
   struct Parsed {
+    FileIdentity identity;
+    bool settled = false;  // whether the identity alone tells that the content is the same
     std::string text;
     std::shared_ptr<const Json::Value> value;
   };
   static std::mutex mutex;
   static std::map<std::string, Parsed> parsed;  // by file
+  const std::string name = file.string();
+  struct stat info {};
+  if (::stat(name.c_str(), &info) == 0) {
+    const std::lock_guard lock(mutex);
+    const auto found = parsed.find(name);
+    if (found != parsed.end() && found->second.settled &&
+        found->second.identity == FileIdentity(info)) {
+      return found->second.value;
+    }
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const bool known = ::fstat(fd, &info) == 0;
+  std::string text;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  const FileIdentity identity(info);
+  const bool settled =
+      known && ChangeTimeSettled(identity.changed) && ChangeTimeSettled(identity.modified);
   {
     const std::lock_guard lock(mutex);
-    const auto found = parsed.find(file.string());
-    if (found != parsed.end() && found->second.text == text) return found->second.value;
+    const auto found = parsed.find(name);
+    if (found != parsed.end() && found->second.text == text) {
+      found->second.identity = identity;
+      found->second.settled = settled;
+      return found->second.value;
+    }
   }
   auto value = std::make_shared<Json::Value>();
   std::string errors;
@@ -301,7 +384,7 @@ std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
   }
   const std::lock_guard lock(mutex);
   if (parsed.size() >= 256) parsed.clear();  // machines of finished tests
-  parsed[file.string()] = Parsed{std::move(text), value};
+  parsed.insert_or_assign(name, Parsed{identity, settled, std::move(text), value});
   return value;
 }
 
@@ -313,8 +396,9 @@ Json::Value ReadJsonFile(const fs::path& file) {
 bool WriteJsonFileAtomically(const fs::path& file, const Json::Value& value) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
-  const fs::path temporary = file.string() + ".tmp." + std::to_string(::getpid()) + "." +
-                             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  const fs::path temporary =
+      file.string() + ".tmp." + std::to_string(::getpid()) + "." +
+      std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;

@@ -51,14 +51,20 @@ bool MatchesSpec(std::u16string_view spec, std::u16string_view name);
 // Length of a NUL-terminated wide text.
 std::size_t WideLength(const char16_t* text);
 
+// Whether a file-system change or modification time (nanoseconds since 1970) lies so far in the
+// past that any later change gives the file another time.
+bool ChangeTimeSettled(long long time_ns);
+
 // State files of the machine (spooler, registry, ...): JSON documents that readers read without a
 // lock, and writers replace atomically (temporary file and rename) under an exclusive lock that
 // serialises the read-modify-write across threads and processes.
 Json::Value ReadJsonFile(const std::filesystem::path& file);
-// The same document, shared: the file is read at every call, but parsed again only when its
-// content differs from the last parse of that file in this process. Null when it is unreadable.
+// The same document, shared: parsed again only when the file's content differs from the last
+// parse of that file in this process. The file is not read again while its identity (inode,
+// size, times) is the same and its last change lies well in the past. Null when it is unreadable.
 std::shared_ptr<const Json::Value> ReadJsonFileShared(const std::filesystem::path& file);
-bool UpdateJsonFile(const std::filesystem::path& file, const std::function<void(Json::Value&)>& change);
+bool UpdateJsonFile(const std::filesystem::path& file,
+                    const std::function<void(Json::Value&)>& change);
 // The same, but the file is written only when change answers true; answers whether it was.
 bool UpdateJsonFileIf(const std::filesystem::path& file,
                       const std::function<bool(Json::Value&)>& change);

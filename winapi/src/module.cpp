@@ -184,19 +184,19 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
 // The altered search path: before the module is opened, its dependencies that lie in its own
 // folder (and theirs, depth first) are opened, so that the loader binds the module's DT_NEEDED
 // entries to them. The caller closes the handles once the module holds its own references.
-void OpenDependenciesFrom(const fs::path& folder, const fs::path& file, std::vector<void*>& opened,
-                          std::vector<fs::path>& visited) {
+// folder_path: the folder's Windows path.
+void OpenDependenciesFrom(const std::u16string& folder_path, const fs::path& file,
+                          std::vector<void*>& opened, std::vector<fs::path>& visited) {
   for (const auto& name : NeededLibraries(file)) {
     if (name.find('/') != std::string::npos) continue;  // a plain file name only, as DLL imports
-    const auto dependency =
-        winapi_internal::MapPath(ToWindowsPath(folder) + u"\\" + FromUtf8(name));
+    const auto dependency = winapi_internal::MapPath(folder_path + u"\\" + FromUtf8(name));
     std::error_code error;
     if (!dependency || !fs::is_regular_file(*dependency, error) ||
         std::find(visited.begin(), visited.end(), *dependency) != visited.end()) {
       continue;
     }
     visited.push_back(*dependency);
-    OpenDependenciesFrom(folder, *dependency, opened, visited);
+    OpenDependenciesFrom(folder_path, *dependency, opened, visited);
     if (void* library = dlopen(dependency->c_str(), RTLD_NOW | RTLD_LOCAL))
       opened.push_back(library);
   }
@@ -221,7 +221,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
   std::vector<void*> dependencies;
   if (flags & LOAD_WITH_ALTERED_SEARCH_PATH) {
     std::vector<fs::path> visited{*host};
-    OpenDependenciesFrom(host->parent_path(), *host, dependencies, visited);
+    OpenDependenciesFrom(ToWindowsPath(host->parent_path()), *host, dependencies, visited);
   }
   void* library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
   for (void* dependency : dependencies) dlclose(dependency);

@@ -6,9 +6,11 @@
 // name, which the kernel drops when the owning process dies. The file's first byte is 1 while the
 // mutex is owned, so the next owner sees that its predecessor left without releasing it.
 // A shared lock on the second byte marks the processes that hold the name open; the third byte
-// serialises the check whether the name existed.
+// serialises the check whether the name existed. When the process's last handle of a name
+// closes, its mark is taken away but the lock file stays open for the name's next use.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -95,9 +97,10 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  // Opens the lock file; existed tells whether another process holds the name open.
-  bool Open(bool& existed) {
-    fd_ = ::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Opens the lock file (fd: the one kept from the name's last use, or -1); existed tells whether
+  // another process holds the name open.
+  bool Open(int fd, bool& existed) {
+    fd_ = fd >= 0 ? fd : OpenLockFile(lock_file_);
     if (fd_ < 0) return false;
     if (!LockByte(fd_, kCreationByte, F_WRLCK, true)) return false;
     existed = ByteLockedElsewhere(fd_, kPresenceByte);
@@ -188,6 +191,16 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
   const std::string& lock_file() const { return lock_file_; }
 
  private:
+  static int OpenLockFile(const std::string& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT) {
+      std::error_code error;
+      fs::create_directories(fs::path(file).parent_path(), error);
+      fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    return fd;
+  }
+
   void Disown() {
     owner_.store(0, std::memory_order_relaxed);
     auto& list = owned_mutexes.list;
@@ -210,10 +223,44 @@ OwnedMutexes::~OwnedMutexes() {
   for (const auto& mutex : left) mutex->Abandon();
 }
 
-// The named mutexes this process has open, by lock file.
+// The named mutexes this process has open, by lock file, and the lock files of names it no
+// longer has open, kept for their next use.
 struct Registry {
   std::mutex mutex;
   std::map<std::string, NamedMutex*> by_file;
+  std::map<std::string, int> idle_files;
+
+  // Lock files kept at most; beyond that the oldest uses are forgotten.
+  static constexpr std::size_t kMostIdleFiles = 64;
+
+  // The kept lock file of file when it is still the file of that name, else -1. Called under
+  // the registry's lock.
+  int TakeIdleFile(const std::string& file) {
+    const auto found = idle_files.find(file);
+    if (found == idle_files.end()) return -1;
+    const int fd = found->second;
+    idle_files.erase(found);
+    struct stat named {
+    }, open{};
+    if (::stat(file.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+        named.st_dev == open.st_dev && named.st_ino == open.st_ino) {
+      return fd;
+    }
+    ::close(fd);  // removed or replaced since
+    return -1;
+  }
+
+  // Keeps fd, which holds no lock, for the next use of file. Called under the registry's lock.
+  void KeepIdleFile(const std::string& file, int fd) {
+    if (idle_files.size() >= kMostIdleFiles) {
+      for (const auto& [name, idle] : idle_files) ::close(idle);
+      idle_files.clear();
+    }
+    if (const auto [slot, added] = idle_files.emplace(file, fd); !added) {
+      ::close(slot->second);
+      slot->second = fd;
+    }
+  }
 
   static Registry& Instance() {
     static auto* registry = [] {
@@ -221,6 +268,9 @@ struct Registry {
       pthread_atfork([] { Instance().mutex.lock(); }, [] { Instance().mutex.unlock(); },
                      [] {
                        for (const auto& [file, mutex] : Instance().by_file) mutex->ResetInChild();
+                       // Shared with the parent, so their locks would be the parent's.
+                       for (const auto& [file, fd] : Instance().idle_files) ::close(fd);
+                       Instance().idle_files.clear();
                        Instance().mutex.unlock();
                        const auto inherited = std::move(owned_mutexes.list);
                      });
@@ -231,13 +281,18 @@ struct Registry {
 };
 
 NamedMutex::~NamedMutex() {
-  if (!lock_file_.empty()) {
-    auto& registry = Registry::Instance();
-    std::lock_guard lock(registry.mutex);
-    const auto found = registry.by_file.find(lock_file_);
-    if (found != registry.by_file.end() && found->second == this) registry.by_file.erase(found);
+  if (lock_file_.empty()) return;
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.by_file.find(lock_file_);
+  if (found != registry.by_file.end() && found->second == this) registry.by_file.erase(found);
+  if (fd_ < 0) return;
+  // No thread owns it now: only the mark of this process's handles is left to take away.
+  if (LockByte(fd_, kPresenceByte, F_UNLCK, false) && LockByte(fd_, kOwnerByte, F_UNLCK, false)) {
+    registry.KeepIdleFile(lock_file_, fd_);
+  } else {
+    ::close(fd_);
   }
-  if (fd_ >= 0) ::close(fd_);
 }
 
 class MutexHandle : public winapi_internal::KernelObject {
@@ -261,10 +316,8 @@ std::string LockFileName(std::u16string_view name) {
 
 // The process's object of name, opened or made; existed tells whether the name was open anywhere.
 std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
-  const fs::path folder = winapi_internal::MachineFolder() / "objects";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  const std::string file = (folder / LockFileName(name)).string();
+  const std::string file =
+      (winapi_internal::MachineFolder() / "objects" / LockFileName(name)).string();
   auto& registry = Registry::Instance();
   std::unique_lock lock(registry.mutex);
   if (const auto found = registry.by_file.find(file); found != registry.by_file.end()) {
@@ -274,7 +327,7 @@ std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
     }
   }
   auto mutex = std::make_shared<NamedMutex>(file);
-  if (!mutex->Open(existed)) {
+  if (!mutex->Open(registry.TakeIdleFile(file), existed)) {
     lock.unlock();  // the object's destructor takes the registry's lock
     return nullptr;
   }
