@@ -201,6 +201,28 @@ TEST(Files, ListingsAreSortedByUpperCasedNameWithWildcards) {
   FindClose(find);
 }
 
+// A name without wildcards finds the folder as it is now, with every entry of that name without
+// case in the order of the listings.
+TEST(Files, PlainNamesFindTheFolderAsItIsNow) {
+  ScopedMachine machine;
+  const fs::path folder = machine.drive_c() / "plain";
+  Put(folder / "Case.txt", "1");
+  EXPECT_EQ(List(u"C:\\plain\\CASE.TXT"), std::vector<std::u16string>{u"Case.txt"});
+  Put(folder / "CASE.TXT", "22");
+  EXPECT_EQ(List(u"C:\\plain\\case.txt"), (std::vector<std::u16string>{u"CASE.TXT", u"Case.txt"}));
+  fs::remove(folder / "Case.txt");
+  fs::remove(folder / "CASE.TXT");
+  WIN32_FIND_DATAW data;
+  EXPECT_EQ(FindFirstFileW(u"C:\\plain\\case.txt", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  Put(folder / "cAsE.txt", "333");
+  HANDLE find = FindFirstFileW(u"C:\\plain\\CASE.txt", &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(NameOf(data), u"cAsE.txt");
+  EXPECT_EQ(data.nFileSizeLow, 3u);
+  FindClose(find);
+}
+
 TEST(Files, SymbolicLinksAreReparsePoints) {
   ScopedMachine machine;
   fs::create_directories(machine.drive_c() / "dir");

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
+#include "support/child_processes.h"
 #include "support/scoped_machine.h"
 
 namespace winapi_internal {
 namespace {
 
+using faxapi::testing::RunInChildren;
 using faxapi::testing::ScopedMachine;
+namespace fs = std::filesystem;
 
 TEST(MachinePaths, ComponentsMatchWithoutCaseExactCaseFirst) {
   ScopedMachine machine;
@@ -47,6 +51,55 @@ TEST(MachinePaths, WindowsPathsRoundTrip) {
   EXPECT_EQ(ToWindowsPath(machine.drive_c()), u"C:\\");
   EXPECT_EQ(ToWindowsPath("/usr/lib/x.so"), u"Z:\\usr\\lib\\x.so");
   EXPECT_EQ(*MapPath(u"Z:\\usr\\lib\\x.so"), std::filesystem::path("/usr/lib/x.so"));
+}
+
+// A lookup without case sees every change of the folder since an earlier lookup listed it, made
+// by this process or another, however soon after.
+TEST(MachinePaths, LookupsWithoutCaseSeeEveryChangeOfTheFolder) {
+  ScopedMachine machine;
+  const fs::path drive = machine.drive_c();
+  const auto found = [&](const char16_t* path) {
+    return MapPath(path)->lexically_relative(drive).generic_string();
+  };
+  const auto put = [](const fs::path& file) { std::ofstream(file) << "1"; };
+  fs::create_directories(drive / "Data");
+  put(drive / "Data" / "Report.TXT");
+  ASSERT_EQ(found(u"C:\\data\\report.txt"), "Data/Report.TXT");
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    const char16_t* path;
+    const char* found;
+  };
+  const Step steps[] = {
+      {"removed", [&] { fs::remove(drive / "Data" / "Report.TXT"); }, u"C:\\data\\report.txt",
+       "Data/report.txt"},
+      {"made by another process",
+       [&] { RunInChildren(1, [&](int) { return put(drive / "Data" / "REPORT.txt"), 0; }); },
+       u"C:\\DATA\\Report.txt", "Data/REPORT.txt"},
+      {"renamed", [&] { fs::rename(drive / "Data" / "REPORT.txt", drive / "Data" / "Other.txt"); },
+       u"C:\\data\\OTHER.TXT", "Data/Other.txt"},
+      {"the folder replaced",
+       [&] {
+         fs::remove_all(drive / "Data");
+         fs::create_directories(drive / "DATA");
+         put(drive / "DATA" / "report.Txt");
+       },
+       u"C:\\data\\REPORT.TXT", "DATA/report.Txt"},
+      // A forked child looks for itself: this process still sees what the child changed.
+      {"removed by a child that looked it up",
+       [&] {
+         RunInChildren(1, [&](int) {
+           fs::remove(drive / "DATA" / "report.Txt");
+           return found(u"C:\\data\\report.txt") == "DATA/report.txt" ? 0 : 1;
+         });
+       },
+       u"C:\\data\\Report.TXT", "DATA/Report.TXT"},
+  };
+  for (const Step& step : steps) {
+    step.make();
+    EXPECT_EQ(found(step.path), step.found) << step.change;
+  }
 }
 
 TEST(MachineSettings, DefaultsAndChanges) {

@@ -44,6 +44,34 @@ TEST(NamedMutex, ExistingNameIsOpenedWithAlreadyExists) {
   CloseHandle(again);
 }
 
+// A name whose lock file was removed since this process last used it is made anew, and processes
+// still exclude each other; once closed, other processes no longer see it.
+TEST(NamedMutex, ALockFileRemovedSinceTheLastUseIsMadeAgain) {
+  ScopedMachine machine;
+  CloseHandle(CreateMutexW(nullptr, FALSE, kName));
+  std::filesystem::remove_all(machine.folder() / "objects");
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(RunInChildren(1,
+                          [](int) {
+                            HANDLE other = CreateMutexW(nullptr, FALSE, kName);
+                            if (!other || GetLastError() != ERROR_ALREADY_EXISTS) return 1;
+                            return WaitForSingleObject(other, 0) == WAIT_TIMEOUT ? 0 : 2;
+                          }),
+            std::vector<int>{0});
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_TRUE(CloseHandle(mutex));
+  EXPECT_EQ(RunInChildren(1,
+                          [](int) {
+                            HANDLE other = CreateMutexW(nullptr, FALSE, kName);
+                            if (!other || GetLastError() != ERROR_SUCCESS) return 1;
+                            return WaitForSingleObject(other, 0) == WAIT_OBJECT_0 ? 0 : 2;
+                          }),
+            std::vector<int>{0});
+}
+
 TEST(NamedMutex, BackslashOutsideTheNamespaceIsRefused) {
   ScopedMachine machine;
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\C:\\ProgramData"), nullptr);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "spooler_store.h"
@@ -342,6 +346,51 @@ TEST_F(SpoolerTest, TransceiveRepliesComeFromThePortsData) {
   DWORD status = 0;
   EXPECT_FALSE(XcvDataW(fax.handle(), u"GetConfigInfo", nullptr, 0, reply, 8, &needed, &status));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A value changed after the printer's file had long been the same is read at once, whether
+// another process wrote it through the spooler or the file was rewritten in place.
+TEST_F(SpoolerTest, AChangeOfALongUnchangedPrinterIsReadAtOnce) {
+  AddFaxPrinter(u"Fax");
+  const std::u16string name = u"capsdb_scope::n";
+  faxapi::testing::SetPrinterDword(u"Fax", name, 0);
+  const auto file = machine_.folder() / "spooler" / "printers" / "FAX.json";
+  const auto hex = [](DWORD value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%02x000000", static_cast<unsigned>(value));
+    return std::string(text);
+  };
+  struct Writer {
+    const char* how;
+    std::function<void(DWORD)> write;
+  };
+  const Writer writers[] = {
+      {"another process",
+       [&](DWORD value) {
+         faxapi::testing::RunInChildren(1, [&](int) {
+           faxapi::testing::SetPrinterDword(u"Fax", name, value);
+           return 0;
+         });
+       }},
+      {"in place",
+       [&](DWORD value) {
+         std::ifstream in(file, std::ios::binary);
+         std::string text((std::istreambuf_iterator<char>(in)), {});
+         const auto at = text.find(hex(value - 1));
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 8, hex(value));
+         std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+       }},
+  };
+  DWORD value = 0;
+  for (const Writer& writer : writers) {
+    // Long enough for the file's times alone to tell that its content is the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(faxapi::testing::PrinterValue(u"Fax", name)->bytes, spooler::DwordBytes(value));
+    writer.write(++value);
+    EXPECT_EQ(faxapi::testing::PrinterValue(u"Fax", name)->bytes, spooler::DwordBytes(value))
+        << writer.how;
+  }
 }
 
 TEST_F(SpoolerTest, ConcurrentWritersOfOnePrinterLoseNoValue) {
