@@ -385,7 +385,7 @@ TEST_F(SpoolerTest, AChangeOfALongUnchangedPrinterIsReadAtOnce) {
   DWORD value = 0;
   for (const Writer& writer : writers) {
     // Long enough for the file's times alone to tell that its content is the same.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ASSERT_EQ(faxapi::testing::PrinterValue(u"Fax", name)->bytes, spooler::DwordBytes(value));
     writer.write(++value);
     EXPECT_EQ(faxapi::testing::PrinterValue(u"Fax", name)->bytes, spooler::DwordBytes(value))

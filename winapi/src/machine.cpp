@@ -304,8 +304,8 @@ std::u16string ToWindowsPath(const fs::path& host_path) {
 }
 
 bool ChangeTimeSettled(long long change_time_ns) {
-  // Far more than a tick of any local file system's clock.
-  constexpr long long kSettledNs = 2'000'000'000LL;
+  // Ten times the longest tick of the clock that local file systems stamp their times with.
+  constexpr long long kSettledNs = 100'000'000LL;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec - change_time_ns >=
