@@ -7,14 +7,23 @@
 
 namespace faxapi {
 
+namespace {
+
+PSECURITY_DESCRIPTOR BuildEveryoneDescriptor() {
+  return BuildSecurityDescriptor({AceSpec{3, TRUE, GENERIC_ALL, WString()}});
+}
+
+}  // namespace
+
 HANDLE OpenPathMutex(WStringView name) {
   try {
     const WString full_name = WT("Global\\") + WString(name);
-    PSECURITY_DESCRIPTOR descriptor =
-        BuildSecurityDescriptor({AceSpec{3, TRUE, GENERIC_ALL, WString()}});
+    // Every path mutex has the same descriptor: it is built once for the process and kept.
+    static const PSECURITY_DESCRIPTOR kept = BuildEveryoneDescriptor();
+    PSECURITY_DESCRIPTOR descriptor = kept ? kept : BuildEveryoneDescriptor();
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, TRUE};
     HANDLE mutex = CreateMutexW(&attributes, FALSE, full_name.c_str());
-    FreeSecurityDescriptor(descriptor);
+    if (descriptor != kept) FreeSecurityDescriptor(descriptor);
     return mutex;
   } catch (...) {
     return nullptr;
