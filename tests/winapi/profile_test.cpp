@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scoped_machine.h"
@@ -131,6 +133,27 @@ TEST(PrivateProfile, ReadsUtf16AndUtf8FilesByTheirMarksOthersInTheCodePage) {
     EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", nullptr, buffer, 16, file), 5u);
     EXPECT_EQ(std::u16string(buffer), u"caf\u00e9\u20ac");
   }
+}
+
+// The file is read as it is now: after a change in place of a file long unchanged, and in the
+// code page of the machine at the time of the call.
+TEST(PrivateProfile, ReadsTheFileAsItIsNowInTheCurrentCodePage) {
+  ScopedMachine machine(faxapi::testing::CodePage(1252));
+  const auto file = machine.drive_c() / "drv" / "now.ini";
+  const auto read = [] {
+    WCHAR buffer[16] = {};
+    GetPrivateProfileStringW(u"s", u"k", nullptr, buffer, 16, u"C:\\drv\\NOW.ini");
+    return std::u16string(buffer);
+  };
+  WriteFile(file, "[s]\nk=\xB1\n");
+  EXPECT_EQ(read(), u"\u00b1");
+  machine.SetSettings(faxapi::testing::CodePage(932));
+  EXPECT_EQ(read(), u"\uff71");
+  // Long enough for the file's times alone to tell that its content is the same.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(read(), u"\uff71");
+  std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << "[s]\nk=A";
+  EXPECT_EQ(read(), u"A");
 }
 
 TEST(PrivateProfile, ListsSectionsAndKeys) {

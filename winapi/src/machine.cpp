@@ -333,58 +333,75 @@ struct FileIdentity {
 
 }  // namespace
 
-std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
-  struct Parsed {
+std::shared_ptr<const std::string> ReadFileShared(const fs::path& file) {
+  struct Kept {
     FileIdentity identity;
     bool settled = false;  // whether the identity alone tells that the content is the same
-    std::string text;
-    std::shared_ptr<const Json::Value> value;
+    std::shared_ptr<const std::string> content;
   };
   static std::mutex mutex;
-  static std::map<std::string, Parsed> parsed;  // by file
+  static std::map<std::string, Kept> kept;  // by file
   const std::string name = file.string();
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0) {
     const std::lock_guard lock(mutex);
-    const auto found = parsed.find(name);
-    if (found != parsed.end() && found->second.settled &&
+    const auto found = kept.find(name);
+    if (found != kept.end() && found->second.settled &&
         found->second.identity == FileIdentity(info)) {
-      return found->second.value;
+      return found->second.content;
     }
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   const bool known = ::fstat(fd, &info) == 0;
-  std::string text;
+  auto content = std::make_shared<std::string>();
   char chunk[8192];
   for (;;) {
     const ssize_t count = ::read(fd, chunk, sizeof chunk);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(count));
+    content->append(chunk, static_cast<std::size_t>(count));
   }
   ::close(fd);
   const FileIdentity identity(info);
   const bool settled =
       known && ChangeTimeSettled(identity.changed) && ChangeTimeSettled(identity.modified);
+  const std::lock_guard lock(mutex);
+  const auto found = kept.find(name);
+  if (found != kept.end() && *found->second.content == *content) {
+    found->second.identity = identity;
+    found->second.settled = settled;
+    return found->second.content;
+  }
+  if (kept.size() >= 256) kept.clear();  // machines of finished tests
+  kept.insert_or_assign(name, Kept{identity, settled, content});
+  return content;
+}
+
+std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
+  const auto content = ReadFileShared(file);
+  if (!content) return nullptr;
+  struct Parsed {
+    std::shared_ptr<const std::string> content;
+    std::shared_ptr<const Json::Value> value;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Parsed> parsed;  // by file
+  const std::string name = file.string();
   {
     const std::lock_guard lock(mutex);
     const auto found = parsed.find(name);
-    if (found != parsed.end() && found->second.text == text) {
-      found->second.identity = identity;
-      found->second.settled = settled;
-      return found->second.value;
-    }
+    if (found != parsed.end() && found->second.content == content) return found->second.value;
   }
   auto value = std::make_shared<Json::Value>();
   std::string errors;
   const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), value.get(), &errors)) {
+  if (!reader->parse(content->data(), content->data() + content->size(), value.get(), &errors)) {
     *value = Json::Value();
   }
   const std::lock_guard lock(mutex);
-  if (parsed.size() >= 256) parsed.clear();  // machines of finished tests
-  parsed.insert_or_assign(name, Parsed{identity, settled, std::move(text), value});
+  if (parsed.size() >= 256) parsed.clear();
+  parsed.insert_or_assign(name, Parsed{content, value});
   return value;
 }
 

@@ -59,9 +59,12 @@ bool ChangeTimeSettled(long long time_ns);
 // lock, and writers replace atomically (temporary file and rename) under an exclusive lock that
 // serialises the read-modify-write across threads and processes.
 Json::Value ReadJsonFile(const std::filesystem::path& file);
-// The same document, shared: parsed again only when the file's content differs from the last
-// parse of that file in this process. The file is not read again while its identity (inode,
-// size, times) is the same and its last change lies well in the past. Null when it is unreadable.
+// The content of a file, shared: the same object while the content is the same. The file is not
+// read again while its identity (inode, size, times) is the same and its last change lies well
+// in the past. Null when it cannot be opened.
+std::shared_ptr<const std::string> ReadFileShared(const std::filesystem::path& file);
+// The document of ReadFileShared, parsed again only when that content changes. Null when the
+// file cannot be opened.
 std::shared_ptr<const Json::Value> ReadJsonFileShared(const std::filesystem::path& file);
 bool UpdateJsonFile(const std::filesystem::path& file,
                     const std::function<void(Json::Value&)>& change);

@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,34 @@ DWORD CopyList(const std::vector<std::u16string>& texts, LPWSTR buffer, DWORD si
   return used;
 }
 
+// The sections of a profile file, parsed again only when its content or the code page changes;
+// null when it cannot be read.
+std::shared_ptr<const std::vector<Section>> ReadProfile(const std::filesystem::path& file) {
+  const auto content = winapi_internal::ReadFileShared(file);
+  if (!content) return nullptr;
+  struct Parsed {
+    std::shared_ptr<const std::string> content;
+    std::uint32_t code_page = 0;
+    std::shared_ptr<const std::vector<Section>> sections;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Parsed> parsed;  // by file
+  const std::uint32_t code_page = winapi_internal::Settings()->code_page;
+  {
+    const std::lock_guard lock(mutex);
+    const auto found = parsed.find(file.string());
+    if (found != parsed.end() && found->second.content == content &&
+        found->second.code_page == code_page) {
+      return found->second.sections;
+    }
+  }
+  auto sections = std::make_shared<const std::vector<Section>>(Parse(DecodeFile(*content)));
+  const std::lock_guard lock(mutex);
+  if (parsed.size() >= 256) parsed.clear();  // machines of finished tests
+  parsed.insert_or_assign(file.string(), Parsed{content, code_page, sections});
+  return sections;
+}
+
 std::u16string Qualify(LPCWSTR file_name) {
   const std::u16string name(file_name);
   if (name.size() >= 2 && name[1] == u':') return name;
@@ -141,17 +171,13 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defa
   std::u16string fallback = default_value ? default_value : u"";
   while (!fallback.empty() && fallback.back() == u' ') fallback.pop_back();
 
-  std::vector<Section> sections;
-  bool file_found = false;
+  std::shared_ptr<const std::vector<Section>> parsed;
   if (file_name && *file_name) {
-    if (const auto host = winapi_internal::MapPath(Qualify(file_name))) {
-      std::ifstream in(*host, std::ios::binary);
-      if (in) {
-        file_found = true;
-        sections = Parse(DecodeFile(std::string(std::istreambuf_iterator<char>(in), {})));
-      }
-    }
+    if (const auto host = winapi_internal::MapPath(Qualify(file_name))) parsed = ReadProfile(*host);
   }
+  const bool file_found = parsed != nullptr;
+  static const std::vector<Section> kNone;
+  const std::vector<Section>& sections = parsed ? *parsed : kNone;
 
   if (!section) {
     std::vector<std::u16string> names;
