@@ -260,18 +260,16 @@ std::optional<fs::path> MapPath(std::u16string_view windows_path) {
   }
   flush();
   // When the path exists as written, every component matches exactly: one look instead of one
-  // per component. When only its last component is missing, one more look finds its folder.
-  std::string parent = root;
-  for (std::size_t i = 0; i + 1 < components.size(); ++i)
-    parent = Join(parent, ToUtf8(components[i]));
-  const std::string exact = components.empty() ? root : Join(parent, ToUtf8(components.back()));
-  if (components.empty() || EntryExists(exact)) return fs::path(exact);
-  std::size_t matched = 0;
-  std::string host = root;
-  if (EntryExists(parent)) {
-    host = parent;
-    matched = components.size() - 1;
-  }
+  // per component. Else the longest prefix that exists as written is found from the end, and
+  // only the components below it are matched one by one.
+  std::vector<std::string> prefixes{root};
+  prefixes.reserve(components.size() + 1);
+  for (const auto& component : components)
+    prefixes.push_back(Join(prefixes.back(), ToUtf8(component)));
+  std::size_t matched = components.size();
+  while (matched > 0 && !EntryExists(prefixes[matched])) --matched;
+  if (matched == components.size()) return fs::path(prefixes.back());
+  std::string host = prefixes[matched];
   for (; matched < components.size(); ++matched) {
     const auto entry = MatchComponent(host, components[matched]);
     if (!entry) break;
