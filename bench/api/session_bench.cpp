@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <json/reader.h>
 #include <minizip/unzip.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,8 +114,9 @@ std::vector<std::uint8_t> SettingsRecord() {
 // The work a warm session must do, done directly with Linux calls on the same machine: the
 // printer data, driver information and ini values read from their files as often as the session
 // reads them, both modules loaded and freed, the capabilities object made and released with stub
-// callbacks, the real settings export compressed, the archive entries read, and the record and
-// cache operations, each under a cross-process lock as often as the session takes its mutexes.
+// callbacks, the real settings export compressed, the archive entries read and parsed, and the
+// record and cache operations (the archive index and the wording tables read), each under a
+// cross-process lock as often as the session takes its mutexes.
 class NativeSession {
  public:
   // The session's counts of each kind of work.
@@ -141,7 +144,11 @@ class NativeSession {
     std::error_code error;
     for (fs::recursive_directory_iterator it(product / "_common", error), end; !error && it != end;
          it.increment(error)) {
-      if (it->is_regular_file()) stamped_.push_back(it->path());
+      if (!it->is_regular_file()) continue;
+      stamped_.push_back(it->path());
+      if (it->path().parent_path().parent_path().parent_path().filename() == "wording") {
+        wording_caches_.push_back(it->path());  // the tables of the model's language
+      }
     }
     const auto model =
         faxapi::testing::PrinterValue(u"TOLVA FAX", u"common_scope::PrinterModelName");
@@ -181,6 +188,7 @@ class NativeSession {
       ::flock(lock_fd_, LOCK_UN);
     };
     for (int i = 0; i < kCacheReads; ++i) locked([&] { ReadWhole(cache_file_, bytes); });
+    for (const fs::path& file : wording_caches_) locked([&] { ReadWhole(file, bytes); });
     const fs::path lock = records_ / "api_lock";
     const fs::path forced = records_ / "api_forced_setting";
     locked([&] { Stat(lock); });
@@ -241,16 +249,21 @@ class NativeSession {
     if (config) ::dlclose(config);
   }
 
+  // Reads an entry of the archive and parses its document.
   void ReadArchiveEntry(const char* entry) const {
     unzFile zip = unzOpen64(archive_.c_str());
     if (!zip) return;
+    std::string text;
     if (unzLocateFile(zip, entry, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
       char chunk[2048];
-      while (unzReadCurrentFile(zip, chunk, sizeof chunk) > 0) {
-      }
+      for (int n; (n = unzReadCurrentFile(zip, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
       unzCloseCurrentFile(zip);
     }
     unzClose(zip);
+    Json::Value document;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    reader->parse(text.data(), text.data() + text.size(), &document, &errors);
   }
 
   // The settings text of a lock with the session's values: its record, decompressed.
@@ -275,6 +288,7 @@ class NativeSession {
   fs::path printer_file_, drivers_file_, ini_file_, config_module_, capsdb_module_, archive_,
       records_, cache_file_, lock_file_;
   std::vector<fs::path> stamped_;
+  std::vector<fs::path> wording_caches_;
   std::u16string model_;
   std::string settings_text_;
   int lock_fd_ = -1;
@@ -329,25 +343,37 @@ void WarmSessionOverNativeFloor(benchmark::State& state) {
 }
 BENCHMARK(WarmSessionOverNativeFloor)->Unit(benchmark::kMicrosecond);
 
-// A warm session with unrelated files in the record folder, and its ratio to one without (the
-// two in turn, so that both see the same load of the machine).
+// A warm session on a printer with unrelated files in its record folder beside one on a printer
+// without: the two in turn, so that both see the same load of the machine.
 void WarmSessionWithExtraRecordFiles(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  const SampleMachine crowded;
+  const SampleMachine machine;
+  const std::string clean = std::string(faxapi::testing::kSamplePrinter) + " 2";
+  faxapi::testing::InstallSampleDriver(clean);
+  if (!machine.ok() || !RunSession(machine.job(), clean.c_str())) {
+    return state.SkipWithError("the session failed");
+  }
   const fs::path records =
-      crowded.machine().drive_c() / "ProgramData/TOLVA_DRV/TOLVA FAX Sample/TOLVA FAX";
+      machine.machine().drive_c() / "ProgramData/TOLVA_DRV/TOLVA FAX Sample/TOLVA FAX";
   for (int i = 0; i < state.range(0); ++i) {
     std::ofstream(records / ("unrelated_" + std::to_string(i) + ".dat")) << i;
   }
-  Clock::duration total{};
+  Clock::duration crowded{}, alone{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(RunSession(crowded.job()));
-    total += Clock::now() - start;
+    benchmark::DoNotOptimize(RunSession(machine.job()));
+    const auto middle = Clock::now();
+    benchmark::DoNotOptimize(RunSession(machine.job(), clean.c_str()));
+    alone += Clock::now() - middle;
+    crowded += middle - start;
   }
-  state.counters["extra_files"] = static_cast<double>(state.range(0));
-  state.counters["session_us"] = std::chrono::duration<double, std::micro>(total).count() /
-                                 static_cast<double>(state.iterations());
+  const auto us = [&](Clock::duration total) {
+    return std::chrono::duration<double, std::micro>(total).count() /
+           static_cast<double>(state.iterations());
+  };
+  state.counters["crowded_us"] = us(crowded);
+  state.counters["alone_us"] = us(alone);
+  state.counters["ratio"] = us(crowded) / us(alone);
 }
 BENCHMARK(WarmSessionWithExtraRecordFiles)
     ->Arg(0)
