@@ -3,14 +3,15 @@
 // order and signatures are kept.
 #pragma once
 
+#include "core/module_interface.h"
+
 namespace faxapi {
 
 class JobCodeTranslator;
 class MetaDataIF;
 
-class FaxUIParameterIF {
+class FaxUIParameterIF : public ModuleInterface {
  public:
-  virtual ~FaxUIParameterIF() = default;
   virtual MetaDataIF* GetMetaData() = 0;
   virtual JobCodeTranslator* GetTranslator() = 0;
   virtual void* GetExtra1() = 0;
@@ -21,7 +22,7 @@ class FaxUIParameterIF {
 };
 
 // Lives for one dialog call; the accessor and the translator stay with their owners.
-class FaxUIParameter : public FaxUIParameterIF {
+class FaxUIParameter final : public ModuleObject<FaxUIParameterIF, FaxUIParameter> {
  public:
   FaxUIParameter(MetaDataIF* metadata, JobCodeTranslator* translator)
       : metadata_(metadata), translator_(translator) {}

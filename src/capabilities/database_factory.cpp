@@ -44,10 +44,10 @@ DatabaseFactory::~DatabaseFactory() {
   delete lang_db_;
   delete caps_db_;
   delete media_type_db_;
-  delete caps_db_event_hook_;
-  delete gui_event_hook_;
-  delete render_event_hook_;
-  delete ui_event_hook_;
+  DeleteModuleObject(caps_db_event_hook_);
+  DeleteModuleObject(gui_event_hook_);
+  DeleteModuleObject(render_event_hook_);
+  DeleteModuleObject(ui_event_hook_);
   delete hook_modules_;
 }
 

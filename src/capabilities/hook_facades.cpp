@@ -16,7 +16,7 @@ HookModule* Addressed(HookModuleList* list, const WCHAR* hook_name) {
   return list && hook_name ? list->FindModule(hook_name) : nullptr;
 }
 
-class UiEventHookImpl : public UiEventHook {
+class UiEventHookImpl final : public ModuleObject<UiEventHook, UiEventHookImpl> {
  public:
   explicit UiEventHookImpl(HookModuleList* list) : list_(list) {}
 
@@ -45,7 +45,7 @@ class UiEventHookImpl : public UiEventHook {
   HookModuleList* list_;
 };
 
-class CapsDBEventHookImpl : public CapsDBEventHook {
+class CapsDBEventHookImpl final : public ModuleObject<CapsDBEventHook, CapsDBEventHookImpl> {
  public:
   explicit CapsDBEventHookImpl(HookModuleList* list) : list_(list) {}
 
@@ -114,7 +114,7 @@ class CapsDBEventHookImpl : public CapsDBEventHook {
   HookModuleList* list_;
 };
 
-class RenderEventHookImpl : public RenderEventHook {
+class RenderEventHookImpl final : public ModuleObject<RenderEventHook, RenderEventHookImpl> {
  public:
   explicit RenderEventHookImpl(HookModuleList* list) : list_(list) {}
 
@@ -149,7 +149,7 @@ class RenderEventHookImpl : public RenderEventHook {
   HookModuleList* list_;
 };
 
-class GuiEventHookImpl : public GuiEventHook {
+class GuiEventHookImpl final : public ModuleObject<GuiEventHook, GuiEventHookImpl> {
  public:
   explicit GuiEventHookImpl(HookModuleList* list) : list_(list) {}
 

@@ -4,6 +4,7 @@
 // the operations is kept for the modules that receive a facade.
 #pragma once
 
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
@@ -11,11 +12,10 @@ namespace faxapi {
 class FaxUIParameterIF;
 class HookModuleList;
 
-class UiEventHook {
+class UiEventHook : public ModuleInterface {
  public:
   // Null for a null list or when memory is short.
   static UiEventHook* Create(HookModuleList* list);
-  virtual ~UiEventHook() = default;
   // Event 402 to each "uievent" module in list order, up to the first refusal; the last answer,
   // true when there is no such module.
   virtual bool Notify(const WCHAR* text, FaxUIParameterIF* parameter) = 0;
@@ -29,11 +29,10 @@ struct HookModuleName {
   HookModuleName* next;
 };
 
-class CapsDBEventHook {
+class CapsDBEventHook : public ModuleInterface {
  public:
   // Null when memory is short.
   static CapsDBEventHook* Create(HookModuleList* list);
-  virtual ~CapsDBEventHook() = default;
   // The hook names of the "capsdb" modules in list order; null when there is none (or when
   // memory runs out while the list is built). Returned with FreeModuleNames.
   virtual HookModuleName* GetModuleNames() = 0;
@@ -51,11 +50,10 @@ class CapsDBEventHook {
   virtual void Event107(const WCHAR* hook_name, INT_PTR value) = 0;
 };
 
-class RenderEventHook {
+class RenderEventHook : public ModuleInterface {
  public:
   // Null when memory is short.
   static RenderEventHook* Create(HookModuleList* list);
-  virtual ~RenderEventHook() = default;
   // Each "render" module with one status shared by all; answers are not read.
   virtual void Event200() = 0;
   virtual void Event201() = 0;
@@ -63,11 +61,10 @@ class RenderEventHook {
   virtual bool Event202(INT_PTR a, INT_PTR b, INT_PTR c, INT_PTR d, INT_PTR e) = 0;
 };
 
-class GuiEventHook {
+class GuiEventHook : public ModuleInterface {
  public:
   // Null when memory is short.
   static GuiEventHook* Create(HookModuleList* list);
-  virtual ~GuiEventHook() = default;
   virtual void Event300(const WCHAR* hook_name) = 0;
   virtual void Event301(const WCHAR* hook_name) = 0;
   virtual void Event302(const WCHAR* hook_name, INT_PTR first, INT_PTR second, INT_PTR third) = 0;

@@ -137,9 +137,9 @@ TEST_F(HookModules, EventsOfRequiredAndOptionalModules) {
 TEST_F(HookModules, FacadesWithoutModulesAnswerTheirDefaults) {
   const auto list = Make(List(Entry("Render", R"("render")")));
   ASSERT_TRUE(list);
-  const std::unique_ptr<UiEventHook> ui(UiEventHook::Create(list.get()));
-  const std::unique_ptr<CapsDBEventHook> caps(CapsDBEventHook::Create(list.get()));
-  const std::unique_ptr<RenderEventHook> render(RenderEventHook::Create(list.get()));
+  const ModuleObjectPtr<UiEventHook> ui(UiEventHook::Create(list.get()));
+  const ModuleObjectPtr<CapsDBEventHook> caps(CapsDBEventHook::Create(list.get()));
+  const ModuleObjectPtr<RenderEventHook> render(RenderEventHook::Create(list.get()));
   ASSERT_TRUE(ui && caps && render);
   EXPECT_FALSE(UiEventHook::Create(nullptr));
   EXPECT_TRUE(ui->Notify(kFaxUIEventText, nullptr));
@@ -156,7 +156,7 @@ TEST_F(HookModules, TheModuleNamesOfTheCapsDBModules) {
   const auto list = Make(List(Entry("First", R"("capsdb")") + "," + Entry("Other", R"("gui")") +
                               "," + Entry("Second", R"("capsdb")")));
   ASSERT_TRUE(list);
-  const std::unique_ptr<CapsDBEventHook> caps(CapsDBEventHook::Create(list.get()));
+  const ModuleObjectPtr<CapsDBEventHook> caps(CapsDBEventHook::Create(list.get()));
   HookModuleName* names = caps->GetModuleNames();
   ASSERT_TRUE(names && names->next);
   EXPECT_EQ(WString(names->text), WT("First"));

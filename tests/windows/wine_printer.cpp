@@ -45,8 +45,9 @@ WinePrinter::WinePrinter(const std::wstring& name, const wchar_t* pdl) : name_(n
   }
   if (pdl) {
     const DWORD size = static_cast<DWORD>((wcslen(pdl) + 1) * sizeof(wchar_t));
-    const DWORD status = SetPrinterDataExW(printer, L"PrinterDriverData", L"common_scope::PDL",
-                                           REG_SZ, reinterpret_cast<BYTE*>(const_cast<wchar_t*>(pdl)), size);
+    const DWORD status =
+        SetPrinterDataExW(printer, L"PrinterDriverData", L"common_scope::PDL", REG_SZ,
+                          reinterpret_cast<BYTE*>(const_cast<wchar_t*>(pdl)), size);
     if (status != ERROR_SUCCESS) {
       SetLastError(status);
       error_ = Step(L"SetPrinterDataExW");

@@ -165,6 +165,14 @@ TEST_F(FaxUI, TheSamplePluginConfirmsFromTheRepository) {
   EXPECT_EQ(Number(kHookName, u"Deactivations"), 1u);
 }
 
+// A plug-in written in C calls the parameter object through MSVC's slot order: one deleting
+// destructor first, then the operations as declared. It confirms only when each slot answered.
+TEST_F(FaxUI, APluginOfAnotherCompilerFindsTheParameterSlotsInMsvcOrder) {
+  WriteUserHookModules(R"({"hookname": "MsvcOrder", "filename": "tolvfxuc.dll", "required": true,)"
+                       R"( "support": ["uievent"]})");
+  EXPECT_EQ(IfxShowFAXUI(handle_), 0);
+}
+
 TEST_F(FaxUI, ADecliningPluginCancels) {
   SetNumber(kHookName, u"Answer", 1);
   EXPECT_EQ(IfxShowFAXUI(handle_), 20);
