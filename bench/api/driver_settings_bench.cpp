@@ -8,6 +8,7 @@
 #include "core/driver_module.h"
 #include "core/module_lock.h"
 #include "core/printer_handle.h"
+#include "storage/json_helper.h"
 #include "support/sample_driver.h"
 #include "support/scoped_machine.h"
 

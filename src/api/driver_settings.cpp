@@ -84,27 +84,6 @@ bool WithoutItems(std::string& text, const std::set<WString>& names) {
 
 }  // namespace
 
-WString WriteSettingsText(const std::map<WString, WString>& settings) {
-  if (settings.empty()) return {};
-  // Room for every value escaped, so that the text never moves: values may be secrets, and no
-  // copy of them is left behind.
-  std::size_t room = 2;
-  for (const auto& [key, value] : settings) room += key.size() * 2 + value.size() * 2 + 6;
-  WString text;
-  text.reserve(room);
-  text += WT('{');
-  for (const auto& [key, value] : settings) {
-    if (text.size() > 1) text += WT(',');
-    text += WT('"');
-    AppendJsonEscaped(text, key);
-    text += WT("\":\"");
-    AppendJsonEscaped(text, value);
-    text += WT('"');
-  }
-  text += WT('}');
-  return text;
-}
-
 bool ImportCompressedSettings(CapsDBIF* database, const void* data, std::size_t size,
                               const std::set<WString>& kept) {
   std::vector<std::uint8_t> bytes;

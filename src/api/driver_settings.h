@@ -21,11 +21,6 @@ class MetaDataIF;
 class PrinterHandle;
 struct MetaDataOptions;
 
-// "{", then "key":"value" per entry in ascending key order (unsigned code units), separated by
-// ",", then "}"; keys and values escaped by JsonEscapeString, so the item names of the
-// capabilities database stay as they are. No blanks. An empty map gives the empty text.
-WString WriteSettingsText(const std::map<WString, WString>& settings);
-
 // Loads a compressed settings text (4-byte length and zlib stream, UTF-8 up to its first zero
 // byte) into the database's items. False when it does not decompress; a text that inflates to
 // nothing, or no database, changes nothing. The items named in kept are left as they are: they

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "core/dll_file.h"
-#include "core/driver_info.h"
 #include "core/errors.h"
 #include "core/module_ini.h"
 #include "core/registry_access.h"
 #include "core/wide_text.h"
+#include "storage/driver_info.h"
 #include "storage/json_helper.h"
 #include "storage/local_storage.h"
 #include "storage/module_file_cache.h"

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
-#include "api/driver_settings.h"
 #include "capabilities/capsdb_if.h"
+#include "capabilities/capsdb_items.h"
 #include "capabilities/metadata.h"
 #include "capabilities/user_authentication.h"
 #include "core/callback_buffer.h"
@@ -15,6 +16,7 @@
 #include "jobcode/current_value.h"
 #include "jobcode/job_code_store.h"
 #include "storage/job_code_blob.h"
+#include "storage/json_helper.h"
 
 namespace faxapi {
 namespace {
@@ -141,8 +143,10 @@ WString JobCodeData::Export() {
 
 bool JobCodeData::SaveCurrent() {
   try {
+    std::optional<CapsDBItems> items;
+    if (caps_db_) items.emplace(*caps_db_);
     const std::unique_ptr<Serialize> serialize =
-        Serialize::Create(module_, module_lock_, printer_, caps_db_);
+        Serialize::Create(module_, module_lock_, printer_, items ? &*items : nullptr);
     if (!serialize) ThrowBadAllocation("Bad Allocation : Serialize.");
     std::vector<std::uint8_t> fresh;
     if (!serialize->BuildJobCodeBlob(fresh) || fresh.empty()) return false;

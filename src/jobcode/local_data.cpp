@@ -1,6 +1,5 @@
 #include "jobcode/local_data.h"
 
-#include "api/driver_settings.h"
 #include "capabilities/capsdb_if.h"
 #include "capabilities/lang_db.h"
 #include "capabilities/metadata.h"

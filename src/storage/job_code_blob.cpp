@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "capabilities/capsdb_if.h"
 #include "core/compression.h"
 #include "core/errors.h"
 #include "core/module_ini.h"
@@ -99,11 +98,11 @@ void StreamAccess::Flush() {
 }
 
 std::unique_ptr<Serialize> Serialize::Create(HMODULE module, ModuleLock* module_lock,
-                                             PrinterHandle* printer, CapsDBIF* caps_db) {
-  if (!module || !module_lock || !printer || !caps_db) return nullptr;
+                                             PrinterHandle* printer, SettingsItemsIF* items) {
+  if (!module || !module_lock || !printer || !items) return nullptr;
   try {
-    std::unique_ptr<Serialize> serialize(NewOrThrow<Serialize>(
-        "Bad Allocation : Serialize.", module, module_lock, printer, caps_db));
+    std::unique_ptr<Serialize> serialize(
+        NewOrThrow<Serialize>("Bad Allocation : Serialize.", module, module_lock, printer, items));
     if (!serialize->LoadStreamFilter()) return nullptr;
     return serialize;
   } catch (...) {
@@ -112,8 +111,8 @@ std::unique_ptr<Serialize> Serialize::Create(HMODULE module, ModuleLock* module_
 }
 
 Serialize::Serialize(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer,
-                     CapsDBIF* caps_db)
-    : module_(module), module_lock_(module_lock), printer_(printer), caps_db_(caps_db) {}
+                     SettingsItemsIF* items)
+    : module_(module), module_lock_(module_lock), printer_(printer), items_(items) {}
 
 Serialize::~Serialize() = default;
 
@@ -162,13 +161,10 @@ bool Serialize::FillStreamFilter(const Json::Value& document, StringHash& filter
 
 bool Serialize::BuildJobCodeBlob(std::vector<std::uint8_t>& out) {
   try {
-    const CDB_NameNode* node = caps_db_->GetFeatureNameList();
-    if (!node) return false;
     std::vector<WString> selected;
-    for (; node; node = node->next) {
-      if (!node->text) continue;
-      const WCHAR* const stream = filter_->Find(node->text);
-      if (stream && WStringView(stream) == kJobCodeStream) selected.emplace_back(node->text);
+    for (WString& name : items_->ItemNames()) {
+      const WCHAR* const stream = filter_->Find(name.c_str());
+      if (stream && WStringView(stream) == kJobCodeStream) selected.push_back(std::move(name));
     }
     // Whatever the caller's vector held is no blob of these settings.
     if (selected.empty()) return false;
@@ -176,16 +172,9 @@ bool Serialize::BuildJobCodeBlob(std::vector<std::uint8_t>& out) {
     WString text = WT("{");
     bool first = true;
     for (const WString& name : selected) {
-      WCHAR* const value = caps_db_->GetItemCurrentValue(name.c_str());
-      if (!value) continue;
-      WString escaped;
-      try {
-        escaped = JsonEscapeString(value);
-      } catch (...) {
-        caps_db_->ReleaseStream(value);
-        throw;
-      }
-      caps_db_->ReleaseStream(value);
+      WString value;
+      if (!items_->CurrentValue(name, value)) continue;
+      const WString escaped = JsonEscapeString(value);
       if (!first) text += WT(",");
       first = false;
       text += WT("\"") + name + WT("\":\"") + escaped + WT("\"");

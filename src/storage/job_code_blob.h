@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "storage/settings_items.h"
 #include "storage/string_hash.h"
 
 namespace faxapi {
 
-class CapsDBIF;
 class JsonHelper;
 class PrinterHandle;
 struct ModuleLock;
@@ -57,9 +57,10 @@ class Serialize {
  public:
   // Null for a null argument or when the stream filter cannot be loaded. All are borrowed.
   static std::unique_ptr<Serialize> Create(HMODULE module, ModuleLock* module_lock,
-                                           PrinterHandle* printer, CapsDBIF* caps_db);
+                                           PrinterHandle* printer, SettingsItemsIF* items);
 
-  Serialize(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer, CapsDBIF* caps_db);
+  Serialize(HMODULE module, ModuleLock* module_lock, PrinterHandle* printer,
+            SettingsItemsIF* items);
   virtual ~Serialize();
   Serialize(const Serialize&) = delete;
   Serialize& operator=(const Serialize&) = delete;
@@ -79,7 +80,7 @@ class Serialize {
   HMODULE module_;
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
-  CapsDBIF* caps_db_;
+  SettingsItemsIF* items_;
   std::unique_ptr<StringHash> filter_;
 };
 

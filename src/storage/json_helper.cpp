@@ -283,6 +283,27 @@ const Json::Value* JsonFindMember(const Json::Value& value, WStringView key) {
   return value.find(name.data(), name.data() + name.size());
 }
 
+WString WriteSettingsText(const std::map<WString, WString>& settings) {
+  if (settings.empty()) return {};
+  // Room for every value escaped, so that the text never moves: values may be secrets, and no
+  // copy of them is left behind.
+  std::size_t room = 2;
+  for (const auto& [key, value] : settings) room += key.size() * 2 + value.size() * 2 + 6;
+  WString text;
+  text.reserve(room);
+  text += WT('{');
+  for (const auto& [key, value] : settings) {
+    if (text.size() > 1) text += WT(',');
+    text += WT('"');
+    AppendJsonEscaped(text, key);
+    text += WT("\":\"");
+    AppendJsonEscaped(text, value);
+    text += WT('"');
+  }
+  text += WT('}');
+  return text;
+}
+
 WString JsonEscapeString(WStringView text) {
   WString out;
   out.reserve(text.size());

@@ -6,6 +6,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,11 @@ WString JsonEscapeString(WStringView text);
 // The same escapes appended to out, which makes no copy of the text: each unit takes at most
 // two units of out.
 void AppendJsonEscaped(WString& out, WStringView text);
+
+// "{", then "key":"value" per entry in ascending key order (unsigned code units), separated by
+// ",", then "}"; keys and values escaped by JsonEscapeString, so the item names of the
+// capabilities database stay as they are. No blanks. An empty map gives the empty text.
+WString WriteSettingsText(const std::map<WString, WString>& settings);
 
 // Lays overlay over base: objects merge member by member, arrays append (with "@deduped" and
 // "@target" elements), other values of the same type are replaced; a base of another type stays.

@@ -17,6 +17,7 @@
 #include "core/registry_access.h"
 #include "jobcode/job_code_translator.h"
 #include "jobcode/personal_data.h"
+#include "storage/json_helper.h"
 #include "support/printers.h"
 #include "support/sample_capsdb.h"
 #include "support/sample_driver.h"

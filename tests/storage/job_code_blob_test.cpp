@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capabilities/capsdb_items.h"
 #include "core/compression.h"
 #include "core/locked_file.h"
 #include "core/module_ini.h"
@@ -113,7 +114,7 @@ TEST(Serialize, FillStreamFilterKeepsTheLastStreamOfAnItem) {
 class SerializeTest : public testing::LocalDataFixture {
  protected:
   std::unique_ptr<Serialize> Make() {
-    return Serialize::Create(module_, &module_lock_, printer_.get(), &caps_db_);
+    return Serialize::Create(module_, &module_lock_, printer_.get(), &items_);
   }
   WString ArchivePath() const { return GetConfiguredFilePath(module_, kMetadataArchive); }
   WString CachePath() const {
@@ -131,6 +132,7 @@ class SerializeTest : public testing::LocalDataFixture {
     testing::WriteTestArchive(*winapi_internal::MapPath(ArchivePath()), entries);
     ASSERT_TRUE(LockedSetFileStamp(ArchivePath(), time));
   }
+  CapsDBItems items_{caps_db_};
   // The text of the blob built over the fake database; empty when none is built.
   std::string BlobText(Serialize& serialize) {
     Bytes blob;
@@ -139,9 +141,9 @@ class SerializeTest : public testing::LocalDataFixture {
 };
 
 TEST_F(SerializeTest, CreateNeedsEveryArgument) {
-  EXPECT_FALSE(Serialize::Create(nullptr, &module_lock_, printer_.get(), &caps_db_));
-  EXPECT_FALSE(Serialize::Create(module_, nullptr, printer_.get(), &caps_db_));
-  EXPECT_FALSE(Serialize::Create(module_, &module_lock_, nullptr, &caps_db_));
+  EXPECT_FALSE(Serialize::Create(nullptr, &module_lock_, printer_.get(), &items_));
+  EXPECT_FALSE(Serialize::Create(module_, nullptr, printer_.get(), &items_));
+  EXPECT_FALSE(Serialize::Create(module_, &module_lock_, nullptr, &items_));
   EXPECT_FALSE(Serialize::Create(module_, &module_lock_, printer_.get(), nullptr));
   EXPECT_TRUE(Make());
   // The filter is cached in the driver's common folder.

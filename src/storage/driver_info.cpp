@@ -1,4 +1,4 @@
-#include "core/driver_info.h"
+#include "storage/driver_info.h"
 
 #include <new>
 
