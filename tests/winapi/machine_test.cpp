@@ -1,6 +1,7 @@
 #include "machine.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <fstream>
 #include <functional>
@@ -114,6 +115,18 @@ TEST(MachineSettings, DefaultsAndChanges) {
   EXPECT_EQ(Settings()->code_page, 932u);
   EXPECT_EQ(Settings()->decimal_separator, u",");
   EXPECT_EQ(Settings()->user_name, u"Jos\u00e9");
+}
+
+TEST(MachineSettings, ATickCountStopsTheClock) {
+  ScopedMachine machine;
+  Json::Value settings;
+  settings["tick_count"] = 4000000000u;
+  machine.SetSettings(settings);
+  EXPECT_EQ(GetTickCount(), 4000000000u);
+  EXPECT_EQ(GetTickCount(), 4000000000u);
+  machine.SetSettings(Json::Value(Json::objectValue));
+  const DWORD running = GetTickCount();
+  EXPECT_NE(running, 4000000000u);
 }
 
 TEST(MachineStateFiles, AFileThatCannotBeReplacedIsNotWritten) {

@@ -1,12 +1,16 @@
 // Files, folders and directory listings on drive C: of the machine folder.
+#include "files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +92,14 @@ std::optional<fs::path> HostPath(LPCWSTR path) {
 bool IsDirectory(const fs::path& host) {
   struct stat info {};
   return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether the entry's folder is closed to changes for every account. The machine keeps access
+// rights as mode bits, and they bind every process, also one that runs as the host's root.
+bool FolderIsReadOnly(const fs::path& host) {
+  struct stat info {};
+  return ::stat(host.parent_path().c_str(), &info) == 0 &&
+         !(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
 // A missing entry: ERROR_FILE_NOT_FOUND when its folder exists, else ERROR_PATH_NOT_FOUND.
@@ -209,7 +221,24 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
 
 const LONGLONG kDays1601 = DaysFromCivil(1601, 1, 1);
 
+std::atomic<int> changes_until_end{0};
+
+// Counts one change of a file; true when the process is to end at it.
+bool EndsProcessAtThisChange() {
+  int left = changes_until_end.load();
+  while (left > 0 && !changes_until_end.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
+
+[[noreturn]] void EndProcess() {
+  ::kill(::getpid(), SIGKILL);
+  for (;;) ::pause();
+}
+
 }  // namespace
+
+void winapi_internal::EndProcessAtFileChange(int step) { changes_until_end = step > 0 ? step : 0; }
 
 // Share modes are not enforced: the system's own mutexes serialise every access that matters.
 HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
@@ -225,6 +254,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
   const mode_t create_mode = descriptor_mode.value_or(0666);
   const bool read = desired_access & (GENERIC_READ | GENERIC_ALL);
   const bool write = desired_access & (GENERIC_WRITE | GENERIC_ALL);
+  if (write && EndsProcessAtThisChange()) EndProcess();
   int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
   switch (creation_disposition) {
     case CREATE_NEW:
@@ -314,10 +344,12 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD
   if (!object) return FALSE;
   if (overlapped || (!buffer && bytes_to_write)) return Fail(ERROR_INVALID_PARAMETER);
   if (!object->writable()) return Fail(ERROR_ACCESS_DENIED);
+  const bool cut_short = EndsProcessAtThisChange();
+  const DWORD to_write = cut_short ? bytes_to_write / 2 : bytes_to_write;
   DWORD done = 0;
-  while (done < bytes_to_write) {
+  while (done < to_write) {
     const ssize_t count =
-        ::write(object->fd(), static_cast<const char*>(buffer) + done, bytes_to_write - done);
+        ::write(object->fd(), static_cast<const char*>(buffer) + done, to_write - done);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       if (bytes_written) *bytes_written = done;
@@ -325,6 +357,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD
     }
     done += static_cast<DWORD>(count);
   }
+  if (cut_short) EndProcess();
   if (bytes_written) *bytes_written = done;
   return TRUE;
 }
@@ -379,11 +412,12 @@ DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWO
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR file_name) {
+  if (EndsProcessAtThisChange()) EndProcess();
   const auto host = HostPath(file_name);
   if (!host) return FALSE;
   struct stat info {};
   if (::lstat(host->c_str(), &info) != 0) return Fail(OpenError(*host, errno));
-  if (S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (S_ISDIR(info.st_mode) || FolderIsReadOnly(*host)) return Fail(ERROR_ACCESS_DENIED);
   if (::unlink(host->c_str()) != 0) return Fail(ErrorOf(errno));
   return TRUE;
 }
@@ -489,6 +523,48 @@ DWORD WINAPI GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE object_type,
   if (owner) *owner = block + kHeader;
   *descriptor = block;
   return ERROR_SUCCESS;
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD flags) {
+  // Moves across drives and delayed moves are not needed on the stand-in machine.
+  if (flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (EndsProcessAtThisChange()) EndProcess();
+  const auto source = HostPath(existing_file_name);
+  if (!source) return FALSE;
+  const auto target = HostPath(new_file_name);
+  if (!target) return FALSE;
+  struct stat source_info {
+  }, target_info{};
+  if (::lstat(source->c_str(), &source_info) != 0) return Fail(OpenError(*source, errno));
+  if (::lstat(target->c_str(), &target_info) == 0) {
+    const bool same =
+        target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino;
+    if (!same) {
+      if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+      if (S_ISDIR(target_info.st_mode) || S_ISDIR(source_info.st_mode) ||
+          !(target_info.st_mode & S_IWUSR)) {
+        return Fail(ERROR_ACCESS_DENIED);
+      }
+    }
+  } else if (errno != ENOENT) {
+    return Fail(ErrorOf(errno));
+  } else if (!IsDirectory(target->parent_path())) {
+    return Fail(ERROR_PATH_NOT_FOUND);
+  }
+  if (FolderIsReadOnly(*source) || FolderIsReadOnly(*target)) return Fail(ERROR_ACCESS_DENIED);
+  if (::rename(source->c_str(), target->c_str()) != 0) {
+    return Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorOf(errno));
+  }
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    const int folder = ::open(target->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+  }
+  return TRUE;
 }
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES) {

@@ -48,6 +48,9 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b);
 // Whether name matches spec with "*" (any run) and "?" (any one unit), without case.
 bool MatchesSpec(std::u16string_view spec, std::u16string_view name);
 
+// How many named mutexes the calling thread owns (each once, however often it waited).
+std::size_t OwnedNamedMutexCount();
+
 // Length of a NUL-terminated wide text.
 std::size_t WideLength(const char16_t* text);
 

@@ -17,6 +17,8 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     // Windows writes "Error" for a null caption.
     record["caption"] = caption ? winapi_internal::ToUtf8(caption) : std::string("Error");
     record["type"] = type;
+    // A box waits for the user: what the caller holds meanwhile, every other waiter waits for.
+    record["mutexes_owned"] = static_cast<Json::UInt64>(winapi_internal::OwnedNamedMutexCount());
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     const std::string line = Json::writeString(builder, record) + "\n";

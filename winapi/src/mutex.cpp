@@ -223,6 +223,16 @@ OwnedMutexes::~OwnedMutexes() {
   for (const auto& mutex : left) mutex->Abandon();
 }
 
+}  // namespace
+
+std::size_t winapi_internal::OwnedNamedMutexCount() {
+  return static_cast<std::size_t>(
+      std::count_if(owned_mutexes.list.begin(), owned_mutexes.list.end(),
+                    [](const auto& mutex) { return !mutex->lock_file().empty(); }));
+}
+
+namespace {
+
 // The named mutexes this process has open, by lock file, and the lock files of names it no
 // longer has open, kept for their next use.
 struct Registry {

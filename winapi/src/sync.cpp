@@ -1,9 +1,10 @@
 #include <time.h>
-
 #include <windows.h>
 
 #include <mutex>
 #include <new>
+
+#include "machine.h"
 
 namespace {
 std::recursive_mutex& MutexOf(LPCRITICAL_SECTION section) {
@@ -23,7 +24,11 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section) {
   MutexOf(section).~recursive_mutex();
 }
 
+// machine.json's "tick_count", when it is a number, stops the clock at that value, so that tests
+// can do several things within one tick.
 DWORD WINAPI GetTickCount() {
+  const Json::Value& fixed = winapi_internal::Settings()->root["tick_count"];
+  if (fixed.isUInt()) return fixed.asUInt();
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<DWORD>(static_cast<ULONGLONG>(now.tv_sec) * 1000u + now.tv_nsec / 1000000);

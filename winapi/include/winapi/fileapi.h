@@ -26,6 +26,9 @@
 
 #define IO_REPARSE_TAG_SYMLINK 0xA000000Cu
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+
 #define FILE_BEGIN 0u
 #define FILE_CURRENT 1u
 #define FILE_END 2u
@@ -63,6 +66,10 @@ WINAPI_EXPORT DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG dist
 WINAPI_EXPORT BOOL WINAPI DeleteFileW(LPCWSTR file_name);
 WINAPI_EXPORT BOOL WINAPI CopyFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name,
                                     BOOL fail_if_exists);
+// Renames within the machine's drives at once: the new name holds the whole old file or, when the
+// call fails, what it held before. A read-only file or a folder is not replaced.
+WINAPI_EXPORT BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name,
+                                      DWORD flags);
 WINAPI_EXPORT BOOL WINAPI CreateDirectoryW(LPCWSTR path_name,
                                            LPSECURITY_ATTRIBUTES security_attributes);
 
