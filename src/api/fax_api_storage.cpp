@@ -117,40 +117,46 @@ bool FaxAPIStorage::Read(const WString& name, std::vector<std::uint8_t>& bytes) 
 }
 
 bool FaxAPIStorage::Write(const WString& name, const std::vector<std::uint8_t>& bytes) {
-  if (name.empty() || bytes.empty()) return false;
-  const WString folder = RecordFolder();
-  if (folder.empty()) return false;
-  if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
-  const WString path = folder + name;
-  return FolderStep(folder, [&] {
-    FileCloser file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    return WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                     nullptr) != FALSE &&
-           written == bytes.size();
-  });
+  return WriteWhole(name, bytes, nullptr);
 }
 
 bool FaxAPIStorage::WritePrivate(const WString& name, const std::vector<std::uint8_t>& bytes) {
   if (name.empty() || bytes.empty()) return false;
+  const SecurityDescriptorPtr descriptor = BuildFileDescriptor(false);
+  return descriptor && WriteWhole(name, bytes, descriptor.get());
+}
+
+bool FaxAPIStorage::WriteWhole(const WString& name, const std::vector<std::uint8_t>& bytes,
+                               PSECURITY_DESCRIPTOR descriptor) {
+  if (name.empty() || bytes.empty()) return false;
   const WString folder = RecordFolder();
   if (folder.empty()) return false;
-  const SecurityDescriptorPtr descriptor = BuildFileDescriptor(false);
-  if (!descriptor) return false;
   if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
   const WString path = folder + name;
+  // The bytes go to a file of their own first, which then replaces the record at once: the
+  // record holds its old content or all the new bytes, also when the process dies on the way.
+  const WString temporary = folder + WT("~") + name + WT(".tmp");
   return FolderStep(folder, [&] {
-    DeleteFileW(path.c_str());
-    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor.get(), FALSE};
-    FileCloser file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    return WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                     nullptr) != FALSE &&
-           written == bytes.size();
+    DeleteFileW(temporary.c_str());  // left by a process that died
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    bool written = false;
+    {
+      FileCloser file{CreateFileW(temporary.c_str(), GENERIC_WRITE, 0,
+                                  descriptor ? &attributes : nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
+      if (file.handle == INVALID_HANDLE_VALUE) return false;
+      DWORD count = 0;
+      written = WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &count,
+                          nullptr) != FALSE &&
+                count == bytes.size();
+    }
+    // A record that may not be replaced (another user's private one) is removed first.
+    const bool moved =
+        written && (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ||
+                    (GetLastError() == ERROR_ACCESS_DENIED && DeleteFileW(path.c_str()) &&
+                     MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)));
+    if (!moved) DeleteFileW(temporary.c_str());
+    return moved;
   });
 }
 

@@ -29,7 +29,8 @@ class FaxAPIStorage {
   // The whole record, appended to bytes; true when at least one byte was read. The folder's
   // mutex is held for the whole record, so a concurrent write never tears it.
   virtual bool Read(const WString& name, std::vector<std::uint8_t>& bytes);
-  // Replaces the record with bytes, creating the folder when needed; false for empty bytes.
+  // Replaces the record with bytes, creating the folder when needed; false for empty bytes. The
+  // record is replaced whole or not at all, also when the process dies on the way.
   virtual bool Write(const WString& name, const std::vector<std::uint8_t>& bytes);
   virtual bool Remove(const WString& name);
   // Appends the names of the folder's entries that begin with prefix, in the file system's
@@ -37,9 +38,10 @@ class FaxAPIStorage {
   virtual bool List(const WString& prefix, std::vector<WString>& names);
 
   // As Write, but the record is a new file that only the writing user, the local system account
-  // and administrators may open, whatever the folder lets its files inherit. The old file is
-  // removed first, whoever wrote it, since a file keeps its permissions when it is overwritten.
-  // False when the thread's user cannot be read from its token.
+  // and administrators may open, whatever the folder lets its files inherit; it is a new file,
+  // moved over the old one, since a file keeps its permissions when it is overwritten. One that
+  // may not be replaced (another user's) is removed first. False when the thread's user cannot be
+  // read from its token.
   bool WritePrivate(const WString& name, const std::vector<std::uint8_t>& bytes);
 
   // Holds the folder's mutex until the hold is dropped, so that a test of a record and the
@@ -71,6 +73,9 @@ class FaxAPIStorage {
       : module_lock_(module_lock), printer_(printer) {}
 
  private:
+  bool WriteWhole(const WString& name, const std::vector<std::uint8_t>& bytes,
+                  PSECURITY_DESCRIPTOR descriptor);
+
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
   WString held_folder_;  // the folder of the outermost hold; empty without one

@@ -21,22 +21,20 @@ bool SessionLock::Lock() {
 
 bool SessionLock::Unlock() {
   return RunSessionOperation([&] {
-    // The settings go first: once "api_lock" is gone another session may lock and write its own.
     const auto hold = storage_->HoldFolder();
     if (!IsOwnRecord(kLockRecord)) return false;
-    storage_->Remove(kForcedSettingRecord);
-    return storage_->Remove(kLockRecord);
+    // The lock goes first: settings without a lock are not used, a lock without them would be.
+    return RemoveRecord(kLockRecord) && RemoveRecord(kForcedSettingRecord);
   });
 }
 
 bool SessionLock::ForcedUnlock() {
   return RunSessionOperation([&] {
     const auto hold = storage_->HoldFolder();
-    storage_->Remove(kLockRecord);
-    storage_->Remove(kForcedSettingRecord);
-    storage_->Remove(kMultiJobRecord);
-    RemoveBufferRecords();
-    return true;
+    bool removed = RemoveRecord(kLockRecord);
+    removed = RemoveRecord(kForcedSettingRecord) && removed;
+    removed = RemoveRecord(kMultiJobRecord) && removed;
+    return RemoveBufferRecords() && removed;
   });
 }
 
@@ -49,9 +47,10 @@ bool SessionLock::StartMultiJob() {
     const auto hold = storage_->HoldFolder();
     if (IsLocked()) throw FaxAPIError(FaxAPIError::kLock);
     if (RecordExists(kMultiJobRecord)) return true;
-    WriteSessionRecord(kMultiJobRecord);
-    RemoveBufferRecords();
+    // "api_multijob" comes last, so that a process that dies on the way begins no bundle.
+    if (!RemoveBufferRecords()) throw FaxAPIError(FaxAPIError::kRemoveStorage);
     WriteSessionRecord(kMultiFirstJobRecord);
+    WriteSessionRecord(kMultiJobRecord);
     return true;
   });
 }
@@ -95,10 +94,16 @@ bool SessionLock::IsOwnRecord(const WString& name) {
   });
 }
 
-void SessionLock::RemoveBufferRecords() {
+bool SessionLock::RemoveRecord(const WString& name) {
+  return storage_->Remove(name) || !RecordExists(name);
+}
+
+bool SessionLock::RemoveBufferRecords() {
   std::vector<WString> names;
   storage_->List(kMultiJobBufferPrefix, names);
-  for (const auto& name : names) storage_->Remove(name);
+  bool removed = true;
+  for (const auto& name : names) removed = RemoveRecord(name) && removed;
+  return removed;
 }
 
 }  // namespace faxapi

@@ -30,17 +30,18 @@ class SessionLock {
 
   // Writes "api_lock"; FaxAPIError 7 while it exists.
   virtual bool Lock();
-  // Removes "api_forced_setting" and then "api_lock" when "api_lock" is this session's: whether
-  // "api_lock" went. False, removing nothing, when it is not.
+  // Removes "api_lock" and then "api_forced_setting" when "api_lock" is this session's: whether
+  // both are gone. False, removing nothing, when it is not.
   virtual bool Unlock();
   // Removes "api_lock", "api_forced_setting", "api_multijob" and the driver's buffer records,
-  // whoever wrote them; "api_multi_first_job" stays. Always true.
+  // whoever wrote them; "api_multi_first_job" stays. Whether every one of them is gone.
   virtual bool ForcedUnlock();
   // Whether "api_lock" exists, whoever wrote it.
   virtual bool IsLocked();
 
   // FaxAPIError 7 while "api_lock" exists; true without a change while "api_multijob" exists;
-  // else writes "api_multijob", removes the buffer records and writes "api_multi_first_job".
+  // else removes the buffer records (FaxAPIError 15 when one stays), writes
+  // "api_multi_first_job" and then "api_multijob".
   bool StartMultiJob();
   // Removes "api_multijob" when it is this session's; else FaxAPIError 15.
   bool EndMultiJob();
@@ -52,7 +53,10 @@ class SessionLock {
   bool IsOwnRecord(const WString& name);
 
  private:
-  void RemoveBufferRecords();
+  // Whether the record is gone: removed now, or there was none.
+  bool RemoveRecord(const WString& name);
+  // Whether every buffer record is gone.
+  bool RemoveBufferRecords();
 
   std::shared_ptr<FaxAPIStorage> storage_;
   std::int32_t session_id_;

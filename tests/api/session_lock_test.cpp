@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "api/record_folder.h"
 #include "core/fax_api_error.h"
 
@@ -112,13 +114,54 @@ TEST_F(SessionLockTest, StartMultiJobIsRefusedWhileLocked) {
   EXPECT_FALSE(Has("api_multijob"));
 }
 
-TEST_F(SessionLockTest, FailedMultiJobRecordStopsBeforeTheBuffersGo) {
-  // A folder in the record's place: the record can be neither read nor written.
-  std::filesystem::create_directories(Folder() / "api_multijob");
+// A folder in a record's place: the record can be neither read nor written. Whichever write
+// fails, no multi-job has begun: "api_multijob" is written last.
+class FailedMultiJobRecord : public SessionLockTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedMultiJobRecord, BeginsNoMultiJob) {
+  std::filesystem::create_directories(Folder() / GetParam());
   Put("api_multi_job_buffer_1", {1});
   EXPECT_EQ(ErrorOf([&] { lock_.StartMultiJob(); }), FaxAPIError::kSetStorage);
-  EXPECT_TRUE(Has("api_multi_job_buffer_1"));
+  EXPECT_FALSE(lock_.RecordExists(WT("api_multijob")));
+  EXPECT_FALSE(Has("api_multi_job_buffer_1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, FailedMultiJobRecord,
+                         ::testing::Values("api_multi_first_job", "api_multijob"));
+
+// Nobody may change the folder: a record that cannot be removed is a failure, one that is not
+// there is none.
+class ReadOnlyFolder : public SessionLockTest {
+ protected:
+  void Writable(bool writable) const {
+    namespace fs = std::filesystem;
+    fs::permissions(Folder(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    writable ? fs::perm_options::add : fs::perm_options::remove);
+  }
+  void TearDown() override { Writable(true); }
+};
+
+TEST_F(ReadOnlyFolder, RecordsThatStayAreFailures) {
+  Put("api_lock", IdBytes(kSession));
+  Put("api_multi_job_buffer_1", {1});
+  Writable(false);
+  EXPECT_FALSE(lock_.Unlock());
+  EXPECT_FALSE(lock_.ForcedUnlock());
+  EXPECT_EQ(Get("api_lock"), IdBytes(kSession));
+  Writable(true);
+  std::filesystem::remove(Folder() / "api_lock");
+  Writable(false);
+  EXPECT_EQ(ErrorOf([&] { lock_.StartMultiJob(); }), FaxAPIError::kRemoveStorage);
+  EXPECT_FALSE(Has("api_multijob"));
   EXPECT_FALSE(Has("api_multi_first_job"));
+}
+
+TEST_F(ReadOnlyFolder, RecordsThatAreNotThereNeedNoRemoval) {
+  Put("unrelated", {1});
+  Writable(false);
+  EXPECT_TRUE(lock_.ForcedUnlock());
 }
 
 TEST_F(SessionLockTest, EndMultiJobRemovesOnlyTheOwnRecord) {
