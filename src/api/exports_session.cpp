@@ -8,6 +8,7 @@
 
 #include "api/dll_main.h"
 #include "api/export_frame.h"
+#include "api/session_id.h"
 #include "core/printer_handle.h"
 #include "core/wide_text.h"
 
@@ -37,10 +38,14 @@ IFXHANDLE IfxOpenEx(const char* printer_name) {
     const faxapi::WString name = faxapi::AnsiToWide(printer_name);
     PrinterHandle* printer = PrinterHandle::Create(name.c_str());
     if (!printer) return nullptr;
-    const auto session_id = static_cast<std::int32_t>(GetTickCount());
+    const auto tick_count = static_cast<std::int32_t>(GetTickCount());
+    // Without a claim (no mutex can be made) the tick count serves, though another may hold it.
+    auto claim = faxapi::SessionIdClaim::Take(tick_count);
+    const std::int32_t session_id = claim ? claim->id() : tick_count;
     std::unique_ptr<FaxAPI> session(
         FaxAPI::Create(faxapi::LibraryModule(), faxapi::LibraryModuleLock(), printer, session_id));
     if (!session) return nullptr;
+    session->KeepSessionIdClaim(std::move(claim));
     IFXHANDLE handle = faxapi::MakeHandle(session_id, session.get());
     if (!handle) return nullptr;
     session.release();

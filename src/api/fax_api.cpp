@@ -11,6 +11,7 @@
 #include "api/forced_setting.h"
 #include "api/job_type_group.h"
 #include "api/session_errors.h"
+#include "api/session_id.h"
 #include "api/session_lock.h"
 #include "core/driver_module.h"
 #include "core/make_shared_or_throw.h"
@@ -70,6 +71,10 @@ FaxAPI::~FaxAPI() {
   job_type_.reset();
   driver_module_.reset();
   delete printer_;
+}
+
+void FaxAPI::KeepSessionIdClaim(std::unique_ptr<SessionIdClaim> claim) {
+  session_id_claim_ = std::move(claim);
 }
 
 bool FaxAPI::Init(HMODULE library) {
@@ -150,6 +155,10 @@ std::int32_t FaxAPI::EndMultiJob(bool cancel) {
         !session_lock_->RecordExists(kMultiJobRecord)) {
       throw FaxAPIError(FaxAPIError::kUnLock);
     }
+    // The notification ends whichever bundle the driver holds: only its owner may print it.
+    if (!session_lock_->IsOwnRecord(kMultiJobRecord)) {
+      throw FaxAPIError(FaxAPIError::kRemoveStorage);
+    }
     PrintMultiJobNotification(cancel);
     session_lock_->EndMultiJob();
     return std::int32_t{0};
@@ -180,15 +189,21 @@ void FaxAPI::PrintMultiJobNotification(bool cancel) {
 std::int32_t FaxAPI::Lock() {
   return RunSessionOperation([&] {
     GetSessionLock();
-    // The test of "api_lock" and the writing of both records are one step for every other
-    // session, so that a lock never goes with another session's settings.
-    const auto hold = storage_->HoldFolder();
     if (session_lock_->IsLocked()) throw FaxAPIError(FaxAPIError::kLock);
+    // The groups, the export and the compression run the driver's modules, plug-ins and
+    // message boxes: all of it before the folder is held, so that no other process waits on them.
     if (destination_list_) destination_list_->Apply();
     if (job_type_) job_type_->Apply();
     if (cover_letter_) cover_letter_->Apply();
     GetForcedSetting();
-    if (forced_setting_->Save(storage_.get())) session_lock_->Lock();
+    const std::vector<std::uint8_t> record = forced_setting_->MakeRecord();
+    // The test of "api_lock" and the writing of both records are one step for every other
+    // session, so that a lock never goes with another session's settings.
+    const auto hold = storage_->HoldFolder();
+    if (session_lock_->IsLocked()) throw FaxAPIError(FaxAPIError::kLock);
+    if (forced_setting_->WriteRecord(storage_.get(), record)) {
+      session_lock_->WriteSessionRecord(kLockRecord);
+    }
     individual_sender_ = false;
     return std::int32_t{0};
   });

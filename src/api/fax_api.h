@@ -20,6 +20,7 @@ class FaxAPIStorage;
 class ForcedSetting;
 class JobTypeGroup;
 class PrinterHandle;
+class SessionIdClaim;
 class SessionLock;
 
 // One destination as the sender exports hand it over; an empty line type means the current one.
@@ -43,10 +44,14 @@ class FaxAPI {
   static FaxAPI* Create(HMODULE library, ModuleLock* module_lock, PrinterHandle* printer,
                         std::int32_t session_id);
 
-  // Releases every component, then deletes the printer, whose address they keep.
+  // Releases every component, then deletes the printer, whose address they keep, and lets go of
+  // the session id.
   virtual ~FaxAPI();
   FaxAPI(const FaxAPI&) = delete;
   FaxAPI& operator=(const FaxAPI&) = delete;
+
+  // Keeps the session id held for the session's life (see SessionIdClaim).
+  void KeepSessionIdClaim(std::unique_ptr<SessionIdClaim> claim);
 
   // Session operations.
   // Starts a multi-job (FaxAPIError 7 while "api_lock" exists); true.
@@ -134,6 +139,7 @@ class FaxAPI {
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
   std::int32_t session_id_;
+  std::unique_ptr<SessionIdClaim> session_id_claim_;
   std::shared_ptr<DriverModule> driver_module_;
   std::shared_ptr<FaxAPIStorage> storage_;
   std::shared_ptr<SessionLock> session_lock_;

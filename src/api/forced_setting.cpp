@@ -43,12 +43,25 @@ bool ForcedSetting::Set(const WString& key, const WString& value) {
 bool ForcedSetting::Save(FaxAPIStorage* storage) {
   return RunSessionOperation([&] {
     if (!storage) throw FaxAPIError(FaxAPIError::kSet);
+    return WriteRecord(storage, MakeRecord());
+  });
+}
+
+std::vector<std::uint8_t> ForcedSetting::MakeRecord() {
+  return RunSessionOperation([&] {
     std::string text;
     if (!settings_->Export(text)) throw FaxAPIError(FaxAPIError::kGetFaxUIItem);
     std::vector<std::uint8_t> record;
     if (text.empty() || !CompressData(text.data(), text.size(), &record) || record.empty()) {
       throw FaxAPIError(FaxAPIError::kZPKCompress);
     }
+    return record;
+  });
+}
+
+bool ForcedSetting::WriteRecord(FaxAPIStorage* storage, const std::vector<std::uint8_t>& record) {
+  return RunSessionOperation([&] {
+    if (!storage) throw FaxAPIError(FaxAPIError::kSet);
     // The text carries credentials: only the writing user, the system and administrators may
     // read the record.
     if (!storage->WritePrivate(kForcedSettingRecord, record)) {

@@ -2,8 +2,10 @@
 // settings for the driver as the record "api_forced_setting".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -31,6 +33,10 @@ class ForcedSetting {
   // Writes the record anew; FaxAPIError 0 without storage, 18 when there is nothing to export,
   // 16 when the text is empty or does not compress, 14 when the record is not written.
   virtual bool Save(FaxAPIStorage* storage);
+  // Save in two steps, so that the record can be made before the folder is held: the record's
+  // bytes (FaxAPIError 18 or 16 as above), then their writing (FaxAPIError 0 or 14); true.
+  std::vector<std::uint8_t> MakeRecord();
+  bool WriteRecord(FaxAPIStorage* storage, const std::vector<std::uint8_t>& record);
   // Resets the items and shows the settings dialog; FaxAPIError 10 when the user cancels, 17
   // when it could not be shown.
   virtual bool ShowUI(bool& confirmed);

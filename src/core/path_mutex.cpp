@@ -15,7 +15,7 @@ PSECURITY_DESCRIPTOR BuildEveryoneDescriptor() {
 
 }  // namespace
 
-HANDLE OpenPathMutex(WStringView name) {
+HANDLE OpenPathMutex(WStringView name, bool* existed) {
   try {
     const WString full_name = WT("Global\\") + WString(name);
     // Every path mutex has the same descriptor: it is built once for the process and kept.
@@ -23,6 +23,10 @@ HANDLE OpenPathMutex(WStringView name) {
     PSECURITY_DESCRIPTOR descriptor = kept ? kept : BuildEveryoneDescriptor();
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, TRUE};
     HANDLE mutex = CreateMutexW(&attributes, FALSE, full_name.c_str());
+    // One that another account made may be closed to this one: it exists all the same.
+    if (existed)
+      *existed =
+          mutex ? GetLastError() == ERROR_ALREADY_EXISTS : GetLastError() == ERROR_ACCESS_DENIED;
     if (descriptor != kept) FreeSecurityDescriptor(descriptor);
     return mutex;
   } catch (...) {

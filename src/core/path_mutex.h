@@ -9,8 +9,9 @@
 namespace faxapi {
 
 // Opens or makes the mutex "Global\" + name, usable by every account, not owned; null when it
-// cannot be made. Callers pass the path through ToForwardSlashes.
-HANDLE OpenPathMutex(WStringView name);
+// cannot be made. Callers pass the path through ToForwardSlashes. When existed is given, it
+// tells whether the mutex was open anywhere on the machine before.
+HANDLE OpenPathMutex(WStringView name, bool* existed = nullptr);
 
 // Holds the mutex of a path (written with "\" or "/") from construction to destruction. The
 // mutex is recursive, so holds of one path nest within a thread. A mutex left by a process that

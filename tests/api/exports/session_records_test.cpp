@@ -157,17 +157,21 @@ INSTANTIATE_TEST_SUITE_P(Notifications, MultiJobNotification,
                                            Notification{-7, "MultiJob cancel notification"}),
                          [](const auto& info) { return info.param.cancel ? "Cancel" : "Finish"; });
 
-TEST_F(SessionRecords, EndingAnotherSessionsMultiJobPrintsAndThenFails) {
+// The notification ends whichever bundle the driver holds: a session that joined another's
+// multi-job, or whose multi-job record is torn, prints nothing and leaves the record.
+TEST_F(SessionRecords, EndingAMultiJobThatIsNotTheSessionsPrintsNothing) {
   IFXHANDLE handle = Open();
-  const std::int32_t other = SessionId(handle) + 1;
-  Put("api_multijob", IdBytes(other));
-  ASSERT_EQ(IfxStartMultiJob(handle), 0);  // joins
-  Put("api_lock", IdBytes(SessionId(handle)));
-  EXPECT_EQ(IfxEndMultiJob(handle, 0), -1);
-  EXPECT_EQ(Get("api_multijob"), IdBytes(other));
-  ASSERT_EQ(winapi_internal::PrintedJobs().size(), 1u);
-  EXPECT_EQ(winapi_internal::PrintedJobs()[0].state, "ended");
-  EXPECT_EQ(IfxForcedUnlock(handle), 0);
+  const Bytes foreign[] = {IdBytes(SessionId(handle) + 1), {1, 2}};
+  for (const Bytes& multijob : foreign) {
+    Put("api_multijob", multijob);
+    ASSERT_EQ(IfxStartMultiJob(handle), 0);  // joins
+    Put("api_lock", IdBytes(SessionId(handle)));
+    EXPECT_EQ(IfxEndMultiJob(handle, 0), -1);
+    EXPECT_EQ(IfxEndMultiJob(handle, 1), -1);
+    EXPECT_EQ(Get("api_multijob"), multijob);
+    EXPECT_TRUE(winapi_internal::PrintedJobs().empty());
+    EXPECT_EQ(IfxForcedUnlock(handle), 0);
+  }
   EXPECT_EQ(IfxClose(handle), 0);
 }
 
