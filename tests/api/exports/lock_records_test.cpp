@@ -184,17 +184,17 @@ TEST_F(LockRecords, AnotherUsersLockIsReplacedWhole) {
   EXPECT_EQ(IfxClose(handle), 0);
 }
 
-// Sessions of several processes lock one printer at once, each with its own user id. Each
-// winner marks its lock with a file made exclusively, so a second winner at the same time
-// fails; the records it finds must be its own.
+// Sessions of several processes, opened at once, lock one printer at once, each with its own
+// user id; a loser tries to unlock, which must leave the winner's records. Each winner marks its
+// lock with a file made exclusively, so a second winner at the same time fails; the records it
+// finds must be its own.
 TEST_F(LockRecords, RacingSessionsHaveOneWinnerAtATimeWithItsOwnSettings) {
   constexpr int kProcesses = 4;
   constexpr int kRounds = 5;
   constexpr int kAttempts = 20000;
   const fs::path marker = machine_.folder() / "winner";
   const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int index) {
-    // Distinct session ids: open while the tick count is this process's residue.
-    IFXHANDLE handle = faxapi::testing::OpenSessionWithResidue(kPrinter, kProcesses, index);
+    IFXHANDLE handle = IfxOpenEx(kPrinter);
     if (!handle) return 1;
     const std::string user = "process " + std::to_string(index);
     Settings own = defaults_;
@@ -204,7 +204,10 @@ TEST_F(LockRecords, RacingSessionsHaveOneWinnerAtATimeWithItsOwnSettings) {
       // Refused while another session holds the lock; unlocking reset the items.
       if (IfxUserID(handle, user.c_str()) != 0) continue;
       const std::int32_t locked = IfxLock(handle);
-      if (locked == 10) continue;
+      if (locked == 10) {
+        if (IfxUnlock(handle) != 1) return 9;  // not its lock
+        continue;
+      }
       if (locked != 0) return 2;
       std::FILE* winning = std::fopen(marker.c_str(), "wx");
       if (!winning) return 3;  // another winner at the same time

@@ -81,20 +81,6 @@ inline Bytes IdBytes(std::int32_t id) {
           static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
 }
 
-// A session on the printer whose id leaves this residue modulo the count, so that processes
-// opening at once each get ids of their own; nullptr when no session opens.
-inline IFXHANDLE OpenSessionWithResidue(const char* printer, int count, int residue) {
-  for (;;) {
-    IFXHANDLE handle = IfxOpenEx(printer);
-    if (!handle) return nullptr;
-    if (static_cast<std::uint32_t>(SessionId(handle)) % count ==
-        static_cast<std::uint32_t>(residue)) {
-      return handle;
-    }
-    IfxClose(handle);
-  }
-}
-
 // A fresh machine with the sample driver installed and a session open on its printer, unlocked
 // and closed after the test.
 class SampleSession : public ::testing::Test {

@@ -3,12 +3,16 @@
 #include <faxapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/exports/sample_records.h"
@@ -255,17 +259,67 @@ TEST_F(SessionRecords, ForcedUnlockRemovesEveryRecordItNamesWhoeverWroteThem) {
   EXPECT_EQ(IfxClose(handle), 0);
 }
 
-// Several processes start and end multi-jobs on one printer at once. Each owner (the session
-// whose id "api_multijob" holds) marks its ownership with a file made exclusively, so a second
-// owner at the same time fails; the records it reads must be whole and its own.
+// Sessions opened within one tick, in one process and in another, each get an id that no live
+// session holds, the tick count first; so one's IfxUnlock leaves another's lock. A closed
+// session, and one of a process that died, frees its id.
+TEST_F(SessionRecords, SessionsOpenedInOneTickHaveIdsOfTheirOwn) {
+  Json::Value settings;
+  settings["tick_count"] = 0xFFFFFFFFu;
+  machine_.SetSettings(settings);
+  IFXHANDLE first = Open();
+  IFXHANDLE second = Open();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(SessionId(first), -1);
+  EXPECT_EQ(SessionId(second), 0);  // the next id, past the end of the tick count
+  const fs::path ids = machine_.folder() / "child_ids";
+  const auto children = faxapi::testing::RunInChildren(2, [&](int child) {
+    IFXHANDLE handle = IfxOpenEx(kPrinter);
+    if (!handle) return 1;
+    std::ofstream(ids.string() + std::to_string(child)) << SessionId(handle);
+    // Both sessions live until both are open.
+    for (int wait = 0; wait < 5000 && !fs::exists(ids.string() + std::to_string(1 - child));
+         ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (child == 1) std::raise(SIGKILL);  // dies with its session open
+    return 0;
+  });
+  EXPECT_EQ(children, (std::vector<int>{0, 128 + SIGKILL}));
+  std::vector<std::int32_t> child_ids;
+  for (int child = 0; child < 2; ++child) {
+    std::ifstream in(ids.string() + std::to_string(child));
+    std::int32_t id = 0;
+    in >> id;
+    child_ids.push_back(id);
+  }
+  std::sort(child_ids.begin(), child_ids.end());
+  EXPECT_EQ(child_ids, (std::vector<std::int32_t>{1, 2}));
+
+  ASSERT_EQ(IfxForcedUnlock(second), 0);  // it looks at the records from now on
+  ASSERT_EQ(IfxLock(first), 0);
+  EXPECT_EQ(IfxUnlock(second), 1);
+  EXPECT_EQ(Get("api_lock"), IdBytes(-1));
+  EXPECT_TRUE(Has("api_forced_setting"));
+  EXPECT_EQ(IfxUnlock(first), 0);
+  EXPECT_EQ(IfxClose(first), 0);
+  IFXHANDLE third = Open();
+  IFXHANDLE fourth = Open();
+  EXPECT_EQ(SessionId(third), -1);
+  EXPECT_EQ(SessionId(fourth), 1);  // the children's sessions are gone with them
+  for (IFXHANDLE handle : {second, third, fourth}) EXPECT_EQ(IfxClose(handle), 0);
+}
+
+// Several processes, opened at once, start and end multi-jobs on one printer at once; a session
+// that joined another's multi-job tries to end it, which must print nothing. Each owner (the
+// session whose id "api_multijob" holds) marks its ownership with a file made exclusively, so a
+// second owner at the same time fails; the records it reads must be whole and its own.
 TEST_F(SessionRecords, ConcurrentMultiJobsHaveOneOwnerAtATime) {
   constexpr int kProcesses = 4;
   constexpr int kRounds = 5;
   constexpr int kAttempts = 20000;
   const fs::path marker = machine_.folder() / "owner";
-  const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int index) {
-    // Distinct session ids: open while the tick count is this process's residue.
-    IFXHANDLE handle = faxapi::testing::OpenSessionWithResidue(kPrinter, kProcesses, index);
+  const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int) {
+    IFXHANDLE handle = IfxOpenEx(kPrinter);
     if (!handle) return 1;
     const Bytes own = IdBytes(SessionId(handle));
     // Bounded, so that an owner that failed cannot keep the others waiting for ever.
@@ -273,7 +327,13 @@ TEST_F(SessionRecords, ConcurrentMultiJobsHaveOneOwnerAtATime) {
       if (attempts == kAttempts) return 8;
       const int32_t started = IfxStartMultiJob(handle);
       if (started != 0 && started != 10) return 2;
-      if (started != 0 || Get("api_multijob") != own) continue;
+      if (started != 0) continue;
+      if (Get("api_multijob") != own) {
+        // Without the owner's lock: 11; with it: refused, as the multi-job is not its own.
+        const int32_t ended = IfxEndMultiJob(handle, 0);
+        if (ended != 11 && ended != -1) return 9;
+        continue;
+      }
       std::FILE* owning = std::fopen(marker.c_str(), "wx");
       if (!owning) return 3;  // another owner at the same time
       std::fclose(owning);
