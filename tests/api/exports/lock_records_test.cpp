@@ -184,6 +184,51 @@ TEST_F(LockRecords, AnotherUsersLockIsReplacedWhole) {
   EXPECT_EQ(IfxClose(handle), 0);
 }
 
+// A broken per-user document, read for the cover letter's path while the settings are applied,
+// shows a box that waits for the user: meanwhile the locking process holds no mutex, so every
+// other process's record operations go on.
+TEST_F(LockRecords, AMessageBoxWhileLockingHoldsUpNoOtherProcess) {
+  Json::Value settings;
+  settings["user_name"] = "alice";
+  machine_.SetSettings(settings);
+  const fs::path document = Folder() / "alice" / "gui" / "config" / "localdata.json";
+  fs::create_directories(document.parent_path());
+  std::ofstream(document) << "{\"coverletter_path\":";
+  IFXHANDLE handle = Open();
+  ASSERT_EQ(IfxCoverPage(handle, 1, 0), 0);
+  ASSERT_EQ(IfxLock(handle), 0);
+  const auto boxes = faxapi::testing::MessageBoxes(machine_);
+  ASSERT_FALSE(boxes.empty());
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box["caption"].asString(), "JSON Syntax Error");
+    EXPECT_EQ(box["mutexes_owned"].asUInt(), 0u);
+  }
+  EXPECT_EQ(Get("api_lock"), IdBytes(SessionId(handle)));
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+// Nobody may change the record folder: a record that stays is a failure of the export that
+// was to remove it.
+TEST_F(LockRecords, RecordsThatCannotBeRemovedAreFailures) {
+  IFXHANDLE handle = Open();
+  ASSERT_EQ(IfxLock(handle), 0);
+  const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(Folder(), write, fs::perm_options::remove);
+  EXPECT_EQ(IfxUnlock(handle), 1);
+  EXPECT_EQ(IfxForcedUnlock(handle), -1);
+  EXPECT_EQ(Get("api_lock"), IdBytes(SessionId(handle)));
+  fs::permissions(Folder(), write, fs::perm_options::add);
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  std::ofstream(Folder() / "api_multi_job_buffer_1") << "buffer";
+  fs::permissions(Folder(), write, fs::perm_options::remove);
+  EXPECT_EQ(IfxStartMultiJob(handle), 10);
+  EXPECT_FALSE(Has("api_multijob"));
+  EXPECT_FALSE(Has("api_multi_first_job"));
+  fs::permissions(Folder(), write, fs::perm_options::add);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
 // Sessions of several processes, opened at once, lock one printer at once, each with its own
 // user id; a loser tries to unlock, which must leave the winner's records. Each winner marks its
 // lock with a file made exclusively, so a second winner at the same time fails; the records it
