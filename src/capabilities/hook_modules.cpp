@@ -30,6 +30,13 @@ WString TextMember(const Json::Value& entry, const char* name) {
   return member && member->isString() ? Utf8ToWide(member->asString()) : WString();
 }
 
+// A module's file is a bare file name of the repository: no folder, drive, stream or parent. The
+// user's own list may name it, so no name reaches into the extraction folder's sub-folders.
+bool IsBareFileName(WStringView name) {
+  return !name.empty() && name.find_first_of(WT("\\/:")) == WStringView::npos &&
+         name.find(WT("..")) == WStringView::npos;
+}
+
 // An export of the module as the function type it has.
 template <typename Function>
 Function Export(HMODULE module, const char* name) {
@@ -356,7 +363,8 @@ bool HookModuleList::Load() {
           entry.isObject() ? entry.find("required", "required" + 8) : nullptr;
       std::vector<WString> categories;
       if (entry.isObject()) categories = ReadTextArray(entry, WT("support"));
-      const WString path = module_files.GetLocalPath(WT(""), file_name, WT(""));
+      const WString path =
+          IsBareFileName(file_name) ? module_files.GetLocalPath(WT(""), file_name, WT("")) : WT("");
       if (HookModule* module =
               HookModule::Create(hook_name, path, pdl, categories,
                                  required && required->isBool() && required->asBool(),

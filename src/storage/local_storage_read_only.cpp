@@ -161,6 +161,16 @@ bool LocalStorage::ReadOnly::ReadEntry(std::vector<std::uint8_t>& out, const WSt
   return false;
 }
 
+std::optional<ZipEntrySummary> LocalStorage::ReadOnly::GetEntrySummary(const WString& folder,
+                                                                       const WString& name) {
+  try {
+    const auto position = FindEntry(folder, name, WT(""));
+    if (position && source_) return source_->SummaryAt(*position);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
 bool LocalStorage::ReadOnly::ParseDocument(const std::vector<std::uint8_t>& bytes,
                                            const WString& path, Json::Value& out) {
   std::string text(bytes.begin(), bytes.end());

@@ -48,6 +48,9 @@ class LocalStorage::ReadOnly {
   // out is empty on failure.
   bool ReadEntry(std::vector<std::uint8_t>& out, const WString& folder, const WString& name,
                  const WString& extension);
+  // The recorded size and CRC-32 of the entry that ReadEntry with an empty extension reads;
+  // nothing when the archive holds no such entry.
+  std::optional<ZipEntrySummary> GetEntrySummary(const WString& folder, const WString& name);
   // The base document (null when absent) with each extension's overlay merged over it; false
   // when neither is found or one does not parse.
   bool LoadDocument(Json::Value& out, const WString& folder, const WString& name);

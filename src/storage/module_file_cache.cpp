@@ -1,6 +1,9 @@
 #include "storage/module_file_cache.h"
 
+#include <zlib.h>
+
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +35,16 @@ bool StaysInside(WStringView relative_path) {
     start = end + 1;
   }
   return true;
+}
+
+// Whether the local file holds the entry's content: its size and CRC-32. Anyone may write into
+// the common folder, so a copy's time alone does not make it the repository's.
+bool HoldsEntry(const WString& local_path, const ZipEntrySummary& entry) {
+  if (entry.size > ZipArchive::kMaxEntrySize) return false;  // never extracted either
+  std::vector<std::uint8_t> bytes;
+  if (!LockedReadFile(local_path, bytes) || bytes.size() != entry.size) return false;
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+  return static_cast<std::uint32_t>(crc) == entry.crc32;
 }
 
 }  // namespace
@@ -67,8 +80,11 @@ WString ModuleFileCache::GetLocalPath(const WString& folder, const WString& entr
   const WString local_path = extraction_folder_ + relative_path;
 
   LocalStorage::ReadOnly& repository = *store_->GetReadOnly();
+  const std::optional<ZipEntrySummary> entry = repository.GetEntrySummary(folder, entry_name);
+  if (!entry) return {};  // whatever lies in the folder under that name is not the driver's
   const DateTimeStamp archive_time = repository.GetArchiveTime();
-  if (LockedFileExists(local_path) && LockedGetFileStamp(local_path).Equals(archive_time)) {
+  if (LockedFileExists(local_path) && LockedGetFileStamp(local_path).Equals(archive_time) &&
+      HoldsEntry(local_path, *entry)) {
     return local_path;
   }
   std::vector<std::uint8_t> bytes;

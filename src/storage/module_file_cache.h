@@ -1,6 +1,7 @@
 // Plug-in modules copied out of the driver's plug-in repository archive into the folder "dlz"
-// of the driver's common folder, so that they can be loaded. A copy is made again only when it
-// is missing or its time differs from the repository's.
+// of the driver's common folder, so that they can be loaded. A copy is made again when it is
+// missing, its time differs from the repository's, or its size or CRC-32 differs from the
+// entry's.
 #pragma once
 
 #include <memory>
@@ -28,8 +29,9 @@ class ModuleFileCache {
   // a lock or a printer; an allocation failure of the store reaches the caller.
   void Prepare();
   // The local path of the entry (under local_name when it is given), extracted when the local
-  // copy is missing or stale; empty when it cannot be produced, and for names that would leave
-  // the extraction folder.
+  // copy is missing, stale or not the entry's content; empty when the repository holds no such
+  // entry, when the copy cannot be produced, and for names that would leave the extraction
+  // folder.
   WString GetLocalPath(const WString& folder, const WString& entry_name, const WString& local_name);
 
   const WString& extraction_folder() const { return extraction_folder_; }

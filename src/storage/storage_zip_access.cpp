@@ -64,4 +64,9 @@ bool StorageZipAccess::ReadNamedAt(const ZipEntryPosition& position, const WStri
   }
 }
 
+std::optional<ZipEntrySummary> StorageZipAccess::SummaryAt(const ZipEntryPosition& position) {
+  const auto archive = ZipArchive::Open(archive_path_);
+  return archive ? archive->SummaryAt(position) : std::nullopt;
+}
+
 }  // namespace faxapi

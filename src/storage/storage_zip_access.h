@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class StorageZipAccess : public StorageAccessIF {
   // The entry at the position only when it bears that lower-case name.
   bool ReadNamedAt(const ZipEntryPosition& position, const WString& name,
                    std::vector<std::uint8_t>& bytes);
+  std::optional<ZipEntrySummary> SummaryAt(const ZipEntryPosition& position);
 
   const WString& archive_path() const { return archive_path_; }
   void SetArchivePath(const WString& path) { archive_path_ = path; }

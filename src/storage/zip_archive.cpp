@@ -298,6 +298,17 @@ bool ZipArchive::ReadNamedAt(const ZipEntryPosition& position, const WString& na
   return ReadCurrentEntry(bytes);
 }
 
+std::optional<ZipEntrySummary> ZipArchive::SummaryAt(const ZipEntryPosition& position) {
+  if (!archive_) return std::nullopt;
+  unz64_file_pos file_position{position.directory_position, position.entry_number};
+  unz_file_info64 info{};
+  if (unzGoToFilePos64(archive_, &file_position) != UNZ_OK ||
+      unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    return std::nullopt;
+  }
+  return ZipEntrySummary{info.uncompressed_size, static_cast<std::uint32_t>(info.crc)};
+}
+
 bool ZipArchive::Read(const WString& name, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   try {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ struct ZipEntryPosition {
   std::uint32_t entry_number = 0;
 
   bool operator==(const ZipEntryPosition&) const = default;
+};
+
+// What the central directory records of an entry's content.
+struct ZipEntrySummary {
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = 0;
+
+  bool operator==(const ZipEntrySummary&) const = default;
 };
 
 // Lower-case entry name to its position.
@@ -56,6 +65,8 @@ class ZipArchive {
   // The whole entry at the position into bytes; on failure (no entry there, a damaged entry, a
   // size or checksum that does not match, a size above kMaxEntrySize) bytes is left empty.
   virtual bool ReadAt(const ZipEntryPosition& position, std::vector<std::uint8_t>& bytes);
+  // The recorded size and CRC-32 of the entry at the position; nothing when there is none.
+  std::optional<ZipEntrySummary> SummaryAt(const ZipEntryPosition& position);
   // The whole entry of that name (any ASCII case, "\" or "/", with or without a leading "./"),
   // through the index once it is built, else by a name search.
   virtual bool Read(const WString& name, std::vector<std::uint8_t>& bytes);

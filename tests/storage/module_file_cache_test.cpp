@@ -1,9 +1,12 @@
 #include "storage/module_file_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "capabilities/hook_fixture.h"
@@ -27,6 +30,12 @@ class ModuleFileCacheTest : public testing::HookFixture {
     ModuleFileCache cache(&lock_, config_, printer_.get());
     return cache.GetLocalPath(WT(""), entry, local);
   }
+  // When the file's content or status last changed: any write changes it.
+  static timespec StatusChange(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return status.st_ctim;
+  }
   static void MoveTime(const fs::path& path, std::chrono::hours by) {
     fs::last_write_time(path, fs::last_write_time(path) + by);
   }
@@ -39,11 +48,34 @@ TEST_F(ModuleFileCacheTest, CopiesAnEntryOnceWithTheRepositoryTime) {
   EXPECT_EQ(ReadHostFile(local), "first");
   EXPECT_EQ(LockedGetFileStamp(path), LockedGetFileStamp(WT("C:\\Drv\\pl.dlz")));
 
-  // A current copy is not written again: what it holds stays.
-  std::ofstream(local, std::ios::binary) << "changed";
-  LockedSetFileStamp(path, LockedGetFileStamp(WT("C:\\Drv\\pl.dlz")));
+  // A current copy is not written again.
+  const timespec written = StatusChange(local);
   EXPECT_EQ(Path(WT("plugin.dll")), path);
-  EXPECT_EQ(ReadHostFile(local), "changed");
+  const timespec again = StatusChange(local);
+  EXPECT_EQ(again.tv_sec, written.tv_sec);
+  EXPECT_EQ(again.tv_nsec, written.tv_nsec);
+}
+
+// Anyone may write into the common folder: a file there with the repository's time is used only
+// when it holds the entry's bytes, and never when the repository holds no such entry.
+TEST_F(ModuleFileCacheTest, OnlyTheEntrysContentIsEverAnswered) {
+  const WString path = Path(WT("plugin.dll"));
+  ASSERT_FALSE(path.empty());
+  const DateTimeStamp repository_time = LockedGetFileStamp(WT("C:\\Drv\\pl.dlz"));
+  const fs::path local = ExtractionFolder() / "plugin.dll";
+  for (const std::string planted : {"fir", "First", "first and more", ""}) {
+    SCOPED_TRACE(planted);
+    std::ofstream(local, std::ios::binary | std::ios::trunc) << planted;
+    ASSERT_TRUE(LockedSetFileStamp(path, repository_time));
+    EXPECT_EQ(Path(WT("plugin.dll")), path);
+    EXPECT_EQ(ReadHostFile(local), "first");
+  }
+  for (const WString name : {WT("planted.dll"), WT("sub\\planted.dll")}) {
+    const WString planted = WT("C:\\ProgramData\\TOLVA_DRV\\Tolva Fax\\_common\\dlz\\") + name;
+    ASSERT_TRUE(LockedWriteFile(planted, {'f', 'i', 'r', 's', 't'}));
+    ASSERT_TRUE(LockedSetFileStamp(planted, repository_time));
+    EXPECT_EQ(Path(name), WT(""));
+  }
 }
 
 TEST_F(ModuleFileCacheTest, AnotherTimeOnEitherSideCopiesAgain) {

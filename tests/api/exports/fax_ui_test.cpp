@@ -59,10 +59,22 @@ class FaxUI : public ::testing::Test {
     std::ofstream(folder / "hookmodules.json") << R"({"hookmodules": [)" << entries << "]}";
   }
 
-  static std::string Entry(const std::u16string& hook_name, const std::string& required) {
+  static std::string Entry(const std::u16string& hook_name, const std::string& required,
+                           const std::string& file_name = kUiEventPluginFile) {
     return R"({"hookname": ")" + std::string(hook_name.begin(), hook_name.end()) +
-           R"(", "filename": "tolvfxue.dll", "required": )" + required +
+           R"(", "filename": ")" + file_name + R"(", "required": )" + required +
            R"(, "support": ["uievent"]})";
+  }
+
+  fs::path ExtractionFolder() const { return PrinterFolder().parent_path() / "_common" / "dlz"; }
+
+  // Runs the dialog in a session of its own, which reads the hook-module list anew.
+  static int32_t ShowInNewSession() {
+    IFXHANDLE handle = IfxOpenEx(kSamplePrinter);
+    if (!handle) return -100;
+    const int32_t code = IfxShowFAXUI(handle);
+    IfxClose(handle);
+    return code;
   }
 
   static std::u16string Key(const std::u16string& hook_name) {
@@ -276,6 +288,42 @@ TEST_F(FaxUI, OnlyATrustedOwnersMachineJobCodeIsImported) {
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)["saveimage"].asString(), "on");
   EXPECT_FALSE(fs::exists(planted));  // moved into the user's own store
+}
+
+// Another user can write into the common folder, and the user's own list names the files:
+// files planted beside the extracted plug-in with the repository's time are never loaded, under
+// a bare name or in a sub-folder, and a planted copy of a listed plug-in is extracted anew.
+TEST_F(FaxUI, FilesPlantedInTheExtractionFolderAreNeverLoaded) {
+  ASSERT_EQ(IfxShowFAXUI(handle_), 0);  // extracts the listed plug-in
+  IfxClose(handle_);                    // and frees it again, so that its file can change
+  handle_ = nullptr;
+  const fs::path extracted = ExtractionFolder() / kUiEventPluginFile;
+  ASSERT_TRUE(fs::exists(extracted));
+  const auto repository_time = fs::last_write_time(extracted);
+  std::ifstream in(extracted, std::ios::binary);
+  const std::string plugin(std::istreambuf_iterator<char>(in), {});
+  for (const char* planted : {"planted.dll", "sub/planted.dll"}) {
+    fs::create_directories((ExtractionFolder() / planted).parent_path());
+    fs::copy_file(extracted, ExtractionFolder() / planted, fs::copy_options::overwrite_existing);
+    fs::last_write_time(ExtractionFolder() / planted, repository_time);
+  }
+  WriteUserHookModules(Entry(u"Planted", "false", "planted.dll") + "," +
+                       Entry(u"PlantedSub", "false", R"(sub\\planted.dll)") + "," +
+                       Entry(u"PlantedSlash", "false", "sub/planted.dll") + "," +
+                       Entry(u"PlantedParent", "false", R"(sub\\..\\planted.dll)") + "," +
+                       Entry(kHookName, "false"));
+  std::ofstream(extracted, std::ios::binary | std::ios::trunc) << "planted in place of the plug-in";
+  fs::last_write_time(extracted, repository_time);
+
+  EXPECT_EQ(ShowInNewSession(), 0);
+  for (const std::u16string planted :
+       {u"Planted", u"PlantedSub", u"PlantedSlash", u"PlantedParent"}) {
+    EXPECT_FALSE(Number(planted, u"Activations")) << std::string(planted.begin(), planted.end());
+  }
+  EXPECT_EQ(Number(kHookName, u"Activations"), 2u);  // once per session, from the repository
+  std::ifstream again(extracted, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(again), {}) == plugin)
+      << "the planted copy was not replaced by the repository's";
 }
 
 }  // namespace
