@@ -19,10 +19,10 @@ namespace {
 
 using faxapi::TIMakeTrackID_F;
 
-constexpr std::int32_t kMade = 0;
-constexpr std::int32_t kBadArguments = 1;
-constexpr std::int32_t kAreaTooSmall = 2;
-constexpr std::int32_t kUnavailable = 3;
+[[maybe_unused]] constexpr std::int32_t kMade = 0;
+[[maybe_unused]] constexpr std::int32_t kBadArguments = 1;
+[[maybe_unused]] constexpr std::int32_t kAreaTooSmall = 2;
+[[maybe_unused]] constexpr std::int32_t kUnavailable = 3;
 
 constexpr char kDigits[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";  // Crockford: no I, L, O, U
 constexpr std::size_t kRandomDigits = 7;

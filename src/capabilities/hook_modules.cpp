@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/dll_file.h"
@@ -359,8 +360,10 @@ bool HookModuleList::Load() {
     for (const Json::Value& entry : entries) {
       const WString hook_name = TextMember(entry, "hookname");
       const WString file_name = TextMember(entry, "filename");
+      static constexpr std::string_view kRequired = "required";
       const Json::Value* required =
-          entry.isObject() ? entry.find("required", "required" + 8) : nullptr;
+          entry.isObject() ? entry.find(kRequired.data(), kRequired.data() + kRequired.size())
+                           : nullptr;
       std::vector<WString> categories;
       if (entry.isObject()) categories = ReadTextArray(entry, WT("support"));
       const WString path =

@@ -44,8 +44,9 @@ class DriverInfo {
   DriverInfo(ModuleLock* module_lock, HMODULE config_module, PrinterHandle* printer)
       : module_lock_(module_lock), config_module_(config_module), printer_(printer) {}
 
-  ModuleLock* module_lock_;
-  HMODULE config_module_;
+  // Kept for the readers that need the module lock and the configuration module.
+  [[maybe_unused]] ModuleLock* module_lock_;
+  [[maybe_unused]] HMODULE config_module_;
   PrinterHandle* printer_;
   std::shared_ptr<LocalFolderAccess> folder_access_;
   std::shared_ptr<JsonHelper> driver_file_;

@@ -177,11 +177,9 @@ TEST_F(WordingCache, NamesThatWouldLeaveTheirFolderGetNoCacheFiles) {
   caps_db_.values[WT("displaylanguage")] = WT("..");
   Load();
   store_.reset();
-  std::size_t files = 0;
   const auto common = CacheFile("");
   if (std::filesystem::exists(common)) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(common)) {
-      files += entry.is_regular_file();
       EXPECT_NE(entry.path().filename(), "wordings.dat") << entry.path();
     }
   }

@@ -89,7 +89,8 @@ TEST(CallbackBuffer, BlocksGoBackToTheirOwnFreeFunction) {
 
     CallbackBuffer assigned(std::vector<std::uint8_t>{1});
     assigned = other;
-    assigned = assigned;
+    const CallbackBuffer& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(assigned.data), assigned.size), "abc");
     other = copy;  // other's block goes to OtherFree, once
     EXPECT_EQ(other_blocks, 0);

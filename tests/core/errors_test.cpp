@@ -9,6 +9,7 @@
 
 #include "core/fax_api_error.h"
 #include "support/child_processes.h"
+#include "support/sanitizers.h"
 
 namespace faxapi {
 namespace {
@@ -213,7 +214,7 @@ TEST(SeTranslatorFaults, OtherThreadsKeepTheDefaultBehaviour) {
     other.join();
     return 0;
   });
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FAXAPI_ADDRESS_SANITIZER)
   EXPECT_NE(code, 42);  // the sanitizer's own report ends the process
   EXPECT_NE(code, 0);
 #else

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/child_processes.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(StructuredExceptions, SentSignalsAreNotTranslated) {
     }
     return 43;
   }));
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FAXAPI_ADDRESS_SANITIZER)
   EXPECT_TRUE(code != 42 && code != 43 && code != 0) << code;  // the sanitizer reports it
 #else
   EXPECT_EQ(code, 128 + SIGSEGV);
