@@ -1,0 +1,17 @@
+#include "fuzz_machine.h"
+
+#include <filesystem>
+
+namespace faxapi::fuzz {
+
+faxapi::testing::ScopedMachine& Machine() {
+  static faxapi::testing::ScopedMachine machine;
+  static const bool quiet = [] {
+    std::filesystem::create_symlink("/dev/null", machine.folder() / "debug_output.log");
+    return true;
+  }();
+  (void)quiet;
+  return machine;
+}
+
+}  // namespace faxapi::fuzz

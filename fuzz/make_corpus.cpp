@@ -1,0 +1,183 @@
+// Writes the seed corpus of every fuzz target from the sample driver: its JSON sources, its built
+// metadata archive, and inputs framed by the library's own writers.
+//   faxapi_fuzz_corpus SAMPLE_SOURCE_DIR SAMPLE_BUILD_DIR OUTPUT_DIR
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/compression.h"
+#include "core/platform.h"
+#include "storage/serial_buffer.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteSeed(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+  fs::create_directories(folder);
+  std::ofstream(folder / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// ASCII or UTF-8 text as UTF-16 units, little-endian, with the unit 0xFFFF that ends a text.
+void AppendText(Bytes& out, const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t code = lead;
+    std::size_t length = 1;
+    if (lead >= 0xF0) {
+      code = lead & 0x07, length = 4;
+    } else if (lead >= 0xE0) {
+      code = lead & 0x0F, length = 3;
+    } else if (lead >= 0xC0) {
+      code = lead & 0x1F, length = 2;
+    }
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += length;
+    auto unit = [&out](char32_t u) {
+      out.push_back(static_cast<std::uint8_t>(u));
+      out.push_back(static_cast<std::uint8_t>(u >> 8));
+    };
+    if (code >= 0x10000) {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      unit(code);
+    }
+  }
+  out.push_back(0xFF);
+  out.push_back(0xFF);
+}
+
+Bytes Compressed(const Bytes& bytes) {
+  Bytes blob;
+  if (!faxapi::CompressBuffer(bytes, &blob)) std::exit(1);
+  return blob;
+}
+
+std::vector<fs::path> JsonFiles(const fs::path& source) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(source)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string SeedName(const fs::path& source, const fs::path& file) {
+  std::string name = fs::relative(file, source).string();
+  for (char& c : name) {
+    if (c == '/' || c == ' ') c = '_';
+  }
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s SAMPLE_SOURCE_DIR SAMPLE_BUILD_DIR OUTPUT_DIR\n", argv[0]);
+    return 2;
+  }
+  const fs::path source = argv[1], built = argv[2], output = argv[3];
+  const auto json_files = JsonFiles(source);
+
+  // Addresses of every destination kind: type, field choice, address, field value.
+  const struct {
+    int type;
+    const char* address;
+    const char* field;
+  } addresses[] = {
+      {0, "03-1234-5678", "Tolva Ltd."},
+      {0, "0312345678P12W3S45I678", "Sales"},
+      {1, "0312345678/2", "Mr."},
+      {2, "user@example.com", "Contact"},
+      {2, "\"quoted name\"@[192.168.0.1]", "x"},
+      {3, "1234", "Office"},
+      {4, "0312345678U5", "Company"},
+      {9, "192.168.0.10", "Dept."},
+      {9, "[::ffff:192.168.0.1]S1I2", "n"},
+      {10, "sip:user@example.com", "n"},
+      {11, "12345", "Name"},
+      {12, "50000", "Name"},
+      {13, "fax@machine.example", "n"},
+      {14, "direct@example.com", "n"},
+      {15, "+81312345678", "n"},
+      {7, "0-0312345678", "\xe3\x81\x8b\xe3\x81\xaa"},
+  };
+  int number = 0;
+  for (const auto& a : addresses) {
+    Bytes seed{static_cast<std::uint8_t>(a.type), static_cast<std::uint8_t>(number * 5)};
+    AppendText(seed, a.address);
+    AppendText(seed, a.field);
+    WriteSeed(output / "address_grammar", "address-" + std::to_string(number++), seed);
+  }
+
+  for (const auto& file : json_files) {
+    const Bytes text = ReadBytes(file);
+    const std::string name = SeedName(source, file);
+    WriteSeed(output / "json_documents", name, text);
+    WriteSeed(output / "compressed_blob", name, Compressed(text));
+    Bytes jobcode;
+    AppendText(jobcode, "faxnumber");
+    AppendText(jobcode, "0312345678");
+    const Bytes blob = Compressed(text);
+    jobcode.insert(jobcode.end(), blob.begin(), blob.end());
+    WriteSeed(output / "job_code_blob", name, jobcode);
+
+    // A cache-file content: the file's lines as counted texts and integers, then the checksum.
+    faxapi::SerialBuffer buffer;
+    if (!buffer.Init(256)) return 1;
+    buffer.WriteUInt32(static_cast<std::uint32_t>(text.size()));
+    std::u16string line;
+    for (const std::uint8_t byte : text) {
+      if (byte == '\n') {
+        buffer.WriteWideString(reinterpret_cast<const WCHAR*>(line.c_str()));
+        buffer.WriteUInt16(static_cast<std::uint16_t>(line.size()));
+        line.clear();
+      } else {
+        line.push_back(byte);
+      }
+    }
+    buffer.WriteUInt64(0x0123456789ABCDEFull);
+    if (!buffer.Finish()) return 1;
+    Bytes cache{0x1B};  // reads: text, u16, text, u32 ...
+    const auto content = buffer.Content();
+    cache.insert(cache.end(), content.begin(), content.end());
+    WriteSeed(output / "serial_buffer", name, cache);
+  }
+
+  for (const auto& entry : fs::directory_iterator(built)) {
+    if (entry.path().extension() == ".cfz") {
+      WriteSeed(output / "zip_reader", entry.path().filename().string(), ReadBytes(entry.path()));
+    }
+  }
+
+  // Setter calls: each a selector byte and its arguments, as setter_exports reads them.
+  const std::vector<Bytes> sessions = {
+      {9, 1},                                                           // IfxLineType G3
+      {11, 1, '0', '3', '1', '2', '3', '4', '5', '6', '7', '8', 0, 1},  // one destination
+      {15, 0, '1', '2', '3', '4', 0, 16, 0, 'u', 's', 'e', 'r', 0},     // user code and id
+      {0, 1, 1, 2, 0, 'H', 'e', 'l', 'l', 'o', 0, 6, 1, 14, 1},         // cover, message, ...
+      {13, 1, 0x30, 0x04, 0, 0, 8, 1, 0, 'a', '@', 'b', '.', 'c', 0},   // start time, mail
+  };
+  number = 0;
+  for (const auto& seed : sessions) {
+    WriteSeed(output / "setter_exports", "calls-" + std::to_string(number++), seed);
+  }
+  return 0;
+}
