@@ -135,16 +135,20 @@ timespec ToTimespec(const FILETIME& time) {
 
 class FileObject : public winapi_internal::KernelObject {
  public:
-  FileObject(int fd, DWORD access) : fd_(fd), access_(access) {}
+  FileObject(int fd, DWORD access, std::u16string path)
+      : fd_(fd), access_(access), path_(std::move(path)) {}
   ~FileObject() override { ::close(fd_); }
   int fd() const { return fd_; }
   bool readable() const { return access_ & (GENERIC_READ | GENERIC_ALL); }
   bool writable() const { return access_ & (GENERIC_WRITE | GENERIC_ALL); }
   bool may_set_times() const { return writable() || (access_ & FILE_WRITE_ATTRIBUTES); }
+  // The Windows path it was opened by.
+  const std::u16string& path() const { return path_; }
 
  private:
   int fd_;
   DWORD access_;
+  std::u16string path_;
 };
 
 class FindObject : public winapi_internal::KernelObject {
@@ -309,7 +313,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = winapi_internal::InsertHandle(std::make_shared<FileObject>(fd, desired_access));
+  HANDLE handle = winapi_internal::InsertHandle(
+      std::make_shared<FileObject>(fd, desired_access, std::u16string(file_name)));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -344,8 +349,15 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD
   if (!object) return FALSE;
   if (overlapped || (!buffer && bytes_to_write)) return Fail(ERROR_INVALID_PARAMETER);
   if (!object->writable()) return Fail(ERROR_ACCESS_DENIED);
+  // Injected: a full disk takes nothing, or (a short write) the first half only.
+  if (winapi_internal::InjectedFailure("no_space_failures", object->path())) {
+    return Fail(ERROR_DISK_FULL);
+  }
   const bool cut_short = EndsProcessAtThisChange();
-  const DWORD to_write = cut_short ? bytes_to_write / 2 : bytes_to_write;
+  const DWORD to_write =
+      cut_short || winapi_internal::InjectedFailure("short_write_failures", object->path())
+          ? bytes_to_write / 2
+          : bytes_to_write;
   DWORD done = 0;
   while (done < to_write) {
     const ssize_t count =
@@ -359,7 +371,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD
   }
   if (cut_short) EndProcess();
   if (bytes_written) *bytes_written = done;
-  return TRUE;
+  return done == bytes_to_write ? TRUE : Fail(ERROR_DISK_FULL);
 }
 
 BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {

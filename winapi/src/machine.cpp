@@ -101,6 +101,22 @@ std::shared_ptr<const MachineSettings> Settings() {
   return cache.settings;
 }
 
+bool InjectedFailure(const char* setting, std::u16string_view name) {
+  const Json::Value& patterns = Settings()->root[setting];
+  if (!patterns.isArray() || patterns.empty()) return false;
+  auto lower = [](std::string text) {
+    for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+  };
+  const std::string text = lower(ToUtf8(name));
+  for (const Json::Value& pattern : patterns) {
+    if (!pattern.isString()) continue;
+    const std::string wanted = lower(pattern.asString());
+    if (wanted == "*" || text.find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -26,6 +26,14 @@ struct MachineSettings {
 };
 std::shared_ptr<const MachineSettings> Settings();
 
+// Injected failures: whether the array of machine.json's setting holds a pattern found in the
+// name, ASCII case ignored; the pattern "*" matches every name. The settings, by Windows name:
+// "no_space_failures" and "short_write_failures" (WriteFile by the file's path: nothing or the
+// first half is written, then ERROR_DISK_FULL), "mutex_failures" (CreateMutexW by the object's
+// name), "registry_write_failures" (RegSetValueExW by the value's name) and
+// "module_load_failures" (LoadLibraryExW by the module's path).
+bool InjectedFailure(const char* setting, std::u16string_view name);
+
 // Maps an absolute Windows path ("C:\a\b", forward slashes too) into the machine folder. Each
 // existing component is matched case-insensitively (exact case first); components that do not
 // exist keep the case they were given. Drive C: is drive_c/, other letters drive_<letter>/,

@@ -214,7 +214,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
     return nullptr;
   }
   const auto host = Locate(file_name, flags);
-  if (!host) {
+  if (!host || winapi_internal::InjectedFailure("module_load_failures", ToWindowsPath(*host))) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }

@@ -361,6 +361,10 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR na
     SetLastError(ERROR_PATH_NOT_FOUND);  // no such namespace
     return nullptr;
   }
+  if (winapi_internal::InjectedFailure("mutex_failures", text)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   bool existed = false;
   std::shared_ptr<NamedMutex> mutex;
   if (text.empty()) {

@@ -226,6 +226,9 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD t
   const auto open = Resolve(key);
   if (!open) return ERROR_INVALID_HANDLE;
   if (!(open->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (winapi_internal::InjectedFailure("registry_write_failures", value_name ? value_name : u"")) {
+    return ERROR_ACCESS_DENIED;
+  }
   LONG status = ERROR_SUCCESS;
   const bool written = winapi_internal::UpdateJsonFile(open->hive, [&](Json::Value& hive) {
     if (!hive.isObject()) hive = Json::Value(Json::objectValue);
