@@ -1,17 +1,26 @@
 // Writes the seed corpus of every fuzz target from the sample driver: its JSON sources, its built
 // metadata archive, and inputs framed by the library's own writers.
 //   faxapi_fuzz_corpus SAMPLE_SOURCE_DIR SAMPLE_BUILD_DIR OUTPUT_DIR
+#include <json/reader.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/compression.h"
+#include "core/locked_file.h"
 #include "core/platform.h"
+#include "core/printer_handle.h"
+#include "machine.h"
 #include "storage/serial_buffer.h"
+#include "storage/string_hash.h"
+#include "support/printers.h"
+#include "support/scoped_machine.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -159,6 +168,37 @@ int main(int argc, char** argv) {
     const auto content = buffer.Content();
     cache.insert(cache.end(), content.begin(), content.end());
     WriteSeed(output / "serial_buffer", name, cache);
+  }
+
+  // String hash caches as the library saves them: the members of each wording document.
+  {
+    faxapi::testing::ScopedMachine machine;
+    faxapi::testing::AddFaxPrinter(WT("Fax"));
+    const std::unique_ptr<faxapi::PrinterHandle> printer(faxapi::PrinterHandle::Create(WT("Fax")));
+    const faxapi::CacheFileRef reference(WT("seed.dat"), nullptr, nullptr, printer.get());
+    for (const auto& file : json_files) {
+      Json::Value document;
+      std::ifstream in(file);
+      if (!printer || !Json::parseFromStream(Json::CharReaderBuilder(), in, &document, nullptr) ||
+          !document.isObject()) {
+        continue;
+      }
+      faxapi::StringHash table(true);
+      for (const auto& name : document.getMemberNames()) {
+        if (!document[name].isString()) continue;
+        std::u16string key(name.begin(), name.end());
+        const std::string text = document[name].asString();
+        std::u16string value(text.begin(), text.end());
+        table.Insert(key.c_str(), value.c_str());
+      }
+      if (table.count() == 0) continue;
+      const faxapi::DateTimeStamp stamp{2024, 2, 29, 23, 59, 58};
+      if (!faxapi::StringHash::SaveCache(reference, &table, 4096, stamp, true, WT("v1"))) return 1;
+      Bytes seed{1};
+      const Bytes saved = ReadBytes(*winapi_internal::MapPath(reference.Path()));
+      seed.insert(seed.end(), saved.begin(), saved.end());
+      WriteSeed(output / "string_hash_cache", SeedName(source, file), seed);
+    }
   }
 
   for (const auto& entry : fs::directory_iterator(built)) {
