@@ -107,11 +107,10 @@ void ClearRecords(const ScopedMachine& machine) {
   fs::remove_all(faxapi::testing::SampleRecordFolder(machine), ignored);
 }
 
-// One racer: opens a session of its own id residue, waits for the start, acts, reports, waits
+// One racer: opens a session (each has an id of its own), waits for the start, acts, reports, waits
 // for the end of the round and leaves what it holds.
 int Racer(int racer, int round, int start_fd, int report_fd, int end_fd, std::uint32_t seed) {
-  IFXHANDLE handle =
-      faxapi::testing::OpenSessionWithResidue(faxapi::testing::kSamplePrinter, kRacers, racer);
+  IFXHANDLE handle = IfxOpenEx(faxapi::testing::kSamplePrinter);
   if (!handle || IfxUserID(handle, UserOf(racer, round).c_str()) != 0) return 2;
   const auto action = static_cast<Action>(seed % kActions);
   char go = 0;
