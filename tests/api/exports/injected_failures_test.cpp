@@ -57,8 +57,7 @@ TEST_F(InjectedFailuresUnderLock, AFailedLockIsRefusedAndTheNextLockHoldsItsOwnS
   }
 }
 
-// Disabled until record writes are whole or nothing: today a failed write leaves the record torn.
-TEST_F(InjectedFailuresUnderLock, DISABLED_AFailedLockLeavesNoTornRecord) {
+TEST_F(InjectedFailuresUnderLock, AFailedLockLeavesNoTornRecord) {
   for (const auto& c : kLockFailures) {
     SCOPED_TRACE(std::string(c.setting) + " " + c.pattern);
     ASSERT_EQ(IfxUserID(handle_, "refused"), 0);
