@@ -1,5 +1,6 @@
 # What clients build against: the header, the library (on Windows faxapi.dll, its import
-# library and the export list), a pkg-config file and a CMake package giving faxapi::faxapi.
+# libraries for GNU and MSVC linkers and the export list), a pkg-config file and a CMake package
+# giving faxapi::faxapi.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -11,7 +12,8 @@ install(TARGETS faxapi EXPORT faxapi-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/faxapi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
-  install(FILES ${FAXAPI_EXPORT_LIST} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${FAXAPI_EXPORT_LIST} ${FAXAPI_MSVC_IMPORT_LIBRARY}
+          DESTINATION ${CMAKE_INSTALL_LIBDIR})
 else()
   # The stand-in platform the library runs over, found beside it.
   install(TARGETS winapi LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
