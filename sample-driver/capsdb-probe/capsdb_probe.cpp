@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "core/platform.h"
+#include "module_export.h"
 
-#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#define PROBE_EXPORT SAMPLE_EXPORT
 
 using faxapi::CapsDBEventHook;
 using faxapi::CDB_DataAccess_S;

@@ -19,8 +19,9 @@
 #include "core/platform.h"
 #include "model.h"
 #include "sample_capsdb_counts.h"
+#include "module_export.h"
 
-#define SAMPLE_CDB_EXPORT extern "C" __attribute__((visibility("default")))
+#define SAMPLE_CDB_EXPORT SAMPLE_EXPORT
 
 namespace sample_capsdb {
 namespace {

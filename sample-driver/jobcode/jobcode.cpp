@@ -12,8 +12,9 @@
 
 #include "core/platform.h"
 #include "jobcode/jobcode_module.h"
+#include "module_export.h"
 
-#define SAMPLE_JC_EXPORT extern "C" __attribute__((visibility("default")))
+#define SAMPLE_JC_EXPORT SAMPLE_EXPORT
 
 namespace sample_jobcode {
 namespace {

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "core/platform.h"
+#include "module_export.h"
 
-#define JC_PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#define JC_PROBE_EXPORT SAMPLE_EXPORT
 
 using faxapi::JCHandle;
 using faxapi::JCInterface;

@@ -4,8 +4,9 @@
  * confirms the dialog only when every slot answered as the host's object does. */
 #include <stddef.h>
 #include <stdint.h>
+#include "module_export.h"
 
-#define EXPORT __attribute__((visibility("default")))
+#define EXPORT SAMPLE_EXPORT
 
 enum { kEvent402 = 402, kStatusRefused = 2, kEventListVersion = 1 };
 

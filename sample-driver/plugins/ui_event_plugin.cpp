@@ -9,6 +9,7 @@
 #include "capabilities/hook_plugin.h"
 #include "capabilities/metadata.h"
 #include "core/platform.h"
+#include "module_export.h"
 
 namespace {
 
@@ -119,15 +120,15 @@ const HookEventEntry kEvents[] = {
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::int32_t GetEventHookFuncList(std::int32_t version,
-                                                                         HookEventTable* table) {
+SAMPLE_EXPORT_SYMBOL std::int32_t GetEventHookFuncList(std::int32_t version,
+                                                      HookEventTable* table) {
   if (version != faxapi::kEventHookFuncListVersion || !table) return 0;
   table->count = sizeof kEvents / sizeof kEvents[0];
   table->entries = kEvents;
   return 1;
 }
 
-__attribute__((visibility("default"))) void* ActivateHook(
+SAMPLE_EXPORT_SYMBOL void* ActivateHook(
     HMODULE /*configuration_module*/, faxapi::ModuleLock* /*lock*/,
     faxapi::MetaDataOptions* /*options*/, faxapi::PrinterHandle* /*printer*/,
     const WCHAR* hook_name, const WCHAR* /*pdl*/, std::int32_t* /*reserved*/) {
@@ -138,7 +139,7 @@ __attribute__((visibility("default"))) void* ActivateHook(
   return new Context{key};
 }
 
-__attribute__((visibility("default"))) void InActivateHook(void* context) {
+SAMPLE_EXPORT_SYMBOL void InActivateHook(void* context) {
   if (!context) return;
   Context* own = static_cast<Context*>(context);
   Count(own->key, WT("Deactivations"));

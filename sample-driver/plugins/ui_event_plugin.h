@@ -10,5 +10,10 @@
 // parameter reached a capabilities database and a translator and its extras were null).
 #pragma once
 
+// In the platform's wide text: the export tests read it without the library's headers.
+#ifdef _WIN32
+inline constexpr wchar_t kUiEventPluginKey[] = L"Software\\TOLVA\\SampleUiEvent";
+#else
 inline constexpr char16_t kUiEventPluginKey[] = u"Software\\TOLVA\\SampleUiEvent";
+#endif
 inline constexpr char kUiEventPluginFile[] = "tolvfxue.dll";

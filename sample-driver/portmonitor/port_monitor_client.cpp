@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "module_export.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ faxapi::WString AddressOf(const faxapi::WString& port) {
 
 // The address of the printer as narrow text in the system code page, NUL-terminated within size
 // bytes; 0 on success.
-extern "C" __attribute__((visibility("default"))) INT QSGetWinPrnAddr(LPCSTR printer_name, DWORD,
+SAMPLE_EXPORT INT QSGetWinPrnAddr(LPCSTR printer_name, DWORD,
                                                                       DWORD size, LPSTR buffer,
                                                                       DWORD) {
   if (!printer_name || !buffer || size == 0) return ERROR_INVALID_PARAMETER;

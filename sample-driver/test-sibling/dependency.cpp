@@ -1,2 +1,4 @@
 // The dependency of the test sibling module.
-extern "C" __attribute__((visibility("default"))) int SiblingDependencyValue() { return 41; }
+#include "module_export.h"
+
+SAMPLE_EXPORT int SiblingDependencyValue() { return 41; }

@@ -1,6 +1,8 @@
 // A sibling module that calls into its own dependency.
+#include "module_export.h"
+
 extern "C" int SiblingDependencyValue();
 
-extern "C" __attribute__((visibility("default"))) int SiblingValue() {
+SAMPLE_EXPORT int SiblingValue() {
   return SiblingDependencyValue() + 1;
 }

@@ -14,6 +14,7 @@
 
 #include "core/platform.h"
 #include "jobcode/track_id_module.h"
+#include "module_export.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ constexpr std::size_t kTrackIDLength = 12 + 1 + kRandomDigits;
 
 #ifndef SAMPLE_TI_WITHOUT_ENTRY
 // reserved must be 0; length holds the area's size and receives the length of the track ID.
-extern "C" __attribute__((visibility("default"))) std::int32_t WINAPI
+SAMPLE_EXPORT std::int32_t WINAPI
 TIMakeTrackID(ULONG_PTR reserved, char* area, DWORD* length) {
   static_assert(std::is_same_v<decltype(&TIMakeTrackID), TIMakeTrackID_F>);
   if (reserved != 0 || !area || !length) return kBadArguments;
@@ -74,5 +75,5 @@ TIMakeTrackID(ULONG_PTR reserved, char* area, DWORD* length) {
 }
 #else
 // A module of the driver, but without the track-ID entry point.
-extern "C" __attribute__((visibility("default"))) std::int32_t WINAPI TIVersion() { return 1; }
+SAMPLE_EXPORT std::int32_t WINAPI TIVersion() { return 1; }
 #endif

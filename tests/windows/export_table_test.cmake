@@ -1,5 +1,6 @@
-# The DLL's export table holds exactly the names of the export list, each at its ordinal.
-# cmake -DDLL=... -DEXPORT_LIST=... -DOBJDUMP=... -P export_table_test.cmake
+# The DLL's export table holds exactly the names of the export list, each at its ordinal; or,
+# given NAMES (separated by commas) in place of EXPORT_LIST, exactly those names at any ordinals.
+# cmake -DDLL=... (-DEXPORT_LIST=... | -DNAMES=...) -DOBJDUMP=... -P export_table_test.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
@@ -13,6 +14,19 @@ if(NOT base OR NOT table)
 endif()
 string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z_][A-Za-z0-9_]*" entries "${table}")
 set(exported "")
+if(DEFINED NAMES)
+  string(REPLACE "," ";" NAMES "${NAMES}")
+  foreach(entry IN LISTS entries)
+    string(REGEX MATCH "\\] ([A-Za-z_0-9]+)" _ "${entry}")
+    list(APPEND exported "${CMAKE_MATCH_1}")
+  endforeach()
+  list(SORT exported)
+  list(SORT NAMES)
+  if(NOT exported STREQUAL NAMES)
+    message(FATAL_ERROR "${DLL} exports other names:\n  exported: ${exported}\n  expected: ${NAMES}")
+  endif()
+  return()
+endif()
 foreach(entry IN LISTS entries)
   string(REGEX MATCH "\\[ *([0-9]+)\\] ([A-Za-z_0-9]+)" _ "${entry}")
   math(EXPR ordinal "${CMAKE_MATCH_1} + ${base}")
