@@ -134,15 +134,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::error_code ignored;
-  std::filesystem::remove_all(faxapi::testing::SampleRecordFolder(faxapi::fuzz::Machine()),
-                              ignored);
+  std::filesystem::remove_all(faxapi::testing::SampleRecordFolder(), ignored);
   FuzzInput input(data, size);
   IFXHANDLE handle = IfxOpenEx(faxapi::testing::kSamplePrinter);
   FUZZ_ASSERT(handle);
   for (int call = 0; call < 24 && !input.Empty(); ++call) CallOneSetter(handle, input);
 
   if (IfxLock(handle) == 0) {
-    const auto settings = faxapi::testing::ForcedSettingItems(faxapi::fuzz::Machine());
+    const auto settings = faxapi::testing::ForcedSettingItems();
     FUZZ_ASSERT(settings && settings->isObject());
     FUZZ_ASSERT(IfxUnlock(handle) == 0);
   }

@@ -96,15 +96,15 @@ bool ReadFully(int fd, void* data, std::size_t size, std::chrono::steady_clock::
 }
 
 // The user id stored in "api_forced_setting", or nothing when the record is missing or damaged.
-std::optional<std::string> StoredUser(const ScopedMachine& machine) {
-  const auto settings = faxapi::testing::ForcedSettingItems(machine);
+std::optional<std::string> StoredUser() {
+  const auto settings = faxapi::testing::ForcedSettingItems();
   if (!settings || !settings->isObject() || !(*settings)["userid"].isString()) return std::nullopt;
   return (*settings)["userid"].asString();
 }
 
-void ClearRecords(const ScopedMachine& machine) {
+void ClearRecords() {
   std::error_code ignored;
-  fs::remove_all(faxapi::testing::SampleRecordFolder(machine), ignored);
+  fs::remove_all(faxapi::testing::SampleRecordFolder(), ignored);
 }
 
 // One racer: opens a session (each has an id of its own), waits for the start, acts, reports, waits
@@ -142,8 +142,8 @@ int Racer(int racer, int round, int start_fd, int report_fd, int end_fd, std::ui
   return IfxClose(handle) == 0 ? 0 : 6;
 }
 
-bool RaceRound(const ScopedMachine& machine, int round, std::mt19937& random) {
-  ClearRecords(machine);
+bool RaceRound(int round, std::mt19937& random) {
+  ClearRecords();
   int start[2], end[2];
   if (::pipe(start) != 0 || ::pipe(end) != 0) return Fail(round, "no pipe");
   std::vector<int> reports(kRacers), pids(kRacers);
@@ -179,13 +179,13 @@ bool RaceRound(const ScopedMachine& machine, int round, std::mt19937& random) {
     if (winners > 1 + breakers) {
       held = Fail(round, std::to_string(winners) + " owners without a forced unlock between");
     }
-    const auto lock = faxapi::testing::SampleRecordBytes(machine, "api_lock");
+    const auto lock = faxapi::testing::SampleRecordBytes("api_lock");
     if (lock) {
       int owner = -1;
       for (int i = 0; i < kRacers; ++i) {
         if (got[i].locked == 0 && faxapi::testing::IdBytes(got[i].id) == *lock) owner = i;
       }
-      const auto user = StoredUser(machine);
+      const auto user = StoredUser();
       if (owner < 0) {
         held = Fail(round, "\"api_lock\" holds no winner's id (" + std::to_string(lock->size()) +
                                " bytes)");
@@ -214,8 +214,7 @@ bool RaceRound(const ScopedMachine& machine, int round, std::mt19937& random) {
 
 // A process killed somewhere inside IfxLock or IfxStartMultiJob, then a process that must get
 // the lock with its own settings within the timeout.
-bool KillRound(const ScopedMachine& machine, int round, std::mt19937& random,
-               std::chrono::microseconds longest_call) {
+bool KillRound(int round, std::mt19937& random, std::chrono::microseconds longest_call) {
   const bool multi_job = random() % 2;
   const auto delay = std::chrono::microseconds(random() % (longest_call.count() / 2 + 1));
   int ready[2];
@@ -237,11 +236,11 @@ bool KillRound(const ScopedMachine& machine, int round, std::mt19937& random,
   faxapi::testing::WaitChild(victim);
   ::close(ready[0]);
   ::close(ready[1]);
-  const auto left = faxapi::testing::SampleRecordBytes(machine, "api_lock");
+  const auto left = faxapi::testing::SampleRecordBytes("api_lock");
   if (left && left->size() == 4) {
     ++tally.victim_locks;
-  } else if (fs::exists(faxapi::testing::SampleRecordFolder(machine)) &&
-             !fs::is_empty(faxapi::testing::SampleRecordFolder(machine))) {
+  } else if (fs::exists(faxapi::testing::SampleRecordFolder()) &&
+             !fs::is_empty(faxapi::testing::SampleRecordFolder())) {
     ++tally.victim_partial;
   }
 
@@ -251,9 +250,9 @@ bool KillRound(const ScopedMachine& machine, int round, std::mt19937& random,
     if (!handle || IfxUserID(handle, user.c_str()) != 0) return 2;
     // A whole lock of the victim refuses; a damaged one is not trusted: forced unlock clears it.
     if (IfxLock(handle) != 0 && (IfxForcedUnlock(handle) != 0 || IfxLock(handle) != 0)) return 3;
-    const auto lock = faxapi::testing::SampleRecordBytes(machine, "api_lock");
+    const auto lock = faxapi::testing::SampleRecordBytes("api_lock");
     if (!lock || *lock != faxapi::testing::IdBytes(faxapi::testing::SessionId(handle))) return 4;
-    if (StoredUser(machine) != user) return 5;
+    if (StoredUser() != user) return 5;
     if (IfxUnlock(handle) != 0) return 6;
     if (multi_job) IfxForcedUnlock(handle), IfxUnlock(handle);
     return IfxClose(handle) == 0 ? 0 : 7;
@@ -273,7 +272,7 @@ bool KillRound(const ScopedMachine& machine, int round, std::mt19937& random,
                            (code > 0 && code < 8 ? kWhat[code] : "crashed") + " (" +
                            std::to_string(code) + ")");
   }
-  ClearRecords(machine);
+  ClearRecords();
   return true;
 }
 
@@ -309,11 +308,11 @@ int main(int argc, char** argv) {
   faxapi::testing::InstallSampleDriver();
   std::mt19937 random(std::random_device{}());
   const auto longest_call = LongestCall();
-  ClearRecords(machine);
+  ClearRecords();
   const auto start = std::chrono::steady_clock::now();
   for (int round = 1; round <= rounds; ++round) {
-    const bool held = attack == "race" ? RaceRound(machine, round, random)
-                                       : KillRound(machine, round, random, longest_call);
+    const bool held =
+        attack == "race" ? RaceRound(round, random) : KillRound(round, random, longest_call);
     if (!held) return 1;
   }
   const double seconds =

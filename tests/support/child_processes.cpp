@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 
@@ -27,6 +28,13 @@ int WaitChild(int pid) {
   if (::waitpid(pid, &status, 0) != pid) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+const int kKilledExitCode = 128 + SIGKILL;
+
+void KillCurrentProcess() {
+  std::raise(SIGKILL);
+  std::_Exit(kKilledExitCode);
 }
 
 std::vector<int> RunInChildren(int count, const std::function<int(int)>& body) {

@@ -15,4 +15,9 @@ int StartChild(const std::function<int()>& body);
 // Waits for a child started by StartChild; answers its exit code as RunInChildren does.
 int WaitChild(int pid);
 
+// Ends the calling process at once, as a kill from outside would; its exit code is then
+// kKilledExitCode.
+[[noreturn]] void KillCurrentProcess();
+extern const int kKilledExitCode;
+
 }  // namespace faxapi::testing

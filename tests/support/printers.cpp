@@ -13,7 +13,7 @@ void InstallPrinter(const spooler::Printer& printer) {
   }
 }
 
-void AddFaxPrinter(std::u16string_view name, const char16_t* pdl) {
+void AddFaxPrinter(WStringView name, const WCHAR* pdl) {
   if (!spooler::FindDriver(kFaxDriverName)) {
     spooler::Driver driver;
     driver.name = kFaxDriverName;
@@ -28,8 +28,8 @@ void AddFaxPrinter(std::u16string_view name, const char16_t* pdl) {
   if (pdl) SetPrinterText(name, u"common_scope::PDL", pdl);
 }
 
-void SetPrinterBytes(std::u16string_view printer, std::u16string_view name, std::uint32_t type,
-                     const std::vector<std::uint8_t>& bytes, std::u16string_view key) {
+void SetPrinterBytes(WStringView printer, WStringView name, std::uint32_t type,
+                     const std::vector<std::uint8_t>& bytes, WStringView key) {
   spooler::PrinterValue value;
   value.key = key;
   value.name = name;
@@ -40,13 +40,11 @@ void SetPrinterBytes(std::u16string_view printer, std::u16string_view name, std:
   }
 }
 
-void SetPrinterText(std::u16string_view printer, std::u16string_view name, std::u16string_view text,
-                    std::u16string_view key) {
+void SetPrinterText(WStringView printer, WStringView name, WStringView text, WStringView key) {
   SetPrinterBytes(printer, name, REG_SZ, spooler::TextBytes(text), key);
 }
 
-void SetPrinterDword(std::u16string_view printer, std::u16string_view name, std::uint32_t value,
-                     std::u16string_view key) {
+void SetPrinterDword(WStringView printer, WStringView name, std::uint32_t value, WStringView key) {
   SetPrinterBytes(printer, name, REG_DWORD, spooler::DwordBytes(value), key);
 }
 

@@ -9,19 +9,18 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "machine.h"
 #include "sample_driver.h"
+#include "test_machine.h"
+#ifndef _WIN32
+#include "machine.h"
+#endif
 
 namespace faxapi::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path InstalledFile(const char* name) {
-  const auto folder = winapi_internal::MapPath(kSampleDriverFolder);
-  if (!folder) throw std::runtime_error("no sample driver folder");
-  return *folder / name;
-}
+fs::path InstalledFile(const char* name) { return HostPath(kSampleDriverFolder) / name; }
 
 }  // namespace
 
@@ -45,25 +44,23 @@ void InstallCapsDBVariant(const std::string& variant_file) {
                 fs::copy_options::overwrite_existing);
 }
 
-void SetCapsDBDeviceValue(const std::u16string& printer, const std::u16string& item,
-                          const std::u16string& value) {
+void SetCapsDBDeviceValue(const WString& printer, const WString& item, const WString& value) {
   HANDLE handle = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &handle, &defaults)) {
     throw std::runtime_error("cannot open the printer");
   }
-  const std::u16string name = u"capsdb_scope::" + item;
-  const DWORD error =
-      SetPrinterDataExW(handle, u"PrinterDriverData", name.c_str(), REG_SZ,
-                        reinterpret_cast<BYTE*>(const_cast<char16_t*>(value.c_str())),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+  const WString name = WT("capsdb_scope::") + item;
+  const DWORD error = SetPrinterDataExW(handle, WT("PrinterDriverData"), name.c_str(), REG_SZ,
+                                        reinterpret_cast<BYTE*>(const_cast<WCHAR*>(value.c_str())),
+                                        static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
   ClosePrinter(handle);
   if (error != ERROR_SUCCESS) throw std::runtime_error("cannot set the printer data");
 }
 
 SampleCDB_Counts InstalledCapsDBCounts() {
   SampleCDB_Counts counts{};
-  const std::u16string path = std::u16string(kSampleDriverFolder) + u"tolvfxdb.dll";
+  const WString path = WString(kSampleDriverFolder) + WT("tolvfxdb.dll");
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, path.c_str(), &module)) {
     return counts;
@@ -74,6 +71,7 @@ SampleCDB_Counts InstalledCapsDBCounts() {
   return counts;
 }
 
+#ifndef _WIN32
 std::string CapsDBComplaints() {
   std::ifstream file(winapi_internal::MachineFolder() / "debug_output.log");
   std::string complaints;
@@ -82,5 +80,7 @@ std::string CapsDBComplaints() {
   }
   return complaints;
 }
+
+#endif
 
 }  // namespace faxapi::testing

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capsdb/sample_capsdb_counts.h"
+#include "core/platform.h"
 
 namespace faxapi::testing {
 
@@ -17,12 +18,13 @@ void InstallCapsDBDescription(const Json::Value& description);
 // Replaces the installed module by a variant ("tolvfxdb_no_multi_values.dll", ...).
 void InstallCapsDBVariant(const std::string& variant_file);
 // The printer's value of a device item ("capsdb_scope::" + item, a text).
-void SetCapsDBDeviceValue(const std::u16string& printer, const std::u16string& item,
-                          const std::u16string& value);
+void SetCapsDBDeviceValue(const WString& printer, const WString& item, const WString& value);
 // The counts of the installed module while it is loaded; all zero when it is not.
 SampleCDB_Counts InstalledCapsDBCounts();
-// The lines the module wrote to the debugger output: bad releases, and what was still handed
-// out when it was unloaded. Empty when every release matched.
+#ifndef _WIN32
+// The lines the module wrote to the stand-in's debugger output: bad releases, and what was still
+// handed out when it was unloaded. Empty when every release matched.
 std::string CapsDBComplaints();
+#endif
 
 }  // namespace faxapi::testing

@@ -48,12 +48,37 @@ MachineToolRun RunProgramForOutput(const std::string& program,
   return run;
 }
 
-void InstallSampleDriver(const std::string& printer) {
-  const std::string machine = winapi_internal::MachineFolder().string();
-  const MachineToolRun run =
-      RunMachineToolForOutput({"install-sample", machine, "--printer", printer});
+namespace {
+
+// Runs a command of faxapi-machine on the machine of FAXAPI_MACHINE; throws when it fails.
+void RunOnMachine(const std::string& command, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {command, winapi_internal::MachineFolder().string()});
+  const MachineToolRun run = RunMachineToolForOutput(arguments);
   if (run.code != 0)
-    throw std::runtime_error("faxapi-machine install-sample failed: " + run.output);
+    throw std::runtime_error("faxapi-machine " + command + " failed: " + run.output);
+}
+
+}  // namespace
+
+void InstallSampleDriver(const std::string& printer, const std::string& port) {
+  std::vector<std::string> arguments{"--printer", printer};
+  if (!port.empty()) arguments.insert(arguments.end(), {"--port", port});
+  RunOnMachine("install-sample", arguments);
+}
+
+void AddTcpPort(const std::string& name, const std::string& host) {
+  RunOnMachine("add-port", {name, "--tcp-host", host});
+}
+
+void AddPortMonitorPort(const std::string& name, const std::string& address) {
+  RunOnMachine("add-port", {name, "--monitor-address", address});
+}
+
+void AddWebServicesPort(const std::string& name, const std::string& device_id,
+                        const std::string& service_address, const std::string& ip_address) {
+  RunOnMachine("add-port", {name, "--device-id", device_id});
+  RunOnMachine("add-device", {"--global-identity", device_id, "--service-address", service_address,
+                              "--ip-address", ip_address});
 }
 
 }  // namespace faxapi::testing

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
+
 namespace faxapi::testing {
 
-inline constexpr char16_t kSampleDriverFolder[] =
-    u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-inline constexpr char16_t kSampleDriverName[] = u"TOLVA FAX Sample";
-inline constexpr char16_t kSampleConfigModule[] =
-    u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\tolvfxui.dll";
+inline constexpr WCHAR kSampleDriverFolder[] =
+    WT("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\");
+inline constexpr WCHAR kSampleDriverName[] = WT("TOLVA FAX Sample");
+inline constexpr WCHAR kSampleConfigModule[] =
+    WT("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\tolvfxui.dll");
 inline constexpr char kSamplePrinter[] = "TOLVA FAX";
 
 // Runs faxapi-machine with the arguments (each passed as one word); answers its exit code.
@@ -27,8 +29,16 @@ MachineToolRun RunMachineToolForOutput(const std::vector<std::string>& arguments
 MachineToolRun RunProgramForOutput(const std::string& program,
                                    const std::vector<std::string>& arguments);
 
-// Installs the sample driver into the machine of FAXAPI_MACHINE with a fax printer of this name
-// ("PDL" "TELDOC" and "PrinterDirectoryName" set); throws when the tool fails.
-void InstallSampleDriver(const std::string& printer = kSamplePrinter);
+// Installs the sample driver on the test's machine with a fax printer of this name ("PDL"
+// "TELDOC" and "PrinterDirectoryName" set), on the port when one is named; throws on failure.
+void InstallSampleDriver(const std::string& printer = kSamplePrinter, const std::string& port = {});
+
+// Ports whose configuration gives the printer's network address: a standard TCP/IP port, a port
+// of the sample port monitor, and a web-services port with the device that Function Discovery
+// finds for it. These throw on failure.
+void AddTcpPort(const std::string& name, const std::string& host);
+void AddPortMonitorPort(const std::string& name, const std::string& address);
+void AddWebServicesPort(const std::string& name, const std::string& device_id,
+                        const std::string& service_address, const std::string& ip_address);
 
 }  // namespace faxapi::testing

@@ -10,13 +10,13 @@
 
 #include "jobcode/jobcode_module.h"
 #include "jobcode/translator_pairs.h"
-#include "machine.h"
 #include "sample_driver.h"
+#include "test_machine.h"
 
 namespace faxapi::testing {
 namespace {
 
-const std::u16string kModule = std::u16string(kSampleDriverFolder) + u"tolvfxjc.dll";
+const WString kModule = WString(kSampleDriverFolder) + WT("tolvfxjc.dll");
 
 }  // namespace
 
@@ -66,6 +66,6 @@ std::vector<std::uint8_t> EncodeAsStoredValue(const std::vector<std::uint8_t>& b
   return encoded;
 }
 
-void RemoveJobCodeModule() { std::filesystem::remove(*winapi_internal::MapPath(kModule)); }
+void RemoveJobCodeModule() { std::filesystem::remove(HostPath(kModule)); }
 
 }  // namespace faxapi::testing

@@ -5,25 +5,19 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "machine.h"
 #include "sample_driver.h"
+#include "test_machine.h"
 
 namespace faxapi::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path InstalledFile() {
-  const auto path = winapi_internal::MapPath(InstalledTrackIDModule());
-  if (!path) throw std::runtime_error("no sample driver folder");
-  return *path;
-}
+fs::path InstalledFile() { return HostPath(InstalledTrackIDModule()); }
 
 }  // namespace
 
-std::u16string InstalledTrackIDModule() {
-  return std::u16string(kSampleDriverFolder) + u"tolvfxti.dll";
-}
+WString InstalledTrackIDModule() { return WString(kSampleDriverFolder) + WT("tolvfxti.dll"); }
 
 void InstallTrackIDVariant(const std::string& variant_file) {
   const fs::path from = variant_file == "tolvfxti.dll"

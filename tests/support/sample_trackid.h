@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "core/platform.h"
+
 namespace faxapi::testing {
 
 // The installed module's Windows path.
-std::u16string InstalledTrackIDModule();
+WString InstalledTrackIDModule();
 // Replaces the installed module by a variant: "tolvfxti_refuse.dll" (refuses every request),
 // "tolvfxti_empty.dll" (answers success without a text), "tolvfxti_overlong.dll" (fills the whole
 // area with the byte 0xE9 and writes back a length far beyond it), "tolvfxti_no_entry.dll" (no

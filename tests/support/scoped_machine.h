@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_machine.h"
+
 namespace faxapi::testing {
 
 class ScopedMachine {
@@ -27,21 +29,6 @@ class ScopedMachine {
   std::filesystem::path folder_;
   std::string previous_;
   bool had_previous_ = false;
-};
-
-// The process's current folder and PATH (the host's, PATH holding the one folder) for one test,
-// restored at the end: the folders that the module loader searches besides the machine's own.
-class ScopedSearchFolders {
- public:
-  ScopedSearchFolders(const std::filesystem::path& current, const std::filesystem::path& on_path);
-  ~ScopedSearchFolders();
-  ScopedSearchFolders(const ScopedSearchFolders&) = delete;
-  ScopedSearchFolders& operator=(const ScopedSearchFolders&) = delete;
-
- private:
-  std::filesystem::path previous_current_;
-  std::string previous_path_;
-  bool had_path_ = false;
 };
 
 // Machine settings that name only the code page.

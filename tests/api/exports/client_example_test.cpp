@@ -6,7 +6,7 @@
 
 #include "api/exports/sample_records.h"
 #include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -21,18 +21,23 @@ std::string LineAfter(const std::string& output, const std::string& label) {
 }
 
 TEST(ClientExample, ShowsTheTrackIdThatTheLockedSettingsCarry) {
-  faxapi::testing::ScopedMachine machine;
+  faxapi::testing::TestMachine machine;
   faxapi::testing::InstallSampleDriver();
+#ifdef _WIN32
+  const auto run = faxapi::testing::RunProgramForOutput(FAXAPI_CLIENT_EXAMPLE,
+                                                        {kSamplePrinter, "--keep-locked"});
+#else
   // A session that stays locked cannot be closed, so what it holds is never freed: no leak report.
   const char* const sanitizer_options = std::getenv("ASAN_OPTIONS");
   const std::string options =
       (sanitizer_options ? std::string(sanitizer_options) + ":" : std::string()) + "detect_leaks=0";
   const auto run = faxapi::testing::RunProgramForOutput(
       "env", {"ASAN_OPTIONS=" + options, FAXAPI_CLIENT_EXAMPLE, kSamplePrinter, "--keep-locked"});
+#endif
   ASSERT_EQ(run.code, 0) << run.output;
   const std::string track_id = LineAfter(run.output, "track ID: ");
   ASSERT_FALSE(track_id.empty()) << run.output;
-  const auto items = faxapi::testing::ForcedSettingItems(machine);
+  const auto items = faxapi::testing::ForcedSettingItems();
   ASSERT_TRUE(items) << run.output;
   EXPECT_EQ((*items)["trackid"].asString(), track_id);
 }

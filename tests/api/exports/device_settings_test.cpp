@@ -22,7 +22,7 @@
 #include "support/printers.h"
 #include "support/sample_driver.h"
 #include "support/sample_jobcode.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ Settings Parse(const std::string& text) {
 }
 
 void Store(const Bytes& bytes) {
-  faxapi::testing::SetPrinterBytes(u"TOLVA FAX", u"ui_scope::Device_Settings", REG_BINARY, bytes);
+  faxapi::testing::SetPrinterBytes(WT("TOLVA FAX"), WT("ui_scope::Device_Settings"), REG_BINARY,
+                                   bytes);
 }
 
 // The settings text stored as the driver stores it: compressed, then encoded.
@@ -80,16 +81,14 @@ class DeviceSettings : public ::testing::Test {
     if (!handle) return {};
     EXPECT_EQ(IfxUserID(handle, "id7"), 0);
     EXPECT_EQ(IfxLock(handle), 0);
-    std::ifstream in(machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" /
-                         kPrinter / "api_forced_setting",
-                     std::ios::binary);
-    const auto text = Inflate(Bytes(std::istreambuf_iterator<char>(in), {}));
+    const auto text =
+        Inflate(faxapi::testing::SampleRecordBytes("api_forced_setting").value_or(Bytes()));
     EXPECT_EQ(IfxUnlock(handle), 0);
     EXPECT_EQ(IfxClose(handle), 0);
     return text.value_or("(no record)");
   }
 
-  faxapi::testing::ScopedMachine machine_;
+  faxapi::testing::TestMachine machine_;
 };
 
 TEST_F(DeviceSettings, TheStoredValuesAreLocked) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <windows.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,24 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "api/exports/sample_records.h"
 #include "plugins/ui_event_plugin.h"
 #include "support/sample_driver.h"
 #include "support/sample_jobcode.h"
-#include "support/scoped_machine.h"
-#include "tokens.h"
+#include "support/test_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using faxapi::WString;
 using faxapi::testing::kSamplePrinter;
 
-constexpr char16_t kHookName[] = u"SampleUiEvent";
-
-Json::Value MachineSettings() {
-  Json::Value settings(Json::objectValue);
-  settings["user_name"] = "faxuser";
-  return settings;
-}
+constexpr WCHAR kHookName[] = WT("SampleUiEvent");
 
 class FaxUI : public ::testing::Test {
  protected:
@@ -48,18 +42,17 @@ class FaxUI : public ::testing::Test {
     }
   }
 
-  fs::path PrinterFolder() const {
-    return machine_.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" / "TOLVA FAX";
-  }
+  fs::path PrinterFolder() const { return faxapi::testing::SampleRecordFolder(); }
 
   // The user's own hook-module list, read before the archive's.
   void WriteUserHookModules(const std::string& entries) const {
-    const fs::path folder = PrinterFolder() / "faxuser" / "metadata" / "config";
+    const fs::path folder =
+        PrinterFolder() / faxapi::testing::CurrentUserName() / "metadata" / "config";
     fs::create_directories(folder);
     std::ofstream(folder / "hookmodules.json") << R"({"hookmodules": [)" << entries << "]}";
   }
 
-  static std::string Entry(const std::u16string& hook_name, const std::string& required,
+  static std::string Entry(const WString& hook_name, const std::string& required,
                            const std::string& file_name = kUiEventPluginFile) {
     return R"({"hookname": ")" + std::string(hook_name.begin(), hook_name.end()) +
            R"(", "filename": ")" + file_name + R"(", "required": )" + required +
@@ -77,11 +70,11 @@ class FaxUI : public ::testing::Test {
     return code;
   }
 
-  static std::u16string Key(const std::u16string& hook_name) {
-    return std::u16string(kUiEventPluginKey) + u"\\" + hook_name;
+  static WString Key(const WString& hook_name) {
+    return WString(kUiEventPluginKey) + WT("\\") + hook_name;
   }
 
-  static void SetNumber(const std::u16string& hook_name, const char16_t* name, DWORD value) {
+  static void SetNumber(const WString& hook_name, const WCHAR* name, DWORD value) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, nullptr, 0, KEY_WRITE,
                               nullptr, &key, nullptr),
@@ -90,19 +83,18 @@ class FaxUI : public ::testing::Test {
     RegCloseKey(key);
   }
 
-  static void SetText(const std::u16string& hook_name, const char16_t* name,
-                      const std::u16string& text) {
+  static void SetText(const WString& hook_name, const WCHAR* name, const WString& text) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, nullptr, 0, KEY_WRITE,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+                   static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
     RegCloseKey(key);
   }
 
   // A count or number the plug-in recorded; nullopt when it recorded none.
-  static std::optional<DWORD> Number(const std::u16string& hook_name, const char16_t* name) {
+  static std::optional<DWORD> Number(const WString& hook_name, const WCHAR* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, KEY_READ, &key) !=
         ERROR_SUCCESS) {
@@ -117,14 +109,14 @@ class FaxUI : public ::testing::Test {
     return value;
   }
 
-  static std::u16string Text(const std::u16string& hook_name, const char16_t* name) {
+  static WString Text(const WString& hook_name, const WCHAR* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, Key(hook_name).c_str(), 0, KEY_READ, &key) !=
         ERROR_SUCCESS) {
       return {};
     }
-    char16_t buffer[256] = {};
-    DWORD size = sizeof buffer - sizeof(char16_t);
+    WCHAR buffer[256] = {};
+    DWORD size = sizeof buffer - sizeof(WCHAR);
     RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     return buffer;
@@ -132,32 +124,17 @@ class FaxUI : public ::testing::Test {
 
   // The items of "api_forced_setting": a 4-byte length, a zlib stream of a flat JSON object.
   std::optional<Json::Value> ForcedSettings() const {
-    std::ifstream in(PrinterFolder() / "api_forced_setting", std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.size() < 4) return std::nullopt;
-    uLongf length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uLongf{bytes[3]} << 24;
-    std::string text(length, '\0');
-    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &length, bytes.data() + 4,
-                   bytes.size() - 4) != Z_OK ||
-        length != text.size()) {
-      return std::nullopt;
-    }
-    Json::Value root;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return std::nullopt;
-    return root;
+    return faxapi::testing::ForcedSettingItems();
   }
 
-  faxapi::testing::ScopedMachine machine_{MachineSettings()};
+  faxapi::testing::TestMachine machine_;
   IFXHANDLE handle_ = nullptr;
 };
 
 TEST_F(FaxUI, WithoutUiEventModulesTheDialogCountsAsConfirmed) {
   WriteUserHookModules("");
   EXPECT_EQ(IfxShowFAXUI(handle_), 0);
-  EXPECT_FALSE(Number(kHookName, u"Activations"));
+  EXPECT_FALSE(Number(kHookName, WT("Activations")));
 }
 
 // The sample driver lists the sample plug-in; it is extracted from the repository, activated
@@ -165,16 +142,16 @@ TEST_F(FaxUI, WithoutUiEventModulesTheDialogCountsAsConfirmed) {
 TEST_F(FaxUI, TheSamplePluginConfirmsFromTheRepository) {
   EXPECT_EQ(IfxShowFAXUI(handle_), 0);
   EXPECT_EQ(IfxShowFAXUI(handle_), 0);
-  EXPECT_EQ(Number(kHookName, u"Activations"), 1u);
-  EXPECT_EQ(Number(kHookName, u"Events"), 2u);
-  EXPECT_EQ(Text(kHookName, u"Text"), u"tbd_faxapi");
-  EXPECT_EQ(Number(kHookName, u"Status"), 4u);  // not required
-  EXPECT_EQ(Number(kHookName, u"Parameter"), 1u);
+  EXPECT_EQ(Number(kHookName, WT("Activations")), 1u);
+  EXPECT_EQ(Number(kHookName, WT("Events")), 2u);
+  EXPECT_EQ(Text(kHookName, WT("Text")), WT("tbd_faxapi"));
+  EXPECT_EQ(Number(kHookName, WT("Status")), 4u);  // not required
+  EXPECT_EQ(Number(kHookName, WT("Parameter")), 1u);
   EXPECT_TRUE(fs::exists(PrinterFolder().parent_path() / "_common" / "dlz" / "tolvfxue.dll"));
 
   IfxClose(handle_);
   handle_ = nullptr;
-  EXPECT_EQ(Number(kHookName, u"Deactivations"), 1u);
+  EXPECT_EQ(Number(kHookName, WT("Deactivations")), 1u);
 }
 
 // A plug-in written in C calls the parameter object through MSVC's slot order: one deleting
@@ -186,7 +163,7 @@ TEST_F(FaxUI, APluginOfAnotherCompilerFindsTheParameterSlotsInMsvcOrder) {
 }
 
 TEST_F(FaxUI, ADecliningPluginCancels) {
-  SetNumber(kHookName, u"Answer", 1);
+  SetNumber(kHookName, WT("Answer"), 1);
   EXPECT_EQ(IfxShowFAXUI(handle_), 20);
 }
 
@@ -202,40 +179,40 @@ TEST_F(FaxUI, AnUntouchedStatusRefusesOnlyForARequiredModule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.required);
     WriteUserHookModules(Entry(kHookName, c.required));
-    SetNumber(kHookName, u"Answer", 2);
+    SetNumber(kHookName, WT("Answer"), 2);
     IFXHANDLE handle = IfxOpenEx(kSamplePrinter);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(IfxShowFAXUI(handle), c.code);
-    EXPECT_EQ(Number(kHookName, u"Status"), c.status);
+    EXPECT_EQ(Number(kHookName, WT("Status")), c.status);
     EXPECT_EQ(IfxClose(handle), 0);
   }
 }
 
 TEST_F(FaxUI, TheFirstRefusalEndsTheRound) {
-  WriteUserHookModules(Entry(u"First", "false") + "," + Entry(u"Second", "false"));
-  SetNumber(u"First", u"Answer", 1);
+  WriteUserHookModules(Entry(WT("First"), "false") + "," + Entry(WT("Second"), "false"));
+  SetNumber(WT("First"), WT("Answer"), 1);
   EXPECT_EQ(IfxShowFAXUI(handle_), 20);
-  EXPECT_EQ(Number(u"First", u"Events"), 1u);
-  EXPECT_FALSE(Number(u"Second", u"Events"));
+  EXPECT_EQ(Number(WT("First"), WT("Events")), 1u);
+  EXPECT_FALSE(Number(WT("Second"), WT("Events")));
 
-  SetNumber(u"First", u"Answer", 0);
+  SetNumber(WT("First"), WT("Answer"), 0);
   EXPECT_EQ(IfxShowFAXUI(handle_), 0);
-  EXPECT_EQ(Number(u"Second", u"Events"), 1u);
+  EXPECT_EQ(Number(WT("Second"), WT("Events")), 1u);
 }
 
 // A plug-in whose activation failed has no events from then on and is not activated again.
 TEST_F(FaxUI, AFailedActivationLeavesTheModuleWithoutEvents) {
-  SetNumber(kHookName, u"ActivateFails", 1);
+  SetNumber(kHookName, WT("ActivateFails"), 1);
   EXPECT_EQ(IfxShowFAXUI(handle_), 0);
   EXPECT_EQ(IfxShowFAXUI(handle_), 0);
-  EXPECT_EQ(Number(kHookName, u"Activations"), 1u);
-  EXPECT_FALSE(Number(kHookName, u"Events"));
+  EXPECT_EQ(Number(kHookName, WT("Activations")), 1u);
+  EXPECT_FALSE(Number(kHookName, WT("Events")));
 }
 
 // The dialog starts from reset items; what it leaves in the capabilities database is what the
 // next lock stores.
 TEST_F(FaxUI, TheNextLockStoresWhatTheDialogSet) {
-  SetText(kHookName, u"Settings", uR"({"coverletterprint":"on","saveimage":"on"})");
+  SetText(kHookName, WT("Settings"), WT(R"({"coverletterprint":"on","saveimage":"on"})"));
   ASSERT_EQ(IfxShowFAXUI(handle_), 0);
   ASSERT_EQ(IfxLock(handle_), 0);
   const std::optional<Json::Value> stored = ForcedSettings();
@@ -247,12 +224,12 @@ TEST_F(FaxUI, TheNextLockStoresWhatTheDialogSet) {
 
 // The machine's current job code, as the job-code module stores it, written into the driver's
 // shared folder by user.
-void PlantCurrentJobCode(const char16_t* user, const std::string& settings_text) {
+void PlantCurrentJobCode(const WCHAR* user, const std::string& settings_text) {
   const std::vector<std::uint8_t> stored =
       faxapi::testing::EncodeAsStoredValue(faxapi::testing::CompressedBlob(settings_text));
-  const char16_t path[] =
-      u"C:\\ProgramData\\TOLVA_DRV\\TOLVA FAX Sample\\_common\\current_jobcode.dat";
-  winapi_internal::ImpersonateUserForTesting(user);
+  const WCHAR path[] =
+      WT("C:\\ProgramData\\TOLVA_DRV\\TOLVA FAX Sample\\_common\\current_jobcode.dat");
+  faxapi::testing::ImpersonateUser(user);
   HANDLE file =
       CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
@@ -261,7 +238,7 @@ void PlantCurrentJobCode(const char16_t* user, const std::string& settings_text)
       WriteFile(file, stored.data(), static_cast<DWORD>(stored.size()), &written, nullptr) &&
       written == stored.size();
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  winapi_internal::ImpersonateUserForTesting(u"");
+  faxapi::testing::ImpersonateUser(WT(""));
   ASSERT_TRUE(ok);
 }
 
@@ -269,9 +246,10 @@ void PlantCurrentJobCode(const char16_t* user, const std::string& settings_text)
 // there is not imported, moved into this user's store or locked; one the local system account
 // wrote is.
 TEST_F(FaxUI, OnlyATrustedOwnersMachineJobCodeIsImported) {
+  FAXAPI_STAND_IN_ONLY("tokens of other users");
   const fs::path planted = PrinterFolder().parent_path() / "_common" / "current_jobcode.dat";
   fs::create_directories(planted.parent_path());
-  PlantCurrentJobCode(u"mallory", R"({"saveimage":"on"})");
+  PlantCurrentJobCode(WT("mallory"), R"({"saveimage":"on"})");
   ASSERT_EQ(IfxShowFAXUI(handle_), 0);
   ASSERT_EQ(IfxLock(handle_), 0);
   std::optional<Json::Value> stored = ForcedSettings();
@@ -281,7 +259,7 @@ TEST_F(FaxUI, OnlyATrustedOwnersMachineJobCodeIsImported) {
   ASSERT_EQ(IfxUnlock(handle_), 0);
 
   fs::remove(planted);
-  PlantCurrentJobCode(u"SYSTEM", R"({"saveimage":"on"})");
+  PlantCurrentJobCode(WT("SYSTEM"), R"({"saveimage":"on"})");
   ASSERT_EQ(IfxShowFAXUI(handle_), 0);
   ASSERT_EQ(IfxLock(handle_), 0);
   stored = ForcedSettings();
@@ -307,20 +285,20 @@ TEST_F(FaxUI, FilesPlantedInTheExtractionFolderAreNeverLoaded) {
     fs::copy_file(extracted, ExtractionFolder() / planted, fs::copy_options::overwrite_existing);
     fs::last_write_time(ExtractionFolder() / planted, repository_time);
   }
-  WriteUserHookModules(Entry(u"Planted", "false", "planted.dll") + "," +
-                       Entry(u"PlantedSub", "false", R"(sub\\planted.dll)") + "," +
-                       Entry(u"PlantedSlash", "false", "sub/planted.dll") + "," +
-                       Entry(u"PlantedParent", "false", R"(sub\\..\\planted.dll)") + "," +
+  WriteUserHookModules(Entry(WT("Planted"), "false", "planted.dll") + "," +
+                       Entry(WT("PlantedSub"), "false", R"(sub\\planted.dll)") + "," +
+                       Entry(WT("PlantedSlash"), "false", "sub/planted.dll") + "," +
+                       Entry(WT("PlantedParent"), "false", R"(sub\\..\\planted.dll)") + "," +
                        Entry(kHookName, "false"));
   std::ofstream(extracted, std::ios::binary | std::ios::trunc) << "planted in place of the plug-in";
   fs::last_write_time(extracted, repository_time);
 
   EXPECT_EQ(ShowInNewSession(), 0);
-  for (const std::u16string planted :
-       {u"Planted", u"PlantedSub", u"PlantedSlash", u"PlantedParent"}) {
-    EXPECT_FALSE(Number(planted, u"Activations")) << std::string(planted.begin(), planted.end());
+  for (const WString planted :
+       {WT("Planted"), WT("PlantedSub"), WT("PlantedSlash"), WT("PlantedParent")}) {
+    EXPECT_FALSE(Number(planted, WT("Activations"))) << std::string(planted.begin(), planted.end());
   }
-  EXPECT_EQ(Number(kHookName, u"Activations"), 2u);  // once per session, from the repository
+  EXPECT_EQ(Number(kHookName, WT("Activations")), 2u);  // once per session, from the repository
   std::ifstream again(extracted, std::ios::binary);
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(again), {}) == plugin)
       << "the planted copy was not replaced by the repository's";

@@ -14,6 +14,10 @@ using faxapi::testing::SessionId;
 
 class InjectedFailuresUnderLock : public faxapi::testing::SampleSession {
  protected:
+  void SetUp() override {
+    FAXAPI_STAND_IN_ONLY("its failure settings");
+    SampleSession::SetUp();
+  }
   void Fail(const char* setting, const char* pattern) {
     Json::Value settings;
     settings[setting].append(pattern);
@@ -49,8 +53,8 @@ TEST_F(InjectedFailuresUnderLock, AFailedLockIsRefusedAndTheNextLockHoldsItsOwnS
 
     ASSERT_EQ(IfxUserID(handle_, "locked"), 0);
     ASSERT_EQ(IfxLock(handle_), 0);
-    EXPECT_EQ(SampleRecordBytes(machine_, "api_lock"), IdBytes(SessionId(handle_)));
-    const auto settings = ForcedSettingItems(machine_);
+    EXPECT_EQ(SampleRecordBytes("api_lock"), IdBytes(SessionId(handle_)));
+    const auto settings = ForcedSettingItems();
     ASSERT_TRUE(settings.has_value());
     EXPECT_EQ((*settings)["userid"].asString(), "locked");
     ASSERT_EQ(IfxUnlock(handle_), 0);
@@ -63,11 +67,11 @@ TEST_F(InjectedFailuresUnderLock, AFailedLockLeavesNoTornRecord) {
     ASSERT_EQ(IfxUserID(handle_, "refused"), 0);
     Fail(c.setting, c.pattern);
     EXPECT_NE(IfxLock(handle_), 0);
-    if (const auto lock = SampleRecordBytes(machine_, "api_lock")) {
+    if (const auto lock = SampleRecordBytes("api_lock")) {
       EXPECT_EQ(*lock, IdBytes(SessionId(handle_)));
     }
-    if (SampleRecordBytes(machine_, "api_forced_setting")) {
-      EXPECT_TRUE(ForcedSettingItems(machine_).has_value());
+    if (SampleRecordBytes("api_forced_setting")) {
+      EXPECT_TRUE(ForcedSettingItems().has_value());
     }
     Heal();
     IfxForcedUnlock(handle_);
@@ -84,7 +88,7 @@ TEST_F(InjectedFailuresUnderLock, ASessionWithoutItsModulesDoesNotOpen) {
     IfxUnlock(handle);
     EXPECT_EQ(IfxClose(handle), 0);
   }
-  EXPECT_FALSE(SampleRecordBytes(machine_, "api_lock").has_value());
+  EXPECT_FALSE(SampleRecordBytes("api_lock").has_value());
 }
 
 }  // namespace

@@ -13,10 +13,9 @@
 #include <string>
 
 #include "api/exports/sample_records.h"
-#include "files.h"
 #include "support/child_processes.h"
 #include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -31,18 +30,20 @@ constexpr int kMostSteps = 400;
 
 class KilledSessions : public ::testing::Test {
  protected:
-  void SetUp() override { faxapi::testing::InstallSampleDriver(); }
+  void SetUp() override {
+    FAXAPI_STAND_IN_ONLY("a process ended at a given change of a file");
+    faxapi::testing::InstallSampleDriver();
+  }
 
-  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(machine_); }
+  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(); }
   std::optional<Bytes> Get(const char* name) const {
-    return faxapi::testing::SampleRecordBytes(machine_, name);
+    return faxapi::testing::SampleRecordBytes(name);
   }
   void Put(const char* name) const {
-    fs::create_directories(Folder());
-    std::ofstream(Folder() / name, std::ios::binary) << "buffer";
+    faxapi::testing::PutSampleRecord(name, {'b', 'u', 'f', 'f', 'e', 'r'});
   }
   std::string UserIdOfTheSettings() const {
-    const auto items = faxapi::testing::ForcedSettingItems(machine_);
+    const auto items = faxapi::testing::ForcedSettingItems();
     return items ? (*items)["userid"].asString() : "no settings";
   }
 
@@ -50,13 +51,13 @@ class KilledSessions : public ::testing::Test {
   // change of a file within operation. Answers the child's exit code; id is its session's id.
   int RunKilledAt(int step, const std::function<bool(IFXHANDLE)>& prepare,
                   const std::function<bool(IFXHANDLE)>& operation, std::int32_t& id) const {
-    const fs::path id_file = machine_.folder() / "killed_session";
+    const fs::path id_file = machine_.scratch() / "killed_session";
     fs::remove(id_file);
     const int code = faxapi::testing::WaitChild(faxapi::testing::StartChild([&] {
       IFXHANDLE handle = IfxOpenEx(kPrinter);
       if (!handle || !prepare(handle)) return 1;
       std::ofstream(id_file) << SessionId(handle);
-      winapi_internal::EndProcessAtFileChange(step);
+      faxapi::testing::EndProcessAtFileChange(step);
       return operation(handle) ? 0 : 2;
     }));
     std::ifstream(id_file) >> id;
@@ -76,7 +77,7 @@ class KilledSessions : public ::testing::Test {
         EXPECT_GT(step, 1) << "the operation changed no file";
         return;
       }
-      ASSERT_EQ(code, 128 + 9);
+      ASSERT_EQ(code, faxapi::testing::kKilledExitCode);
       check(id);
       if (HasFailure()) return;
     }
@@ -103,7 +104,7 @@ class KilledSessions : public ::testing::Test {
     EXPECT_EQ(IfxClose(later), 0);
   }
 
-  faxapi::testing::ScopedMachine machine_;
+  faxapi::testing::TestMachine machine_;
 };
 
 TEST_F(KilledSessions, ALockIsWrittenWholeOrNotAtAll) {

@@ -4,11 +4,9 @@
 #include <faxapi.h>
 #include <gtest/gtest.h>
 #include <json/value.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,7 +18,7 @@
 #include "support/child_processes.h"
 #include "support/sample_capsdb.h"
 #include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ using faxapi::testing::Bytes;
 using faxapi::testing::IdBytes;
 using faxapi::testing::SessionId;
 using Settings = std::map<std::string, std::string>;
-using faxapi::testing::ScopedMachine;
+using faxapi::testing::TestMachine;
 
 constexpr char kPrinter[] = "TOLVA FAX";
 constexpr char kModel[] = "TOLVA FX-3000";
@@ -93,11 +91,11 @@ class LockRecords : public ::testing::Test {
     }
   }
 
-  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(machine_); }
+  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(); }
   std::optional<Bytes> Get(const char* name) const {
-    return faxapi::testing::SampleRecordBytes(machine_, name);
+    return faxapi::testing::SampleRecordBytes(name);
   }
-  bool Has(const char* name) const { return fs::exists(Folder() / name); }
+  bool Has(const char* name) const { return faxapi::testing::HasSampleRecord(name); }
   std::optional<std::string> ForcedSettings() const {
     const auto record = Get("api_forced_setting");
     return record ? faxapi::testing::InflateRecord(*record) : std::nullopt;
@@ -116,7 +114,7 @@ class LockRecords : public ::testing::Test {
     }
   }
 
-  ScopedMachine machine_;
+  TestMachine machine_;
   Settings defaults_;  // every item of the model with a value
 };
 
@@ -130,10 +128,6 @@ TEST_F(LockRecords, LockWritesEveryItemWithAValueAndTheSessionsId) {
   expected["userid"] = "id/7";
   EXPECT_EQ(ForcedSettings(), FlatText(expected));
   EXPECT_EQ(Get("api_lock"), IdBytes(SessionId(handle)));
-  // The record carries credentials: only its writer may read it.
-  struct stat info {};
-  ASSERT_EQ(::stat((Folder() / "api_forced_setting").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   EXPECT_EQ(IfxLock(handle), 10);  // once is enough
   EXPECT_EQ(IfxClose(handle), 10);
@@ -143,6 +137,17 @@ TEST_F(LockRecords, LockWritesEveryItemWithAValueAndTheSessionsId) {
   // Unlocking reset the items: the next lock stores the defaults alone.
   ASSERT_EQ(IfxLock(handle), 0);
   EXPECT_EQ(ForcedSettings(), FlatText(defaults_));
+  EXPECT_EQ(IfxUnlock(handle), 0);
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
+// The record carries credentials: only its writer may read it.
+TEST_F(LockRecords, OnlyTheWriterMayReadTheSettingsRecord) {
+  FAXAPI_SKIP_ON_WINE("file DACLs are not kept");
+  IFXHANDLE handle = Open();
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(IfxLock(handle), 0);
+  EXPECT_TRUE(faxapi::testing::OnlyTheOwnerMayRead(Folder() / "api_forced_setting"));
   EXPECT_EQ(IfxUnlock(handle), 0);
   EXPECT_EQ(IfxClose(handle), 0);
 }
@@ -174,6 +179,7 @@ TEST_F(LockRecords, ASecondSessionIsRefusedWhileTheFirstHoldsTheLock) {
 }
 
 TEST_F(LockRecords, AnotherUsersLockIsReplacedWhole) {
+  FAXAPI_SKIP_ON_WINE("file DACLs are not kept, so no file can be left unwritable");
   fs::create_directories(Folder());
   std::ofstream(Folder() / "api_forced_setting", std::ios::binary) << std::string(4000, 'x');
   fs::permissions(Folder() / "api_forced_setting", fs::perms::owner_read | fs::perms::group_read);
@@ -188,6 +194,7 @@ TEST_F(LockRecords, AnotherUsersLockIsReplacedWhole) {
 // shows a box that waits for the user: meanwhile the locking process holds no mutex, so every
 // other process's record operations go on.
 TEST_F(LockRecords, AMessageBoxWhileLockingHoldsUpNoOtherProcess) {
+  FAXAPI_STAND_IN_ONLY("the message boxes shown are read from its log");
   Json::Value settings;
   settings["user_name"] = "alice";
   machine_.SetSettings(settings);
@@ -211,6 +218,7 @@ TEST_F(LockRecords, AMessageBoxWhileLockingHoldsUpNoOtherProcess) {
 // Nobody may change the record folder: a record that stays is a failure of the export that
 // was to remove it.
 TEST_F(LockRecords, RecordsThatCannotBeRemovedAreFailures) {
+  FAXAPI_SKIP_ON_WINE("file DACLs are not kept, so no folder can be left unwritable");
   IFXHANDLE handle = Open();
   ASSERT_EQ(IfxLock(handle), 0);
   const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
@@ -237,7 +245,7 @@ TEST_F(LockRecords, RacingSessionsHaveOneWinnerAtATimeWithItsOwnSettings) {
   constexpr int kProcesses = 4;
   constexpr int kRounds = 5;
   constexpr int kAttempts = 20000;
-  const fs::path marker = machine_.folder() / "winner";
+  const fs::path marker = machine_.scratch() / "winner";
   const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int index) {
     IFXHANDLE handle = IfxOpenEx(kPrinter);
     if (!handle) return 1;
@@ -254,9 +262,7 @@ TEST_F(LockRecords, RacingSessionsHaveOneWinnerAtATimeWithItsOwnSettings) {
         continue;
       }
       if (locked != 0) return 2;
-      std::FILE* winning = std::fopen(marker.c_str(), "wx");
-      if (!winning) return 3;  // another winner at the same time
-      std::fclose(winning);
+      if (!faxapi::testing::MakeFileExclusively(marker)) return 3;  // another winner at once
       if (Get("api_lock") != IdBytes(SessionId(handle))) return 4;
       if (ForcedSettings() != FlatText(own)) return 5;
       fs::remove(marker);

@@ -7,32 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "support/printers.h"
 #include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
-using faxapi::testing::RunMachineTool;
 namespace fs = std::filesystem;
-using faxapi::testing::ScopedMachine;
+using faxapi::testing::AddPortMonitorPort;
+using faxapi::testing::AddTcpPort;
 using faxapi::testing::ScopedSearchFolders;
+using faxapi::testing::TestMachine;
 
 class PrinterAddress : public ::testing::Test {
  protected:
-  void Tool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin() + 1, machine_.folder().string());
-    ASSERT_EQ(RunMachineTool(arguments), 0);
-  }
   // The sample printer of this name on the port.
-  void SamplePrinter(const std::string& name, const std::string& port) {
-    Tool({"install-sample", "--printer", name, "--port", port});
+  static void SamplePrinter(const std::string& name, const std::string& port) {
+    faxapi::testing::InstallSampleDriver(name, port);
   }
 
-  ScopedMachine machine_;
+  TestMachine machine_;
 };
 
 TEST_F(PrinterAddress, CopiedOnlyWhenItFitsWithItsTerminator) {
-  Tool({"add-port", "IP_192.168.0.20", "--tcp-host", "192.168.0.20"});
+  AddTcpPort("IP_192.168.0.20", "192.168.0.20");
   SamplePrinter("TOLVA FAX", "IP_192.168.0.20");
   IFXHANDLE handle = IfxOpenEx("TOLVA FAX");
   ASSERT_NE(handle, nullptr);
@@ -57,24 +55,22 @@ TEST_F(PrinterAddress, CopiedOnlyWhenItFitsWithItsTerminator) {
 }
 
 TEST_F(PrinterAddress, EachKindOfPort) {
-  Tool({"add-port", "IP_10.0.0.5", "--tcp-host", "10.0.0.5"});
-  Tool({"add-port", "QSB_1", "--monitor-address", "172.16.0.9"});
-  Tool({"add-port", "WSD-1", "--device-id", "urn:uuid:b1c2d3"});
-  Tool({"add-device", "--global-identity", "urn:uuid:b1c2d3", "--service-address",
-        "http://192.168.1.7:5357/b1c2d3", "--ip-address", "192.168.1.7"});
+  AddTcpPort("IP_10.0.0.5", "10.0.0.5");
+  AddPortMonitorPort("QSB_1", "172.16.0.9");
   SamplePrinter("Standard port", "IP_10.0.0.5");
   SamplePrinter("Port monitor", "QSB_1");  // through the installed QSBApi64.DLL
-  SamplePrinter("Web services", "WSD-1");
   SamplePrinter("Novell", "FILE:");
-  Tool({"set-data", "Novell", "NovellSNMPAddressAndPort", "--sz", "10.1.1.1:161"});
+  faxapi::testing::SetPrinterText(WT("Novell"), WT("NovellSNMPAddressAndPort"), WT("10.1.1.1:161"));
   SamplePrinter("File", "FILE:");
-  const struct {
+  struct Case {
     const char* printer;
     int code;
     std::string address;
-  } cases[] = {
-      {"Standard port", 0, "10.0.0.5"},   {"Port monitor", 0, "172.16.0.9"},
-      {"Web services", 0, "192.168.1.7"}, {"Novell", 0, "10.1.1.1"},
+  };
+  const Case cases[] = {
+      {"Standard port", 0, "10.0.0.5"},
+      {"Port monitor", 0, "172.16.0.9"},
+      {"Novell", 0, "10.1.1.1"},
       {"File", -1, "untouched"},
   };
   for (const auto& c : cases) {
@@ -87,16 +83,30 @@ TEST_F(PrinterAddress, EachKindOfPort) {
   }
 }
 
+// A web-services port's address is the one of the device that Function Discovery finds for it.
+TEST_F(PrinterAddress, AWebServicesPortGivesItsDevicesAddress) {
+  FAXAPI_SKIP_ON_WINE("Function Discovery is not registered");
+  faxapi::testing::AddWebServicesPort("WSD-1", "urn:uuid:b1c2d3", "http://192.168.1.7:5357/b1c2d3",
+                                      "192.168.1.7");
+  SamplePrinter("Web services", "WSD-1");
+  IFXHANDLE handle = IfxOpenEx("Web services");
+  ASSERT_NE(handle, nullptr);
+  char buffer[32] = "untouched";
+  EXPECT_EQ(IfxGetPrinterAddress(handle, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "192.168.1.7");
+  EXPECT_EQ(IfxClose(handle), 0);
+}
+
 // The port-monitor client is the system folder's: a copy that another user plants in the
 // current folder or in a folder of PATH is never loaded.
 TEST_F(PrinterAddress, ThePortMonitorClientComesFromTheSystemFolderOnly) {
-  Tool({"add-port", "QSB_1", "--monitor-address", "172.16.0.9"});
+  AddPortMonitorPort("QSB_1", "172.16.0.9");
   SamplePrinter("Port monitor", "QSB_1");
-  const fs::path installed = machine_.drive_c() / "Windows" / "System32" / "QSBApi64.DLL";
-  const fs::path kept = machine_.folder() / "QSBApi64.DLL";
+  const fs::path installed = faxapi::testing::HostPath(WT("C:\\Windows\\System32\\QSBApi64.DLL"));
+  const fs::path kept = machine_.scratch() / "QSBApi64.DLL";
   fs::rename(installed, kept);
-  ScopedSearchFolders search(machine_.folder() / "current", machine_.folder() / "on path");
-  for (const fs::path& folder : {machine_.folder() / "current", machine_.folder() / "on path"}) {
+  ScopedSearchFolders search(machine_.scratch() / "current", machine_.scratch() / "on path");
+  for (const fs::path& folder : {machine_.scratch() / "current", machine_.scratch() / "on path"}) {
     fs::copy_file(kept, folder / "QSBApi64.DLL");
   }
   IFXHANDLE handle = IfxOpenEx("Port monitor");

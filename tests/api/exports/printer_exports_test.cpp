@@ -5,22 +5,23 @@
 #include <string>
 
 #include "support/printers.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 using faxapi::testing::AddFaxPrinter;
-using faxapi::testing::ScopedMachine;
+using faxapi::testing::TestMachine;
 
 TEST(CheckPrinterDriver, OnlyAPageDescriptionLanguageOfExactlyTeldoc) {
-  ScopedMachine machine;
-  AddFaxPrinter(u"Fax", u"TELDOC");
-  AddFaxPrinter(u"Lower", u"teldoc");
-  AddFaxPrinter(u"Blank", u"TELDOC ");
-  AddFaxPrinter(u"Longer", u"TELDOCX");
-  AddFaxPrinter(u"None", nullptr);
-  AddFaxPrinter(u"Caf\u00e9 Fax", u"TELDOC");
-  faxapi::testing::SetPrinterText(u"None", u"PDL", u"TELDOC");  // not in common_scope
-  faxapi::testing::SetPrinterText(u"None", u"common_scope::PDL", u"TELDOC", u"dsspooler");
+  TestMachine machine;
+  AddFaxPrinter(WT("Fax"), WT("TELDOC"));
+  AddFaxPrinter(WT("Lower"), WT("teldoc"));
+  AddFaxPrinter(WT("Blank"), WT("TELDOC "));
+  AddFaxPrinter(WT("Longer"), WT("TELDOCX"));
+  AddFaxPrinter(WT("None"), nullptr);
+  AddFaxPrinter(WT("Caf\u00e9 Fax"), WT("TELDOC"));
+  faxapi::testing::SetPrinterText(WT("None"), WT("PDL"), WT("TELDOC"));  // not in common_scope
+  faxapi::testing::SetPrinterText(WT("None"), WT("common_scope::PDL"), WT("TELDOC"),
+                                  WT("dsspooler"));
 
   struct Case {
     const char* name;

@@ -4,15 +4,15 @@
 #include <faxapi.h>
 #include <gtest/gtest.h>
 
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
 using faxapi::testing::InstallSampleDriver;
-using faxapi::testing::ScopedMachine;
+using faxapi::testing::TestMachine;
 
 TEST(SampleDriver, InstalledPrintersAreOfThisDriver) {
-  ScopedMachine machine;
+  TestMachine machine;
   InstallSampleDriver();
   InstallSampleDriver("Second Fax");
   EXPECT_EQ(IfxCheckPrinterDriver("TOLVA FAX"), 1);

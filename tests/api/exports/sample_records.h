@@ -18,22 +18,43 @@
 #include <vector>
 
 #include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace faxapi::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The sample driver's storage folder, shared by its printers and users.
+inline std::filesystem::path SampleDriverStorage() {
+  return HostPath(WT("C:\\ProgramData\\TOLVA_DRV\\TOLVA FAX Sample"));
+}
+
 // The sample printer's record folder: the driver's name, then the printer's directory name.
-inline std::filesystem::path SampleRecordFolder(const ScopedMachine& machine) {
-  return machine.drive_c() / "ProgramData" / "TOLVA_DRV" / "TOLVA FAX Sample" / "TOLVA FAX";
+inline std::filesystem::path SampleRecordFolder() { return SampleDriverStorage() / "TOLVA FAX"; }
+
+// The bytes of a host file, or nothing when it cannot be read.
+inline std::optional<Bytes> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The bytes of a record file of the sample printer, or nothing when there is no file.
-inline std::optional<Bytes> SampleRecordBytes(const ScopedMachine& machine, const char* name) {
-  std::ifstream in(SampleRecordFolder(machine) / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+inline std::optional<Bytes> SampleRecordBytes(const char* name) {
+  return FileBytes(SampleRecordFolder() / name);
+}
+
+// Writes a record file of the sample printer, making its folder.
+inline void PutSampleRecord(const char* name, const Bytes& bytes) {
+  std::filesystem::create_directories(SampleRecordFolder());
+  std::ofstream(SampleRecordFolder() / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// Whether the sample printer has the record file.
+inline bool HasSampleRecord(const char* name) {
+  return std::filesystem::exists(SampleRecordFolder() / name);
 }
 
 // The record's text: a 4-byte little-endian length, then a zlib stream of that many bytes;
@@ -53,8 +74,8 @@ inline std::optional<std::string> InflateRecord(const Bytes& record) {
 
 // The items of the sample printer's "api_forced_setting", a flat JSON object; nothing when there
 // is no such record or it holds no JSON text.
-inline std::optional<Json::Value> ForcedSettingItems(const ScopedMachine& machine) {
-  const auto record = SampleRecordBytes(machine, "api_forced_setting");
+inline std::optional<Json::Value> ForcedSettingItems() {
+  const auto record = SampleRecordBytes("api_forced_setting");
   if (!record) return std::nullopt;
   const auto text = InflateRecord(*record);
   if (!text) return std::nullopt;
@@ -97,9 +118,9 @@ class SampleSession : public ::testing::Test {
     }
   }
 
-  std::optional<Json::Value> ForcedSettings() const { return ForcedSettingItems(machine_); }
+  std::optional<Json::Value> ForcedSettings() const { return ForcedSettingItems(); }
 
-  ScopedMachine machine_;
+  TestMachine machine_;
   IFXHANDLE handle_ = nullptr;
 };
 

@@ -11,7 +11,7 @@
 
 #include "support/child_processes.h"
 #include "support/printers.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -86,10 +86,10 @@ TEST(HandleCheck, RefuseAWrongMagicWithoutTouchingTheObject) {
 class Sessions : public ::testing::Test {
  protected:
   void SetUp() override {
-    faxapi::testing::AddFaxPrinter(u"Fax", u"TELDOC");
-    faxapi::testing::AddFaxPrinter(u"Other", u"PCL");
+    faxapi::testing::AddFaxPrinter(WT("Fax"), WT("TELDOC"));
+    faxapi::testing::AddFaxPrinter(WT("Other"), WT("PCL"));
   }
-  faxapi::testing::ScopedMachine machine;
+  faxapi::testing::TestMachine machine;
 };
 
 TEST_F(Sessions, OpenOnlyOnAPrinterOfTheDriver) {

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,19 +14,19 @@
 #include <vector>
 
 #include "api/exports/sample_records.h"
-#include "gdi.h"
-#include "machine.h"
 #include "support/child_processes.h"
 #include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using faxapi::testing::Bytes;
 using faxapi::testing::IdBytes;
-using faxapi::testing::ScopedMachine;
+using faxapi::testing::PortOutput;
+using faxapi::testing::PrintedJobs;
 using faxapi::testing::SessionId;
+using faxapi::testing::TestMachine;
 
 constexpr char kPrinter[] = "TOLVA FAX";
 
@@ -46,23 +44,33 @@ Bytes Utf16(const std::string& text) {
   return bytes;
 }
 
+// How often the UTF-16LE units of the ASCII text occur in what the printer's port received.
+std::size_t TimesPrinted(const std::string& text) {
+  const Bytes units = Utf16(text);
+  const std::string needle(units.begin(), units.end());
+  const std::string output = PortOutput();
+  std::size_t count = 0;
+  for (std::size_t at = output.find(needle); at != std::string::npos;
+       at = output.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
 // A machine with the sample driver and its fax printer.
 class SessionRecords : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_THROW(faxapi::testing::InstallSampleDriver()); }
 
   // The printer's record folder: the driver's name and the printer's directory name.
-  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(machine_); }
+  fs::path Folder() const { return faxapi::testing::SampleRecordFolder(); }
   void Put(const char* name, const Bytes& bytes) const {
-    fs::create_directories(Folder());
-    std::ofstream(Folder() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    faxapi::testing::PutSampleRecord(name, bytes);
   }
   std::optional<Bytes> Get(const char* name) const {
-    return faxapi::testing::SampleRecordBytes(machine_, name);
+    return faxapi::testing::SampleRecordBytes(name);
   }
-  bool Has(const char* name) const { return fs::exists(Folder() / name); }
+  bool Has(const char* name) const { return faxapi::testing::HasSampleRecord(name); }
 
   // A new session; fails the test when none is opened.
   IFXHANDLE Open() {
@@ -71,7 +79,7 @@ class SessionRecords : public ::testing::Test {
     return handle;
   }
 
-  ScopedMachine machine_;
+  TestMachine machine_;
 };
 
 TEST_F(SessionRecords, OpenAndCloseTouchNoRecord) {
@@ -107,7 +115,7 @@ TEST_F(SessionRecords, EndMultiJobNeedsTheSessionToHaveLookedAndBothRecords) {
   EXPECT_EQ(IfxEndMultiJob(handle, 0), 11);  // neither record now
   ASSERT_EQ(IfxStartMultiJob(handle), 0);
   EXPECT_EQ(IfxEndMultiJob(handle, 0), 11);  // no "api_lock"
-  EXPECT_TRUE(winapi_internal::PrintedJobs().empty());
+  EXPECT_TRUE(PortOutput().empty());
   EXPECT_EQ(IfxForcedUnlock(handle), 0);
   EXPECT_EQ(IfxClose(handle), 0);
 }
@@ -140,20 +148,23 @@ TEST_P(MultiJobNotification, MultiJobWritesItsRecordsAndEndsWithTheNotificationJ
   EXPECT_EQ(Get("api_lock"), IdBytes(id));
   EXPECT_EQ(Get("api_multi_first_job"), IdBytes(id));
 
-  const auto jobs = winapi_internal::PrintedJobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].printer, u"TOLVA FAX");
-  EXPECT_EQ(winapi_internal::ToUtf8(jobs[0].document), GetParam().document);
-  EXPECT_EQ(jobs[0].state, "ended");
-  ASSERT_EQ(jobs[0].escapes.size(), 1u);
-  EXPECT_EQ(jobs[0].escapes[0].escape, 19);
-  EXPECT_EQ(jobs[0].escapes[0].bytes.size(), 56u);
-  EXPECT_EQ(jobs[0].escapes[0].bytes, Utf16(GetParam().document));
+  EXPECT_EQ(TimesPrinted(GetParam().document), 1u);
 
   EXPECT_EQ(IfxClose(handle), 10);  // "api_lock" stays until unlocked
   EXPECT_EQ(IfxUnlock(handle), 0);
   EXPECT_FALSE(Has("api_lock"));
   EXPECT_EQ(IfxClose(handle), 0);
+
+  if (faxapi::testing::kWindowsBuild) return;  // the stand-in alone keeps the job's calls
+  const auto jobs = PrintedJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].printer, "TOLVA FAX");
+  EXPECT_EQ(jobs[0].document, GetParam().document);
+  EXPECT_EQ(jobs[0].state, "ended");
+  ASSERT_EQ(jobs[0].escapes.size(), 1u);
+  EXPECT_EQ(jobs[0].escapes[0].escape, 19);
+  EXPECT_EQ(jobs[0].escapes[0].bytes.size(), 56u);
+  EXPECT_EQ(jobs[0].escapes[0].bytes, Utf16(GetParam().document));
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, MultiJobNotification,
@@ -173,7 +184,7 @@ TEST_F(SessionRecords, EndingAMultiJobThatIsNotTheSessionsPrintsNothing) {
     EXPECT_EQ(IfxEndMultiJob(handle, 0), -1);
     EXPECT_EQ(IfxEndMultiJob(handle, 1), -1);
     EXPECT_EQ(Get("api_multijob"), multijob);
-    EXPECT_TRUE(winapi_internal::PrintedJobs().empty());
+    EXPECT_TRUE(PortOutput().empty());
     EXPECT_EQ(IfxForcedUnlock(handle), 0);
   }
   EXPECT_EQ(IfxClose(handle), 0);
@@ -190,6 +201,7 @@ class NotificationFailure : public SessionRecords,
                             public ::testing::WithParamInterface<PrintFailure> {};
 
 TEST_P(NotificationFailure, AbortsTheJobKeepsTheRecordsAndReportsTheFailure) {
+  FAXAPI_STAND_IN_ONLY("its GDI failure settings");
   Json::Value settings;
   settings["gdi_failures"].append(GetParam().function);
   machine_.SetSettings(settings);
@@ -200,7 +212,7 @@ TEST_P(NotificationFailure, AbortsTheJobKeepsTheRecordsAndReportsTheFailure) {
   EXPECT_EQ(IfxEndMultiJob(handle, 0), -1);
   EXPECT_EQ(Get("api_multijob"), IdBytes(id));
   EXPECT_EQ(Get("api_lock"), IdBytes(id));
-  const auto jobs = winapi_internal::PrintedJobs();
+  const auto jobs = PrintedJobs();
   if (GetParam().job_state) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].state, GetParam().job_state);
@@ -263,6 +275,7 @@ TEST_F(SessionRecords, ForcedUnlockRemovesEveryRecordItNamesWhoeverWroteThem) {
 // session holds, the tick count first; so one's IfxUnlock leaves another's lock. A closed
 // session, and one of a process that died, frees its id.
 TEST_F(SessionRecords, SessionsOpenedInOneTickHaveIdsOfTheirOwn) {
+  FAXAPI_STAND_IN_ONLY("its stopped tick count");
   Json::Value settings;
   settings["tick_count"] = 0xFFFFFFFFu;
   machine_.SetSettings(settings);
@@ -271,7 +284,7 @@ TEST_F(SessionRecords, SessionsOpenedInOneTickHaveIdsOfTheirOwn) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(SessionId(first), -1);
   EXPECT_EQ(SessionId(second), 0);  // the next id, past the end of the tick count
-  const fs::path ids = machine_.folder() / "child_ids";
+  const fs::path ids = machine_.scratch() / "child_ids";
   const auto children = faxapi::testing::RunInChildren(2, [&](int child) {
     IFXHANDLE handle = IfxOpenEx(kPrinter);
     if (!handle) return 1;
@@ -281,10 +294,10 @@ TEST_F(SessionRecords, SessionsOpenedInOneTickHaveIdsOfTheirOwn) {
          ++wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (child == 1) std::raise(SIGKILL);  // dies with its session open
+    if (child == 1) faxapi::testing::KillCurrentProcess();  // dies with its session open
     return 0;
   });
-  EXPECT_EQ(children, (std::vector<int>{0, 128 + SIGKILL}));
+  EXPECT_EQ(children, (std::vector<int>{0, faxapi::testing::kKilledExitCode}));
   std::vector<std::int32_t> child_ids;
   for (int child = 0; child < 2; ++child) {
     std::ifstream in(ids.string() + std::to_string(child));
@@ -317,7 +330,7 @@ TEST_F(SessionRecords, ConcurrentMultiJobsHaveOneOwnerAtATime) {
   constexpr int kProcesses = 4;
   constexpr int kRounds = 5;
   constexpr int kAttempts = 20000;
-  const fs::path marker = machine_.folder() / "owner";
+  const fs::path marker = machine_.scratch() / "owner";
   const auto results = faxapi::testing::RunInChildren(kProcesses, [&](int) {
     IFXHANDLE handle = IfxOpenEx(kPrinter);
     if (!handle) return 1;
@@ -334,9 +347,7 @@ TEST_F(SessionRecords, ConcurrentMultiJobsHaveOneOwnerAtATime) {
         if (ended != 11 && ended != -1) return 9;
         continue;
       }
-      std::FILE* owning = std::fopen(marker.c_str(), "wx");
-      if (!owning) return 3;  // another owner at the same time
-      std::fclose(owning);
+      if (!faxapi::testing::MakeFileExclusively(marker)) return 3;  // another owner at once
       if (Get("api_multi_first_job") != own) return 4;
       Put("api_lock", own);
       fs::remove(marker);
@@ -355,7 +366,10 @@ TEST_F(SessionRecords, ConcurrentMultiJobsHaveOneOwnerAtATime) {
   EXPECT_EQ(results, std::vector<int>(kProcesses, 0));
   EXPECT_FALSE(Has("api_multijob"));
   EXPECT_FALSE(Has("api_lock"));
-  const auto jobs = winapi_internal::PrintedJobs();
+  EXPECT_EQ(TimesPrinted("MultiJob finish notification"),
+            static_cast<std::size_t>(kProcesses * kRounds));
+  if (faxapi::testing::kWindowsBuild) return;  // the stand-in alone keeps the jobs' calls
+  const auto jobs = PrintedJobs();
   EXPECT_EQ(jobs.size(), static_cast<std::size_t>(kProcesses * kRounds));
   for (const auto& job : jobs) {
     EXPECT_EQ(job.state, "ended");

@@ -15,7 +15,7 @@
 #include "api/exports/sample_records.h"
 #include "support/printers.h"
 #include "support/sample_driver.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -56,12 +56,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-class SessionSettings : public faxapi::testing::SampleSession {
- protected:
-  fs::path Record(const char* name) const {
-    return faxapi::testing::SampleRecordFolder(machine_) / name;
-  }
-};
+class SessionSettings : public faxapi::testing::SampleSession {};
 
 // The line type named before a list applies to its addresses; a list that fails leaves the one
 // before it.
@@ -262,8 +257,8 @@ TEST_F(SessionSettings, ListsGatherAndTheCoverLetterTakesWhatItsKindAllows) {
 
 // The smaller model has no honorific text and a short list of destinations.
 TEST_F(SessionSettings, TheSmallerModelDropsTheHonorific) {
-  faxapi::testing::SetPrinterText(u"TOLVA FAX", u"common_scope::PrinterModelName",
-                                  u"TOLVA FX-1000");
+  faxapi::testing::SetPrinterText(WT("TOLVA FAX"), WT("common_scope::PrinterModelName"),
+                                  WT("TOLVA FX-1000"));
   IfxClose(handle_);
   handle_ = IfxOpenEx(kSamplePrinter);
   const IFXHANDLE h = handle_;
@@ -463,7 +458,11 @@ TEST(DestinationNames, AreTextsOfTheMachinesCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.code_page) + ", " + c.what);
-    faxapi::testing::ScopedMachine machine(faxapi::testing::CodePage(c.code_page));
+    // Built for Windows, the code page is the one the process runs with.
+    if (faxapi::testing::kWindowsBuild && c.code_page != GetACP()) continue;
+    Json::Value settings(Json::objectValue);
+    if (!faxapi::testing::kWindowsBuild) settings["code_page"] = c.code_page;
+    faxapi::testing::TestMachine machine(settings);
     faxapi::testing::InstallSampleDriver();
     const IFXHANDLE h = IfxOpenEx(kSamplePrinter);
     ASSERT_NE(h, nullptr);
@@ -472,7 +471,7 @@ TEST(DestinationNames, AreTextsOfTheMachinesCodePage) {
     Put(names.contact, c.name);
     EXPECT_EQ(IfxSenderIndiv(h, Destination(IFX_LINE_G3, "0123").get(), &names), 0);
     EXPECT_EQ(IfxLock(h), 0);
-    const auto items = faxapi::testing::ForcedSettingItems(machine);
+    const auto items = faxapi::testing::ForcedSettingItems();
     ASSERT_TRUE(items);
     const std::vector<std::string> parts = Split((*items)["destination_list"].asString(), '\a');
     ASSERT_EQ(parts.size(), 18u);
@@ -511,13 +510,14 @@ TEST_F(SessionSettings, RefusedValuesAnswerTheirExportsCodes) {
 // Once the session has locked, every setter refuses, each with its export's code.
 // Checks against the printer's own settings, which the printer data can change.
 TEST_F(SessionSettings, ValuesThatThePrinterForbidsAreRefused) {
-  const auto set_device_value = [](const char16_t* item, const char16_t* value) {
-    faxapi::testing::SetPrinterText(u"TOLVA FAX", std::u16string(u"capsdb_scope::") + item, value);
+  const auto set_device_value = [](const WCHAR* item, const WCHAR* value) {
+    faxapi::testing::SetPrinterText(WT("TOLVA FAX"), faxapi::WString(WT("capsdb_scope::")) + item,
+                                    value);
   };
-  set_device_value(u"disabledirectaddress", u"on");
-  set_device_value(u"enabledocumentbox", u"off");
-  set_device_value(u"userauthentication", u"on");
-  set_device_value(u"enablelinetype_g3_2", u"off");
+  set_device_value(WT("disabledirectaddress"), WT("on"));
+  set_device_value(WT("enabledocumentbox"), WT("off"));
+  set_device_value(WT("userauthentication"), WT("on"));
+  set_device_value(WT("enablelinetype_g3_2"), WT("off"));
   const IFXHANDLE h = handle_;
   IfxDocumentBoxRecord box{};
   const struct {
@@ -539,10 +539,11 @@ TEST_F(SessionSettings, ValuesThatThePrinterForbidsAreRefused) {
 class PrinterQueries : public ::testing::Test {
  protected:
   void SetUp() override { faxapi::testing::InstallSampleDriver(); }
-  void SetDeviceValue(const char16_t* item, const char16_t* value) {
-    faxapi::testing::SetPrinterText(u"TOLVA FAX", std::u16string(u"capsdb_scope::") + item, value);
+  void SetDeviceValue(const WCHAR* item, const WCHAR* value) {
+    faxapi::testing::SetPrinterText(WT("TOLVA FAX"), faxapi::WString(WT("capsdb_scope::")) + item,
+                                    value);
   }
-  faxapi::testing::ScopedMachine machine_;
+  faxapi::testing::TestMachine machine_;
 };
 
 TEST_F(PrinterQueries, LineTypesOfTheSamplePrinter) {
@@ -552,13 +553,13 @@ TEST_F(PrinterQueries, LineTypesOfTheSamplePrinter) {
   EXPECT_EQ(IfxGetLineType(kSamplePrinter, &mask), 0);
   EXPECT_EQ(mask, kSample);
 
-  SetDeviceValue(u"enablelinetype_g4", u"on");
-  SetDeviceValue(u"enableipfax", u"off");
+  SetDeviceValue(WT("enablelinetype_g4"), WT("on"));
+  SetDeviceValue(WT("enableipfax"), WT("off"));
   mask = 0x0080;  // the caller's bits stay
   EXPECT_EQ(IfxGetLineType(kSamplePrinter, &mask), 0);
   EXPECT_EQ(mask, (kSample & ~0x0600) | 0x0080 | 0x0042);
 
-  faxapi::testing::AddFaxPrinter(u"Other", u"PCL");
+  faxapi::testing::AddFaxPrinter(WT("Other"), WT("PCL"));
   mask = 0;
   EXPECT_EQ(IfxGetLineType("Other", &mask), 2);
   EXPECT_EQ(IfxGetLineType("No such printer", &mask), 2);
@@ -570,11 +571,11 @@ TEST_F(PrinterQueries, LineTypesOfTheSamplePrinter) {
 TEST_F(PrinterQueries, DirectAddressIsDisabledOnlyByOn) {
   EXPECT_EQ(IfxCheckDirectAddress(kSamplePrinter), 0);
   const struct {
-    const char16_t* value;
+    const WCHAR* value;
     std::int32_t disabled;
-  } cases[] = {{u"on", 1}, {u"off", 0}, {u"On", 0}, {u"on ", 0}};
+  } cases[] = {{WT("on"), 1}, {WT("off"), 0}, {WT("On"), 0}, {WT("on "), 0}};
   for (const auto& c : cases) {
-    SetDeviceValue(u"disabledirectaddress", c.value);
+    SetDeviceValue(WT("disabledirectaddress"), c.value);
     EXPECT_EQ(IfxCheckDirectAddress(kSamplePrinter), c.disabled);
   }
   EXPECT_EQ(IfxCheckDirectAddress("No such printer"), 0);

@@ -15,7 +15,7 @@
 #include "support/sample_capsdb.h"
 #include "support/sample_driver.h"
 #include "support/sample_trackid.h"
-#include "support/scoped_machine.h"
+#include "support/test_machine.h"
 
 namespace {
 
