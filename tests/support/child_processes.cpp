@@ -30,6 +30,8 @@ int WaitChild(int pid) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
+bool IsChildProcess() { return false; }
+
 const int kKilledExitCode = 128 + SIGKILL;
 
 void KillCurrentProcess() {

@@ -15,6 +15,11 @@ int StartChild(const std::function<int()>& body);
 // Waits for a child started by StartChild; answers its exit code as RunInChildren does.
 int WaitChild(int pid);
 
+// Whether this process is a child that a test of its parent started. Over the stand-in children
+// are forks that run the body alone; built for Windows a child runs the same test again up to the
+// start of its body, so the steps before it leave the parent's machine as it is.
+bool IsChildProcess();
+
 // Ends the calling process at once, as a kill from outside would; its exit code is then
 // kKilledExitCode.
 [[noreturn]] void KillCurrentProcess();

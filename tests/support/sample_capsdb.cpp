@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "child_processes.h"
 #include "sample_driver.h"
 #include "test_machine.h"
 #ifndef _WIN32
@@ -35,6 +36,7 @@ Json::Value ShippedCapsDBDescription() {
 }
 
 void InstallCapsDBDescription(const Json::Value& description) {
+  if (IsChildProcess()) return;  // the parent's, in place already
   std::ofstream(InstalledFile("tolvfxdb.json"), std::ios::trunc)
       << Json::writeString(Json::StreamWriterBuilder(), description);
 }
