@@ -10,10 +10,15 @@
 namespace faxapi {
 namespace {
 
+// Records are taken from blocks that are never freed: one allocation serves many sessions, and
+// opening stays as cheap after a million sessions as after the first.
+constexpr std::size_t kBlockRecords = 1024;
+
 struct HandleTable {
   std::shared_mutex mutex;
   std::unordered_set<const FaxAPIHandle*> live;
-  std::vector<std::unique_ptr<FaxAPIHandle>> records;  // every record made, live or retired
+  std::vector<std::unique_ptr<FaxAPIHandle[]>> blocks;  // every record made, live or retired
+  std::size_t used = kBlockRecords;                     // records taken from the last block
 };
 
 HandleTable& Table() {
@@ -25,14 +30,23 @@ HandleTable& Table() {
 
 IFXHANDLE MakeHandle(std::int32_t session_id, FaxAPI* object) noexcept {
   try {
-    auto record =
-        std::make_unique<FaxAPIHandle>(FaxAPIHandle{FaxAPIHandle::kMagic, session_id, object});
     auto& table = Table();
     std::unique_lock lock(table.mutex);
-    table.records.reserve(table.records.size() + 1);
-    table.live.insert(record.get());
-    table.records.push_back(std::move(record));
-    return reinterpret_cast<IFXHANDLE>(table.records.back().get());
+    if (table.used == kBlockRecords) {
+      auto block = std::make_unique<FaxAPIHandle[]>(kBlockRecords);
+      table.blocks.push_back(std::move(block));
+      table.used = 0;
+    }
+    FaxAPIHandle* record = &table.blocks.back()[table.used];
+    *record = FaxAPIHandle{FaxAPIHandle::kMagic, session_id, object};
+    try {
+      table.live.insert(record);
+    } catch (...) {
+      *record = FaxAPIHandle{};  // the slot stays free for the next open
+      throw;
+    }
+    ++table.used;
+    return reinterpret_cast<IFXHANDLE>(record);
   } catch (...) {
     return nullptr;  // out of memory: nothing was counted
   }
