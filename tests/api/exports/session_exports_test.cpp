@@ -201,6 +201,10 @@ TEST_F(Sessions, ClosingThroughACopyLeavesTheSessionOpen) {
 // The library's entry point installed the fault translator on the thread that loaded it: a
 // stray record pointer there ends as the export's fixed code instead of a crash.
 TEST_F(Sessions, FaultsOnTheLoadingThreadEndAsTheFixedCode) {
+#if defined(__clang__)
+  GTEST_SKIP() << "clang does not implement -fnon-call-exceptions: a fault at an instruction "
+                  "that is not a call cannot unwind into the export's handler";
+#endif
   IFXHANDLE live = IfxOpenEx("Fax");
   ASSERT_NE(live, nullptr);
   const int exit_code = faxapi::testing::WaitChild(faxapi::testing::StartChild([live] {
