@@ -72,6 +72,30 @@ TEST(NamedMutex, ALockFileRemovedSinceTheLastUseIsMadeAgain) {
             std::vector<int>{0});
 }
 
+// How many of the process's open files are lock files of the machine's named objects.
+std::size_t OpenLockFiles(const ScopedMachine& machine) {
+  namespace fs = std::filesystem;
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.parent_path() == fs::canonical(machine.folder() / "objects")) ++count;
+  }
+  return count;
+}
+
+// The lock files of names no longer open are kept for their next use, those of the latest
+// names when there are more than the stand-in keeps.
+TEST(NamedMutex, TheLockFilesOfTheLatestNamesAreKeptForTheirNextUse) {
+  ScopedMachine machine;
+  for (int i = 0; i < 100; ++i) {
+    const std::u16string name = u"Global\\name" + std::u16string(1, char16_t(u'0' + i / 10)) +
+                                std::u16string(1, char16_t(u'0' + i % 10));
+    CloseHandle(CreateMutexW(nullptr, FALSE, name.c_str()));
+  }
+  EXPECT_EQ(OpenLockFiles(machine), 64u);
+}
+
 TEST(NamedMutex, BackslashOutsideTheNamespaceIsRefused) {
   ScopedMachine machine;
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\C:\\ProgramData"), nullptr);

@@ -238,9 +238,14 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, NamedMutex*> by_file;
-  std::map<std::string, int> idle_files;
+  struct IdleFile {
+    int fd;
+    std::uint64_t last_use;
+  };
+  std::map<std::string, IdleFile> idle_files;
+  std::uint64_t uses = 0;
 
-  // Lock files kept at most; beyond that the oldest uses are forgotten.
+  // Lock files kept at most; beyond that the oldest use is forgotten, one for each new name.
   static constexpr std::size_t kMostIdleFiles = 64;
 
   // The kept lock file of file when it is still the file of that name, else -1. Called under
@@ -248,7 +253,7 @@ struct Registry {
   int TakeIdleFile(const std::string& file) {
     const auto found = idle_files.find(file);
     if (found == idle_files.end()) return -1;
-    const int fd = found->second;
+    const int fd = found->second.fd;
     idle_files.erase(found);
     struct stat named {
     }, open{};
@@ -262,14 +267,20 @@ struct Registry {
 
   // Keeps fd, which holds no lock, for the next use of file. Called under the registry's lock.
   void KeepIdleFile(const std::string& file, int fd) {
+    const IdleFile kept{fd, ++uses};
+    if (const auto slot = idle_files.find(file); slot != idle_files.end()) {
+      ::close(slot->second.fd);
+      slot->second = kept;
+      return;
+    }
     if (idle_files.size() >= kMostIdleFiles) {
-      for (const auto& [name, idle] : idle_files) ::close(idle);
-      idle_files.clear();
+      const auto oldest = std::min_element(
+          idle_files.begin(), idle_files.end(),
+          [](const auto& a, const auto& b) { return a.second.last_use < b.second.last_use; });
+      ::close(oldest->second.fd);
+      idle_files.erase(oldest);
     }
-    if (const auto [slot, added] = idle_files.emplace(file, fd); !added) {
-      ::close(slot->second);
-      slot->second = fd;
-    }
+    idle_files.emplace(file, kept);
   }
 
   static Registry& Instance() {
@@ -279,7 +290,7 @@ struct Registry {
                      [] {
                        for (const auto& [file, mutex] : Instance().by_file) mutex->ResetInChild();
                        // Shared with the parent, so their locks would be the parent's.
-                       for (const auto& [file, fd] : Instance().idle_files) ::close(fd);
+                       for (const auto& [file, idle] : Instance().idle_files) ::close(idle.fd);
                        Instance().idle_files.clear();
                        Instance().mutex.unlock();
                        const auto inherited = std::move(owned_mutexes.list);
