@@ -2,5 +2,38 @@
 // driver's files lie; the ini file beside it (tolvfxcl.ini) names them.
 #include "module_export.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // The driver version the module belongs to; it lets a test see that the module was really loaded.
 SAMPLE_EXPORT int TolvaDriverVersion() { return 3; }
+
+#ifdef _WIN32
+// The entry points the spooler calls in a driver's configuration module (device capabilities, the
+// document's settings), answered by Wine's PostScript driver, which renders the sample driver's
+// jobs.
+namespace {
+
+template <typename Function>
+Function PostScriptEntry(const char* name) {
+  static const HMODULE module = LoadLibraryW(L"wineps.drv");
+  return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
+                : nullptr;
+}
+
+}  // namespace
+
+SAMPLE_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, WCHAR* device, WORD capability,
+                                                 void* output, DEVMODEW* mode) {
+  using Function = DWORD(WINAPI*)(HANDLE, WCHAR*, WORD, void*, DEVMODEW*);
+  static const auto entry = PostScriptEntry<Function>("DrvDeviceCapabilities");
+  return entry ? entry(printer, device, capability, output, mode) : GDI_ERROR;
+}
+
+SAMPLE_EXPORT LONG WINAPI DrvDocumentPropertySheets(void* sheets, LPARAM parameter) {
+  using Function = LONG(WINAPI*)(void*, LPARAM);
+  static const auto entry = PostScriptEntry<Function>("DrvDocumentPropertySheets");
+  return entry ? entry(sheets, parameter) : -1;
+}
+#endif

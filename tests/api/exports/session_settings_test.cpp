@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/exports/sample_job.h"
 #include "api/exports/sample_records.h"
 #include "support/printers.h"
 #include "support/sample_driver.h"
@@ -20,41 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using faxapi::testing::Destination;
 using faxapi::testing::kSamplePrinter;
-
-// A destination record with its address.
-class Destination {
- public:
-  Destination(std::uint32_t line_type, const std::string& address)
-      : bytes_(sizeof(std::uint32_t) + address.size() + 1) {
-    std::memcpy(bytes_.data(), &line_type, sizeof line_type);
-    std::memcpy(bytes_.data() + sizeof line_type, address.c_str(), address.size() + 1);
-  }
-  const IfxDestinationRecord* get() const {
-    return reinterpret_cast<const IfxDestinationRecord*>(bytes_.data());
-  }
-
- private:
-  std::vector<char> bytes_;
-};
-
-template <std::size_t N>
-void Put(char (&slot)[N], const std::string& text) {
-  std::memset(slot, 0, N);
-  std::memcpy(slot, text.data(), std::min(text.size(), N));
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts(1);
-  for (const char c : text) {
-    if (c == separator) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
-  }
-  return parts;
-}
+using faxapi::testing::Put;
+using faxapi::testing::Split;
 
 class SessionSettings : public faxapi::testing::SampleSession {};
 
@@ -149,6 +119,17 @@ TEST_F(SessionSettings, ALockedJobCarriesEverySetting) {
       {"faxheaderprint", "off"},
   };
   for (const auto& [key, value] : expected) EXPECT_EQ((*items)[key].asString(), value) << key;
+}
+
+// The job that the Windows tests set on Wine's spooler, with the same items.
+TEST_F(SessionSettings, TheSampleJobLocksItsItems) {
+  EXPECT_TRUE(faxapi::testing::SetSampleJob(handle_).empty());
+  ASSERT_EQ(IfxLock(handle_), 0);
+  const auto items = ForcedSettings();
+  ASSERT_TRUE(items);
+  for (const std::string& difference : faxapi::testing::SampleJobDifferences(*items)) {
+    ADD_FAILURE() << difference;
+  }
 }
 
 TEST_F(SessionSettings, AListTakesTheLineTypeAndAFailedListChangesNothing) {
