@@ -22,9 +22,12 @@ constexpr uLong kFolderAttribute = 0x10;
 constexpr int kIgnoreCase = 2;
 
 // minizip reads the archive through these, over the platform's file calls, with a read buffer:
-// minizip reads the central directory a few bytes at a time. The path it is given is in the
-// system code page.
-constexpr std::size_t kFileBufferSize = 4096;
+// minizip reads the central directory a few bytes at a time, and looks for the directory's end
+// backwards from the end of the file in steps of 1 KiB. The path it is given is in the system
+// code page.
+constexpr std::size_t kFileBufferSize = 65536;
+// Reads of this size or more bypass the buffer.
+constexpr std::size_t kDirectReadSize = 4096;
 
 struct ArchiveFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -82,7 +85,7 @@ uLong ReadArchiveFile(voidpf, voidpf stream, void* into, uLong size) {
       continue;
     }
     DWORD read = 0;
-    if (wanted >= kFileBufferSize) {
+    if (wanted >= kDirectReadSize) {
       // Large reads bypass the buffer.
       const DWORD count = wanted > 0x7FFFFFFFul ? 0x7FFFFFFFu : static_cast<DWORD>(wanted);
       if (!ReadFromHandle(file, file.position, out + done, count, read) || read == 0) break;
@@ -90,11 +93,18 @@ uLong ReadArchiveFile(voidpf, voidpf stream, void* into, uLong size) {
       file.position += read;
       continue;
     }
+    // Reading backwards, the buffer ends where this read ends, so that the steps before it are
+    // in the buffer too.
+    std::uint64_t start = file.position;
+    if (file.buffer_length > 0 && file.position < file.buffer_start) {
+      const std::uint64_t end = std::min<std::uint64_t>(file.size, file.position + wanted);
+      start = end > kFileBufferSize ? end - kFileBufferSize : 0;
+    }
     file.buffer_length = 0;
-    if (!ReadFromHandle(file, file.position, file.buffer, kFileBufferSize, read) || read == 0)
-      break;
-    file.buffer_start = file.position;
+    if (!ReadFromHandle(file, start, file.buffer, kFileBufferSize, read) || read == 0) break;
+    file.buffer_start = start;
     file.buffer_length = read;
+    if (file.position >= start + read) break;  // the file is shorter than it was
   }
   return done;
 }

@@ -79,35 +79,49 @@ void RecordOwner(int fd) {
 }
 
 // The host path of a Windows path; ERROR_PATH_NOT_FOUND when there is none.
-std::optional<fs::path> HostPath(LPCWSTR path) {
+std::optional<std::string> HostPath(LPCWSTR path) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
-  auto host = winapi_internal::MapPath(path);
+  auto host = winapi_internal::MapPathText(path);
   if (!host) SetLastError(ERROR_PATH_NOT_FOUND);
   return host;
 }
 
-bool IsDirectory(const fs::path& host) {
+// The folder of a host path ("/" for an entry of the root).
+std::string ParentOf(const std::string& host) {
+  const std::size_t separator = host.find_last_of('/');
+  if (separator == std::string::npos) return std::string();
+  return separator == 0 ? std::string("/") : host.substr(0, separator);
+}
+
+std::string Child(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool IsDirectory(const std::string& host) {
   struct stat info {};
   return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Whether the entry's folder is closed to changes for every account. The machine keeps access
 // rights as mode bits, and they bind every process, also one that runs as the host's root.
-bool FolderIsReadOnly(const fs::path& host) {
+bool FolderIsReadOnly(const std::string& host) {
   struct stat info {};
-  return ::stat(host.parent_path().c_str(), &info) == 0 &&
+  return ::stat(ParentOf(host).c_str(), &info) == 0 &&
          !(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
 // A missing entry: ERROR_FILE_NOT_FOUND when its folder exists, else ERROR_PATH_NOT_FOUND.
-DWORD MissingError(const fs::path& host) {
-  return IsDirectory(host.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+DWORD MissingError(const std::string& host) {
+  return IsDirectory(ParentOf(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
-DWORD OpenError(const fs::path& host, int error) {
+DWORD OpenError(const std::string& host, int error) {
   return error == ENOENT ? MissingError(host) : ErrorOf(error);
 }
 
@@ -135,8 +149,8 @@ timespec ToTimespec(const FILETIME& time) {
 
 class FileObject : public winapi_internal::KernelObject {
  public:
-  FileObject(int fd, DWORD access, std::u16string path)
-      : fd_(fd), access_(access), path_(std::move(path)) {}
+  FileObject(int fd, DWORD access, std::u16string path, bool regular)
+      : fd_(fd), access_(access), path_(std::move(path)), regular_(regular) {}
   ~FileObject() override { ::close(fd_); }
   int fd() const { return fd_; }
   bool readable() const { return access_ & (GENERIC_READ | GENERIC_ALL); }
@@ -144,11 +158,14 @@ class FileObject : public winapi_internal::KernelObject {
   bool may_set_times() const { return writable() || (access_ & FILE_WRITE_ATTRIBUTES); }
   // The Windows path it was opened by.
   const std::u16string& path() const { return path_; }
+  // A regular file, whose short read means its end.
+  bool regular() const { return regular_; }
 
  private:
   int fd_;
   DWORD access_;
   std::u16string path_;
+  bool regular_;
 };
 
 class FindObject : public winapi_internal::KernelObject {
@@ -166,7 +183,7 @@ class FindObject : public winapi_internal::KernelObject {
   std::size_t next_ = 0;
 };
 
-bool FindData(const fs::path& host, std::u16string_view name, WIN32_FIND_DATAW& data) {
+bool FindData(const std::string& host, std::u16string_view name, WIN32_FIND_DATAW& data) {
   struct stat link {};
   if (::lstat(host.c_str(), &link) != 0) return false;
   struct stat info = link;
@@ -279,10 +296,6 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
-  if (IsDirectory(*host)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
   bool existed = false;
   int fd = -1;
   if (creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS) {
@@ -298,7 +311,9 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
     fd = ::open(host->c_str(), flags, create_mode);
   }
   if (fd < 0) {
-    SetLastError(OpenError(*host, errno));
+    // A folder is not opened as a file, whatever the disposition.
+    const int error = errno;
+    SetLastError(IsDirectory(*host) ? ERROR_ACCESS_DENIED : OpenError(*host, error));
     return INVALID_HANDLE_VALUE;
   }
   // The descriptor's bits exactly, whatever the process's file-creation mask.
@@ -308,13 +323,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
   if (descriptor_mode.has_value() && created) ::fchmod(fd, create_mode);
   if (created) RecordOwner(fd);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const bool known = ::fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = winapi_internal::InsertHandle(
-      std::make_shared<FileObject>(fd, desired_access, std::u16string(file_name)));
+  HANDLE handle = winapi_internal::InsertHandle(std::make_shared<FileObject>(
+      fd, desired_access, std::u16string(file_name), known && S_ISREG(info.st_mode)));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -337,6 +353,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD by
     }
     if (count == 0) break;  // end of file: success with what was read
     done += static_cast<DWORD>(count);
+    if (object->regular() && done < bytes_to_read) break;  // the same end, without a look
   }
   if (bytes_read) *bytes_read = done;
   return TRUE;
@@ -562,15 +579,18 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
     }
   } else if (errno != ENOENT) {
     return Fail(ErrorOf(errno));
-  } else if (!IsDirectory(target->parent_path())) {
+  } else if (!IsDirectory(ParentOf(*target))) {
     return Fail(ERROR_PATH_NOT_FOUND);
   }
-  if (FolderIsReadOnly(*source) || FolderIsReadOnly(*target)) return Fail(ERROR_ACCESS_DENIED);
+  const bool one_folder = ParentOf(*source) == ParentOf(*target);
+  if (FolderIsReadOnly(*source) || (!one_folder && FolderIsReadOnly(*target))) {
+    return Fail(ERROR_ACCESS_DENIED);
+  }
   if (::rename(source->c_str(), target->c_str()) != 0) {
     return Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorOf(errno));
   }
   if (flags & MOVEFILE_WRITE_THROUGH) {
-    const int folder = ::open(target->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(ParentOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
       ::fsync(folder);
       ::close(folder);
@@ -592,7 +612,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES) {
 
 BOOL WINAPI PathIsDirectoryW(LPCWSTR path) {
   if (!path) return FALSE;
-  const auto host = winapi_internal::MapPath(path);
+  const auto host = winapi_internal::MapPathText(path);
   return host && IsDirectory(*host) ? FILE_ATTRIBUTE_DIRECTORY : FALSE;
 }
 
@@ -608,8 +628,11 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     return INVALID_HANDLE_VALUE;
   }
   const std::u16string_view spec = pattern.substr(separator + 1);
-  const auto folder = winapi_internal::MapPath(pattern.substr(0, separator + 1));
-  if (!folder || !IsDirectory(*folder)) {
+  struct stat folder_info {};
+  const auto folder = winapi_internal::MapPathText(pattern.substr(0, separator + 1), &folder_info);
+  const bool plain = !spec.empty() && spec.find_first_of(u"*?") == std::u16string_view::npos;
+  // A plain name looks at its folder once, in the folder's kept listing.
+  if (!folder || (!plain && !IsDirectory(*folder))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -617,16 +640,19 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  std::vector<std::pair<std::u16string, fs::path>> matches;
-  const bool plain = spec.find_first_of(u"*?") == std::u16string_view::npos;
+  std::vector<std::pair<std::u16string, std::string>> matches;
   if (plain) {
     // A plain name: its entries from the folder's kept listing, without reading the folder.
-    const auto names = winapi_internal::NamesWithoutCase(folder->string(), spec);
+    const auto names = winapi_internal::NamesWithoutCase(
+        *folder, spec, S_ISDIR(folder_info.st_mode) ? &folder_info : nullptr);
     if (!names) {
-      SetLastError(ErrorOf(errno));
+      const int error = errno;
+      SetLastError(IsDirectory(*folder) ? ErrorOf(error) : ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    for (const std::string& name : *names) matches.emplace_back(FromUtf8(name), *folder / name);
+    for (const std::string& name : *names) {
+      matches.emplace_back(FromUtf8(name), Child(*folder, name));
+    }
   } else {
     DIR* directory = ::opendir(folder->c_str());
     if (!directory) {
@@ -637,27 +663,32 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       std::u16string wide = FromUtf8(name);
-      if (MatchesSpec(spec, wide)) matches.emplace_back(std::move(wide), *folder / name);
+      if (MatchesSpec(spec, wide)) matches.emplace_back(std::move(wide), Child(*folder, name));
     }
     ::closedir(directory);
   }
-  std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) {
-    const std::u16string upper_a = UpperName(a.first), upper_b = UpperName(b.first);
-    return upper_a != upper_b ? upper_a < upper_b : a.first < b.first;
-  });
+  if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) {
+      const std::u16string upper_a = UpperName(a.first), upper_b = UpperName(b.first);
+      return upper_a != upper_b ? upper_a < upper_b : a.first < b.first;
+    });
+  }
   // A folder below the drive's root lists itself and its parent first.
-  const bool drive_root = folder->filename().string().rfind("drive_", 0) == 0 &&
-                          folder->parent_path() == winapi_internal::MachineFolder();
-  if (!drive_root) {
-    for (const std::u16string_view dots : {u"..", u"."}) {
-      if (MatchesSpec(spec, dots)) matches.emplace(matches.begin(), std::u16string(dots), *folder);
+  if (MatchesSpec(spec, u".") || MatchesSpec(spec, u"..")) {
+    const fs::path folder_path(*folder);
+    const bool drive_root = folder_path.filename().string().rfind("drive_", 0) == 0 &&
+                            folder_path.parent_path() == winapi_internal::MachineFolder();
+    if (!drive_root) {
+      for (const std::u16string_view dots : {u"..", u"."}) {
+        if (MatchesSpec(spec, dots)) matches.emplace(matches.begin(), std::u16string(dots), *folder);
+      }
     }
   }
   std::vector<WIN32_FIND_DATAW> entries;
   entries.reserve(matches.size());
   for (const auto& [name, host] : matches) {
     WIN32_FIND_DATAW data;
-    if (FindData(name == u".." ? host.parent_path() : host, name, data)) entries.push_back(data);
+    if (FindData(name == u".." ? ParentOf(host) : host, name, data)) entries.push_back(data);
   }
   if (entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -61,10 +61,14 @@ class Listings {
     return *listings;
   }
 
-  std::optional<std::vector<std::string>> Find(const std::string& folder,
-                                               std::u16string_view name) {
+  std::optional<std::vector<std::string>> Find(const std::string& folder, std::u16string_view name,
+                                               const struct stat* folder_info) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+    if (folder_info) {
+      info = *folder_info;
+    } else if (::stat(folder.c_str(), &info) != 0) {
+      return std::nullopt;
+    }
     if (!S_ISDIR(info.st_mode)) {
       errno = ENOTDIR;
       return std::nullopt;
@@ -204,8 +208,9 @@ class Listings {
 }  // namespace
 
 std::optional<std::vector<std::string>> NamesWithoutCase(const std::string& folder,
-                                                         std::u16string_view name) {
-  return Listings::Instance().Find(folder, name);
+                                                         std::u16string_view name,
+                                                         const struct stat* folder_info) {
+  return Listings::Instance().Find(folder, name, folder_info);
 }
 
 }  // namespace winapi_internal

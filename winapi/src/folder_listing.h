@@ -12,11 +12,15 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace winapi_internal {
 
 // The names in folder (a host path) that equal name without case, in the order of the folder's
 // listing; nothing, with errno set, when the folder cannot be read.
+// folder_info, when given, is the folder's stat, just taken.
 std::optional<std::vector<std::string>> NamesWithoutCase(const std::string& folder,
-                                                         std::u16string_view name);
+                                                         std::u16string_view name,
+                                                         const struct stat* folder_info = nullptr);
 
 }  // namespace winapi_internal

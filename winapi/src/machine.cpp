@@ -21,10 +21,45 @@
 namespace winapi_internal {
 namespace fs = std::filesystem;
 
-fs::path MachineFolder() {
-  if (const char* folder = std::getenv("FAXAPI_MACHINE"); folder && *folder) return folder;
+fs::path MachineFolder() { return MachineFolderText(); }
+
+std::string MachineFolderText() {
+  // Kept for the environment it was made from; never destroyed, as static destructors of other
+  // libraries still use it.
+  struct Kept {
+    std::mutex mutex;
+    std::string key;
+    std::string folder;
+  };
+  static auto* const kept = new Kept;
+  const char* machine = std::getenv("FAXAPI_MACHINE");
   const char* home = std::getenv("HOME");
-  return fs::path(home && *home ? home : "/tmp") / ".local/share/faxapi/machine";
+  const std::string_view machine_text = machine ? machine : "";
+  const std::string_view home_text = home ? home : "";
+  const std::lock_guard lock(kept->mutex);
+  std::string& key = kept->key;
+  if (kept->folder.empty() || key.size() != machine_text.size() + 1 + home_text.size() ||
+      key.compare(0, machine_text.size(), machine_text) != 0 ||
+      key.compare(machine_text.size() + 1, std::string::npos, home_text) != 0) {
+    key = std::string(machine_text) + '\n' + std::string(home_text);
+    kept->folder =
+        !machine_text.empty()
+            ? std::string(machine_text)
+            : (fs::path(!home_text.empty() ? std::string(home_text) : std::string("/tmp")) /
+               ".local/share/faxapi/machine")
+                  .string();
+  }
+  return kept->folder;
+}
+
+std::string MachineFile(std::string_view relative) {
+  const std::string folder = MachineFolderText();
+  std::string path;
+  path.reserve(folder.size() + 1 + relative.size());
+  path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += relative;
+  return path;
 }
 
 namespace {
@@ -55,23 +90,8 @@ std::shared_ptr<const MachineSettings> LoadSettings(const fs::path& file) {
 
 namespace {
 
-// machine.json of the current machine folder, made again only when the environment changes
-// (the conversions ask for the settings on every call).
-const std::string& SettingsFile() {
-  thread_local std::string key;
-  thread_local std::string file;
-  const char* machine = std::getenv("FAXAPI_MACHINE");
-  const char* home = std::getenv("HOME");
-  const std::string_view machine_text = machine ? machine : "";
-  const std::string_view home_text = home ? home : "";
-  if (file.empty() || key.size() != machine_text.size() + 1 + home_text.size() ||
-      key.compare(0, machine_text.size(), machine_text) != 0 ||
-      key.compare(machine_text.size() + 1, std::string::npos, home_text) != 0) {
-    key = std::string(machine_text) + '\n' + std::string(home_text);
-    file = (MachineFolder() / "machine.json").string();
-  }
-  return file;
-}
+// machine.json of the current machine folder.
+std::string SettingsFile() { return MachineFile("machine.json"); }
 
 }  // namespace
 
@@ -85,7 +105,7 @@ std::shared_ptr<const MachineSettings> Settings() {
     std::shared_ptr<const MachineSettings> settings;
   };
   static Cache cache;
-  const std::string& file = SettingsFile();
+  const std::string file = SettingsFile();
   struct stat info {};
   const bool exists = ::stat(file.c_str(), &info) == 0;
   const std::int64_t mtime_ns =
@@ -117,18 +137,21 @@ bool InjectedFailure(const char* setting, std::u16string_view name) {
   return false;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+void AppendUtf8(std::string& out, std::u16string_view text) {
+  out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
+    if (c < 0x800) {
       out += static_cast<char>(0xC0 | (c >> 6));
       out += static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
@@ -142,6 +165,13 @@ std::string ToUtf8(std::u16string_view text) {
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+}
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  AppendUtf8(out, text);
   return out;
 }
 
@@ -209,11 +239,6 @@ std::size_t WideLength(const char16_t* text) {
 
 namespace {
 
-bool EntryExists(const std::string& host) {
-  struct stat info {};
-  return ::lstat(host.c_str(), &info) == 0;
-}
-
 std::string Join(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (path.empty() || path.back() != '/') path += '/';
@@ -221,20 +246,10 @@ std::string Join(const std::string& folder, std::string_view name) {
   return path;
 }
 
-// The entry of folder whose name equals component: exact case first (one look), else the first
-// name of the folder's listing that equals it without case; nothing when there is none.
-std::optional<std::string> MatchComponent(const std::string& folder,
-                                          const std::u16string& component) {
-  std::string exact = Join(folder, ToUtf8(component));
-  if (EntryExists(exact)) return exact;
-  const auto names = NamesWithoutCase(folder, component);
-  if (!names || names->empty()) return std::nullopt;
-  return Join(folder, names->front());
-}
-
 }  // namespace
 
-std::optional<fs::path> MapPath(std::u16string_view windows_path) {
+std::optional<std::string> MapPathText(std::u16string_view windows_path, struct stat* entry) {
+  if (entry) entry->st_mode = 0;
   const bool has_drive = windows_path.size() >= 2 && windows_path[1] == u':';
   const bool rooted =
       !windows_path.empty() && (windows_path[0] == u'\\' || windows_path[0] == u'/');
@@ -243,7 +258,7 @@ std::optional<fs::path> MapPath(std::u16string_view windows_path) {
     std::error_code error;
     const fs::path current = fs::current_path(error);
     if (error) return std::nullopt;
-    return MapPath(ToWindowsPath(current) + u"\\" + std::u16string(windows_path));
+    return MapPathText(ToWindowsPath(current) + u"\\" + std::u16string(windows_path), entry);
   }
   if (!has_drive) return std::nullopt;
   char16_t drive = windows_path[0];
@@ -252,48 +267,79 @@ std::optional<fs::path> MapPath(std::u16string_view windows_path) {
   if (windows_path.size() > 2 && windows_path[2] != u'\\' && windows_path[2] != u'/') {
     return std::nullopt;
   }
-  const std::string root =
-      drive == u'Z'
-          ? std::string("/")
-          : (MachineFolder() / (std::string("drive_") + static_cast<char>(drive - u'A' + 'a')))
-                .string();
-  std::vector<std::u16string> components;
-  std::u16string current;
-  const auto flush = [&] {
-    if (current == u"..") {
+  std::string host = drive == u'Z' ? std::string("/")
+                                   : MachineFile(std::string("drive_") +
+                                                 static_cast<char>(drive - u'A' + 'a'));
+  std::vector<std::u16string_view> components;
+  const std::u16string_view rest = windows_path.substr(2);
+  for (std::size_t start = 0; start <= rest.size();) {
+    std::size_t end = rest.find_first_of(u"\\/", start);
+    if (end == std::u16string_view::npos) end = rest.size();
+    const std::u16string_view component = rest.substr(start, end - start);
+    if (component == u"..") {
       if (!components.empty()) components.pop_back();
-    } else if (!current.empty() && current != u".") {
-      components.push_back(current);
+    } else if (!component.empty() && component != u".") {
+      components.push_back(component);
     }
-    current.clear();
-  };
-  for (char16_t c : windows_path.substr(2)) {
-    if (c == u'\\' || c == u'/') {
-      flush();
-    } else {
-      current += c;
-    }
+    start = end + 1;
   }
-  flush();
+  // The path as written, and where each of its prefixes ends in it.
+  std::vector<std::size_t> ends;
+  ends.reserve(components.size() + 1);
+  ends.push_back(host.size());
+  for (const std::u16string_view component : components) {
+    if (host.back() != '/') host += '/';
+    AppendUtf8(host, component);
+    ends.push_back(host.size());
+  }
+  const auto look = [&](std::size_t prefix, struct stat& info) {
+    if (ends[prefix] == host.size()) return ::lstat(host.c_str(), &info) == 0;
+    const char kept = host[ends[prefix]];
+    host[ends[prefix]] = '\0';
+    const bool exists = ::lstat(host.c_str(), &info) == 0;
+    host[ends[prefix]] = kept;
+    return exists;
+  };
   // When the path exists as written, every component matches exactly: one look instead of one
   // per component. Else the longest prefix that exists as written is found from the end, and
   // only the components below it are matched one by one.
-  std::vector<std::string> prefixes{root};
-  prefixes.reserve(components.size() + 1);
-  for (const auto& component : components)
-    prefixes.push_back(Join(prefixes.back(), ToUtf8(component)));
+  struct stat info {};
   std::size_t matched = components.size();
-  while (matched > 0 && !EntryExists(prefixes[matched])) --matched;
-  if (matched == components.size()) return fs::path(prefixes.back());
-  std::string host = prefixes[matched];
+  while (matched > 0 && !look(matched, info)) --matched;
+  if (matched == components.size()) {
+    if (entry && matched > 0) *entry = info;
+    return host;
+  }
+  std::string mapped = host.substr(0, ends[matched]);
+  // What is known of the folder below which the next component is looked for.
+  bool folder_known = matched > 0 && S_ISDIR(info.st_mode);
+  // The component after the longest prefix does not exist as written: that was looked at.
+  bool exact_missing = true;
   for (; matched < components.size(); ++matched) {
-    const auto entry = MatchComponent(host, components[matched]);
-    if (!entry) break;
-    host = *entry;
+    std::string exact = Join(mapped, ToUtf8(components[matched]));
+    struct stat exact_info {};
+    if (!exact_missing && ::lstat(exact.c_str(), &exact_info) == 0) {
+      mapped = std::move(exact);
+      info = exact_info;
+      folder_known = S_ISDIR(info.st_mode);
+      continue;
+    }
+    exact_missing = false;
+    // Else the first name of the folder's listing that equals it without case.
+    const auto names = NamesWithoutCase(mapped, components[matched], folder_known ? &info : nullptr);
+    if (!names || names->empty()) break;
+    mapped = Join(mapped, names->front());
+    folder_known = false;
   }
   // Below a component that does not exist, nothing does: the rest keeps the case it was given.
-  for (; matched < components.size(); ++matched) host = Join(host, ToUtf8(components[matched]));
-  return fs::path(host);
+  for (; matched < components.size(); ++matched) mapped = Join(mapped, ToUtf8(components[matched]));
+  return mapped;
+}
+
+std::optional<fs::path> MapPath(std::u16string_view windows_path) {
+  auto host = MapPathText(windows_path);
+  if (!host) return std::nullopt;
+  return fs::path(std::move(*host));
 }
 
 std::u16string ToWindowsPath(const fs::path& host_path) {
@@ -347,7 +393,7 @@ struct FileIdentity {
 
 }  // namespace
 
-std::shared_ptr<const std::string> ReadFileShared(const fs::path& file) {
+std::shared_ptr<const std::string> ReadFileShared(const std::string& file) {
   struct Kept {
     FileIdentity identity;
     bool settled = false;  // whether the identity alone tells that the content is the same
@@ -355,7 +401,7 @@ std::shared_ptr<const std::string> ReadFileShared(const fs::path& file) {
   };
   static std::mutex mutex;
   static std::map<std::string, Kept> kept;  // by file
-  const std::string name = file.string();
+  const std::string& name = file;
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0) {
     const std::lock_guard lock(mutex);
@@ -392,7 +438,7 @@ std::shared_ptr<const std::string> ReadFileShared(const fs::path& file) {
   return content;
 }
 
-std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
+std::shared_ptr<const Json::Value> ReadJsonFileShared(const std::string& file) {
   const auto content = ReadFileShared(file);
   if (!content) return nullptr;
   struct Parsed {
@@ -401,7 +447,7 @@ std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
   };
   static std::mutex mutex;
   static std::map<std::string, Parsed> parsed;  // by file
-  const std::string name = file.string();
+  const std::string& name = file;
   {
     const std::lock_guard lock(mutex);
     const auto found = parsed.find(name);
@@ -420,7 +466,7 @@ std::shared_ptr<const Json::Value> ReadJsonFileShared(const fs::path& file) {
 }
 
 Json::Value ReadJsonFile(const fs::path& file) {
-  const auto value = ReadJsonFileShared(file);
+  const auto value = ReadJsonFileShared(file.string());
   return value ? *value : Json::Value();
 }
 

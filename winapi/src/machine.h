@@ -11,10 +11,16 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace winapi_internal {
 
 // The machine folder: $FAXAPI_MACHINE, else $HOME/.local/share/faxapi/machine.
 std::filesystem::path MachineFolder();
+// The same as text, made again only when the environment changes.
+std::string MachineFolderText();
+// A file or folder below the machine folder, as text ("spooler/drivers.json").
+std::string MachineFile(std::string_view relative);
 
 // machine.json, read again whenever the file changes. Missing file or key: the default.
 struct MachineSettings {
@@ -42,6 +48,10 @@ bool InjectedFailure(const char* setting, std::u16string_view name);
 // folder (its Windows path, Z:\... outside the machine). Answers nothing for a path that is
 // rooted without a drive letter.
 std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path);
+// The same as text. When entry is given, it gets the entry's lstat when the path exists as
+// written, and a zero st_mode otherwise.
+std::optional<std::string> MapPathText(std::u16string_view windows_path,
+                                       struct stat* entry = nullptr);
 
 // The Windows path of a host path (the inverse of MapPath).
 std::u16string ToWindowsPath(const std::filesystem::path& host_path);
@@ -73,10 +83,10 @@ Json::Value ReadJsonFile(const std::filesystem::path& file);
 // The content of a file, shared: the same object while the content is the same. The file is not
 // read again while its identity (inode, size, times) is the same and its last change lies well
 // in the past. Null when it cannot be opened.
-std::shared_ptr<const std::string> ReadFileShared(const std::filesystem::path& file);
+std::shared_ptr<const std::string> ReadFileShared(const std::string& file);
 // The document of ReadFileShared, parsed again only when that content changes. Null when the
 // file cannot be opened.
-std::shared_ptr<const Json::Value> ReadJsonFileShared(const std::filesystem::path& file);
+std::shared_ptr<const Json::Value> ReadJsonFileShared(const std::string& file);
 bool UpdateJsonFile(const std::filesystem::path& file,
                     const std::function<void(Json::Value&)>& change);
 // The same, but the file is written only when change answers true; answers whether it was.

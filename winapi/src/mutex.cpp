@@ -4,12 +4,15 @@
 // exclude each other with a process-local lock; processes exclude each other with an open file
 // description lock on the first byte of a lock file in objects/, named by a hash of the mutex
 // name, which the kernel drops when the owning process dies. The file's first byte is 1 while the
-// mutex is owned, so the next owner sees that its predecessor left without releasing it.
-// A shared lock on the second byte marks the processes that hold the name open; the third byte
-// serialises the check whether the name existed. When the process's last handle of a name
-// closes, its mark is taken away but the lock file stays open for the name's next use.
+// mutex is owned, so the next owner sees that its predecessor left without releasing it; the
+// byte is read and written through a shared mapping of the file. A shared lock on the second byte
+// marks the processes that hold the name open; a process that opens the name takes it exclusive
+// first, which succeeds only where nobody holds it open, and then shares it. When the process's
+// last handle of a name closes, its mark is taken away but the lock file stays open (and mapped)
+// for the name's next use.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
@@ -35,7 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr off_t kOwnerByte = 0;
 constexpr off_t kPresenceByte = 1;
-constexpr off_t kCreationByte = 2;
 
 std::uint64_t CurrentThreadId() {
   static std::atomic<std::uint64_t> next{1};
@@ -55,14 +57,26 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
   }
 }
 
-// Whether another open file description holds a lock on byte.
-bool ByteLockedElsewhere(int fd, off_t byte) {
+// Drops this description's locks on the owner and the presence byte.
+bool UnlockOwnerAndPresence(int fd) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = F_UNLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = byte;
-  lock.l_len = 1;
-  return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  lock.l_start = kOwnerByte;
+  lock.l_len = 2;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// The owner byte of the lock file, mapped; null when it cannot be (then it is read and written
+// with pread and pwrite). size: the file's size.
+char* MapMarker(int fd, off_t size) {
+  if (size < 1 && ::ftruncate(fd, 1) != 0) return nullptr;  // the mapped byte must exist
+  void* mapped = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+}
+
+void UnmapMarker(char* marker) {
+  if (marker) ::munmap(marker, 1);
 }
 
 // Takes the owner byte, polling when the wait is bounded.
@@ -97,16 +111,26 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  // Opens the lock file (fd: the one kept from the name's last use, or -1); existed tells whether
-  // another process holds the name open.
-  bool Open(int fd, bool& existed) {
+  // Opens the lock file (fd: the one kept from the name's last use, with the file's device,
+  // inode and mapped owner byte, or -1); existed tells whether another process holds the name
+  // open.
+  bool Open(int fd, dev_t device, ino_t inode, char* marker, bool& existed) {
     fd_ = fd >= 0 ? fd : OpenLockFile(lock_file_);
     if (fd_ < 0) return false;
-    if (!LockByte(fd_, kCreationByte, F_WRLCK, true)) return false;
-    existed = ByteLockedElsewhere(fd_, kPresenceByte);
-    const bool present = LockByte(fd_, kPresenceByte, F_RDLCK, false);
-    LockByte(fd_, kCreationByte, F_UNLCK, false);
-    return present;
+    if (fd >= 0) {
+      device_ = device;
+      inode_ = inode;
+      marker_ = marker;
+    } else if (struct stat info {}; ::fstat(fd_, &info) == 0) {
+      device_ = info.st_dev;
+      inode_ = info.st_ino;
+      marker_ = MapMarker(fd_, info.st_size);
+    }
+    // Exclusive only where nobody else holds the name open; then shared like every holder's.
+    // A holder that is just taking it waits here until it shares it.
+    existed = !LockByte(fd_, kPresenceByte, F_WRLCK, false);
+    if (existed && errno != EAGAIN && errno != EACCES) return false;
+    return LockByte(fd_, kPresenceByte, F_RDLCK, existed);
   }
 
   DWORD Wait(DWORD milliseconds) {
@@ -132,10 +156,8 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
       }
-      char marker = 0;
-      abandoned = ::pread(fd_, &marker, 1, 0) == 1 && marker == 1;
-      marker = 1;
-      [[maybe_unused]] const auto written = ::pwrite(fd_, &marker, 1, 0);
+      abandoned = ReadMarker() == 1;
+      WriteMarker(1);
     } else {
       abandoned = abandoned_;
       abandoned_ = false;
@@ -154,8 +176,7 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
     if (--count_ > 0) return true;
     const auto self = shared_from_this();  // the owned list may hold the last reference
     if (fd_ >= 0) {
-      const char marker = 0;
-      [[maybe_unused]] const auto written = ::pwrite(fd_, &marker, 1, 0);
+      WriteMarker(0);
       LockByte(fd_, kOwnerByte, F_UNLCK, false);
     }
     Disown();
@@ -180,8 +201,15 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
   void ResetInChild() {
     if (fd_ >= 0) {
       ::close(fd_);
+      UnmapMarker(marker_);
+      marker_ = nullptr;
       fd_ = ::open(lock_file_.c_str(), O_RDWR | O_CLOEXEC);
       if (fd_ >= 0) LockByte(fd_, kPresenceByte, F_RDLCK, false);
+      if (struct stat info {}; fd_ >= 0 && ::fstat(fd_, &info) == 0) {
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        marker_ = MapMarker(fd_, info.st_size);
+      }
     }
     owner_.store(0, std::memory_order_relaxed);
     count_ = 0;
@@ -201,6 +229,19 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
     return fd;
   }
 
+  char ReadMarker() const {
+    if (marker_) return __atomic_load_n(marker_, __ATOMIC_SEQ_CST);
+    char marker = 0;
+    return ::pread(fd_, &marker, 1, 0) == 1 ? marker : 0;
+  }
+  void WriteMarker(char value) {
+    if (marker_) {
+      __atomic_store_n(marker_, value, __ATOMIC_SEQ_CST);
+    } else {
+      [[maybe_unused]] const auto written = ::pwrite(fd_, &value, 1, 0);
+    }
+  }
+
   void Disown() {
     owner_.store(0, std::memory_order_relaxed);
     auto& list = owned_mutexes.list;
@@ -212,6 +253,9 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
 
   const std::string lock_file_;  // empty for an unnamed mutex
   int fd_ = -1;
+  dev_t device_ = 0;  // the lock file's
+  ino_t inode_ = 0;
+  char* marker_ = nullptr;  // the owner byte, mapped
   std::timed_mutex thread_lock_;
   std::atomic<std::uint64_t> owner_{0};
   DWORD count_ = 0;         // touched by the owner only
@@ -240,7 +284,15 @@ struct Registry {
   std::map<std::string, NamedMutex*> by_file;
   struct IdleFile {
     int fd;
-    std::uint64_t last_use;
+    dev_t device;  // what the file was when it was kept
+    ino_t inode;
+    char* marker;  // its owner byte, mapped, or null
+    std::uint64_t last_use = 0;
+
+    void Close() const {
+      ::close(fd);
+      UnmapMarker(marker);
+    }
   };
   std::map<std::string, IdleFile> idle_files;
   std::uint64_t uses = 0;
@@ -248,39 +300,39 @@ struct Registry {
   // Lock files kept at most; beyond that the oldest use is forgotten, one for each new name.
   static constexpr std::size_t kMostIdleFiles = 64;
 
-  // The kept lock file of file when it is still the file of that name, else -1. Called under
-  // the registry's lock.
-  int TakeIdleFile(const std::string& file) {
+  // The kept lock file of file when it is still the file of that name, else one with fd -1.
+  // Called under the registry's lock.
+  IdleFile TakeIdleFile(const std::string& file) {
     const auto found = idle_files.find(file);
-    if (found == idle_files.end()) return -1;
-    const int fd = found->second.fd;
+    if (found == idle_files.end()) return IdleFile{-1, 0, 0, nullptr};
+    const IdleFile idle = found->second;
     idle_files.erase(found);
-    struct stat named {
-    }, open{};
-    if (::stat(file.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-        named.st_dev == open.st_dev && named.st_ino == open.st_ino) {
-      return fd;
+    struct stat named {};
+    if (::stat(file.c_str(), &named) == 0 && named.st_dev == idle.device &&
+        named.st_ino == idle.inode) {
+      return idle;
     }
-    ::close(fd);  // removed or replaced since
-    return -1;
+    idle.Close();  // removed or replaced since
+    return IdleFile{-1, 0, 0, nullptr};
   }
 
-  // Keeps fd, which holds no lock, for the next use of file. Called under the registry's lock.
-  void KeepIdleFile(const std::string& file, int fd) {
-    const IdleFile kept{fd, ++uses};
+  // Keeps a lock file that holds no lock for the next use of file. Called under the registry's
+  // lock.
+  void KeepIdleFile(const std::string& file, IdleFile idle) {
+    idle.last_use = ++uses;
     if (const auto slot = idle_files.find(file); slot != idle_files.end()) {
-      ::close(slot->second.fd);
-      slot->second = kept;
+      slot->second.Close();
+      slot->second = idle;
       return;
     }
     if (idle_files.size() >= kMostIdleFiles) {
       const auto oldest = std::min_element(
           idle_files.begin(), idle_files.end(),
           [](const auto& a, const auto& b) { return a.second.last_use < b.second.last_use; });
-      ::close(oldest->second.fd);
+      oldest->second.Close();
       idle_files.erase(oldest);
     }
-    idle_files.emplace(file, kept);
+    idle_files.emplace(file, idle);
   }
 
   static Registry& Instance() {
@@ -290,7 +342,7 @@ struct Registry {
                      [] {
                        for (const auto& [file, mutex] : Instance().by_file) mutex->ResetInChild();
                        // Shared with the parent, so their locks would be the parent's.
-                       for (const auto& [file, idle] : Instance().idle_files) ::close(idle.fd);
+                       for (const auto& [file, idle] : Instance().idle_files) idle.Close();
                        Instance().idle_files.clear();
                        Instance().mutex.unlock();
                        const auto inherited = std::move(owned_mutexes.list);
@@ -309,10 +361,11 @@ NamedMutex::~NamedMutex() {
   if (found != registry.by_file.end() && found->second == this) registry.by_file.erase(found);
   if (fd_ < 0) return;
   // No thread owns it now: only the mark of this process's handles is left to take away.
-  if (LockByte(fd_, kPresenceByte, F_UNLCK, false) && LockByte(fd_, kOwnerByte, F_UNLCK, false)) {
-    registry.KeepIdleFile(lock_file_, fd_);
+  if (UnlockOwnerAndPresence(fd_)) {
+    registry.KeepIdleFile(lock_file_, {fd_, device_, inode_, marker_});
   } else {
     ::close(fd_);
+    UnmapMarker(marker_);
   }
 }
 
@@ -325,20 +378,21 @@ class MutexHandle : public winapi_internal::KernelObject {
   std::shared_ptr<NamedMutex> mutex_;
 };
 
+// objects/ and a hash of the name.
 std::string LockFileName(std::u16string_view name) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char c : winapi_internal::ToUtf8(name)) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%016llx.lock", static_cast<unsigned long long>(hash));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "objects/0000000000000000.lock";
+  for (int digit = 0; digit < 16; ++digit) text[8 + digit] = kHex[(hash >> (60 - 4 * digit)) & 0xF];
   return text;
 }
 
 // The process's object of name, opened or made; existed tells whether the name was open anywhere.
 std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
-  const std::string file =
-      (winapi_internal::MachineFolder() / "objects" / LockFileName(name)).string();
+  const std::string file = winapi_internal::MachineFile(LockFileName(name));
   auto& registry = Registry::Instance();
   std::unique_lock lock(registry.mutex);
   if (const auto found = registry.by_file.find(file); found != registry.by_file.end()) {
@@ -348,7 +402,8 @@ std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
     }
   }
   auto mutex = std::make_shared<NamedMutex>(file);
-  if (!mutex->Open(registry.TakeIdleFile(file), existed)) {
+  const auto idle = registry.TakeIdleFile(file);
+  if (!mutex->Open(idle.fd, idle.device, idle.inode, idle.marker, existed)) {
     lock.unlock();  // the object's destructor takes the registry's lock
     return nullptr;
   }

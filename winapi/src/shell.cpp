@@ -1,4 +1,5 @@
 // Shell folders of the stand-in machine.
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -31,10 +32,13 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
   }
-  const auto host = winapi_internal::MapPath(folder);
+  struct stat entry {};
+  const auto host = winapi_internal::MapPathText(folder, &entry);
   std::error_code error;
-  if (!host || (create ? (std::filesystem::create_directories(*host, error), error.value() != 0)
-                       : !std::filesystem::is_directory(*host, error))) {
+  // A folder that exists as written was looked at by the mapping already.
+  if (!host || (!S_ISDIR(entry.st_mode) &&
+                (create ? (std::filesystem::create_directories(*host, error), error.value() != 0)
+                        : !std::filesystem::is_directory(*host, error)))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }

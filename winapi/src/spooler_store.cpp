@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "machine.h"
 
@@ -10,10 +11,10 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SpoolerFolder() { return MachineFolder() / "spooler"; }
-fs::path DriversFile() { return SpoolerFolder() / "drivers.json"; }
-fs::path PortsFile() { return SpoolerFolder() / "ports.json"; }
+std::string DriversFile() { return MachineFile("spooler/drivers.json"); }
+std::string PortsFile() { return MachineFile("spooler/ports.json"); }
 
-fs::path PrinterFile(std::u16string_view name) {
+std::string PrinterFileName(std::u16string_view name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string file;
   for (const char c : ToUtf8(UpperName(name))) {
@@ -37,7 +38,27 @@ fs::path PrinterFile(std::u16string_view name) {
     for (int shift = 60; shift >= 0; shift -= 4) suffix += kHex[(hash >> shift) & 0xF];
     file = file.substr(0, kLongest - suffix.size()) + suffix;
   }
-  return SpoolerFolder() / "printers" / (file + ".json");
+  return MachineFile("spooler/printers/" + file + ".json");
+}
+
+// The file of the printer; the last one asked for is kept, as the data calls ask for one printer
+// many times over.
+std::string PrinterFile(std::u16string_view name) {
+  struct Kept {
+    std::mutex mutex;
+    std::string folder;
+    std::u16string printer;
+    std::string file;
+  };
+  static auto* const kept = new Kept;  // used by static destructors of other libraries
+  std::string folder = MachineFolderText();
+  const std::lock_guard lock(kept->mutex);
+  if (kept->file.empty() || kept->printer != name || kept->folder != folder) {
+    kept->file = PrinterFileName(name);
+    kept->printer = name;
+    kept->folder = std::move(folder);
+  }
+  return kept->file;
 }
 
 std::string ToHex(const Bytes& bytes) {
@@ -75,13 +96,43 @@ std::u16string Text(const Json::Value& value, const char* member) {
   return text.isString() ? FromUtf8(text.asString()) : std::u16string();
 }
 
+// Whether a UTF-8 name equals a wide one without case, as NamesEqual compares them.
+bool Utf8NameEquals(std::string_view utf8, std::u16string_view name) {
+  const auto upper = [](char16_t c) -> char16_t {
+    return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) ? c - 0x20 : c;
+  };
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {  // the common case, decoded as FromUtf8 does
+      if (at >= name.size() || upper(b) != upper(name[at])) return false;
+      ++at;
+      ++i;
+      continue;
+    }
+    const std::size_t extra = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    const std::size_t end = std::min(utf8.size(), i + 1 + extra);
+    const std::u16string units = FromUtf8(utf8.substr(i, end - i));
+    for (const char16_t unit : units) {
+      if (at >= name.size() || upper(unit) != upper(name[at])) return false;
+      ++at;
+    }
+    i = end;
+  }
+  return at == name.size();
+}
+
 // The member of object whose name equals name without case, exact case first.
 std::optional<std::string> FindMember(const Json::Value& object, std::u16string_view name) {
   if (!object.isObject()) return std::nullopt;
   std::string exact = ToUtf8(name);
-  if (object.isMember(exact)) return exact;
+  if (object.find(exact.data(), exact.data() + exact.size())) return exact;
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (NamesEqual(FromUtf8(it.name()), name)) return it.name();
+    const char* end = nullptr;
+    const char* begin = it.memberName(&end);
+    if (Utf8NameEquals(std::string_view(begin, static_cast<std::size_t>(end - begin)), name)) {
+      return it.name();
+    }
   }
   return std::nullopt;
 }
