@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <json/reader.h>
 #include <json/writer.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,35 +92,116 @@ std::shared_ptr<const MachineSettings> LoadSettings(const fs::path& file) {
 
 namespace {
 
-// machine.json of the current machine folder.
-std::string SettingsFile() { return MachineFile("machine.json"); }
+// The kernel's notifications of changes in the machine folder's own entries, for machine.json:
+// while the folder is watched and nothing changed the file, the settings need no look at it.
+class SettingsWatch {
+ public:
+  enum class Change { kNone, kTold, kUnknown };
+
+  // What became of machine.json of folder since the last call: nothing while the folder was
+  // watched all that time and no change of the file was told. Called under the cache's lock.
+  Change Since(const std::string& folder) {
+    if (fd_ == -1) {
+      fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      if (fd_ < 0) fd_ = -2;  // none to be had: a look every time
+    }
+    if (fd_ < 0) return Change::kUnknown;
+    const bool told = Drain();
+    if (watch_ < 0 || folder != folder_) {
+      if (watch_ >= 0) ::inotify_rm_watch(fd_, watch_);
+      Drain();
+      folder_ = folder;
+      watch_ = ::inotify_add_watch(fd_, folder.c_str(), kEvents);
+      return Change::kUnknown;  // the watch starts now: what came before is not known
+    }
+    return told ? Change::kTold : Change::kNone;
+  }
+
+  // In a forked child: the notifications are shared with the parent, so the child starts again.
+  void ResetInChild() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    watch_ = -1;
+    folder_.clear();
+  }
+
+ private:
+  static constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                           IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+  // Reads every notification; true when one may concern machine.json.
+  bool Drain() {
+    bool changed = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t size = ::read(fd_, buffer, sizeof buffer);
+      if (size < 0 && errno == EINTR) continue;
+      if (size <= 0) return changed;
+      for (ssize_t offset = 0; offset < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {
+          changed = true;
+        } else if (event->wd == watch_ &&
+                   (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
+          changed = true;
+          watch_ = -1;  // the folder is gone from its place: watched again at the next call
+        } else if (event->wd == watch_ && event->len > 0 &&
+                   std::string_view(event->name) == "machine.json") {
+          changed = true;
+        }
+      }
+    }
+  }
+
+  int fd_ = -1;  // -1: not yet opened, -2: none to be had
+  int watch_ = -1;
+  std::string folder_;
+};
 
 }  // namespace
 
 std::shared_ptr<const MachineSettings> Settings() {
-  // Cached per file and modification time, so a test that rewrites machine.json is seen at once.
+  // Cached per file and modification time, so a test that rewrites machine.json is seen at once;
+  // while the machine folder is watched, the file is looked at only after a change.
   struct Cache {
     std::mutex mutex;
     std::string file;
     std::int64_t mtime_ns = -1;
     std::int64_t size = -1;
     std::shared_ptr<const MachineSettings> settings;
+    SettingsWatch watch;
   };
-  static Cache cache;
-  const std::string file = SettingsFile();
+  static Cache* const cache = [] {
+    auto* made = new Cache;  // used by static destructors of other libraries
+    pthread_atfork([] { cache->mutex.lock(); }, [] { cache->mutex.unlock(); },
+                   [] {
+                     new (&cache->mutex) std::mutex;
+                     cache->watch.ResetInChild();
+                   });
+    return made;
+  }();
+  const std::string folder = MachineFolderText();
+  std::lock_guard lock(cache->mutex);
+  const std::string file = MachineFile("machine.json");
+  const SettingsWatch::Change change = cache->watch.Since(folder);
+  if (cache->settings && cache->file == file && change == SettingsWatch::Change::kNone) {
+    return cache->settings;
+  }
   struct stat info {};
   const bool exists = ::stat(file.c_str(), &info) == 0;
   const std::int64_t mtime_ns =
       exists ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec : 0;
   const std::int64_t size = exists ? info.st_size : -1;
-  std::lock_guard lock(cache.mutex);
-  if (!cache.settings || cache.file != file || cache.mtime_ns != mtime_ns || cache.size != size) {
-    cache.settings = LoadSettings(file);
-    cache.file = file;
-    cache.mtime_ns = mtime_ns;
-    cache.size = size;
+  if (!cache->settings || cache->file != file || cache->mtime_ns != mtime_ns ||
+      cache->size != size || change == SettingsWatch::Change::kTold) {
+    cache->settings = LoadSettings(file);
+    cache->file = file;
+    cache->mtime_ns = mtime_ns;
+    cache->size = size;
   }
-  return cache.settings;
+  return cache->settings;
 }
 
 bool InjectedFailure(const char* setting, std::u16string_view name) {
