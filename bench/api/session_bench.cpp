@@ -114,9 +114,10 @@ std::vector<std::uint8_t> SettingsRecord() {
 // The work a warm session must do, done directly with Linux calls on the same machine: the
 // printer data, driver information and ini values read from their files as often as the session
 // reads them, both modules loaded and freed, the capabilities object made and released with stub
-// callbacks, the real settings export compressed, the archive entries read and parsed, and the
-// record and cache operations (the archive index and the wording tables read), each under a
-// cross-process lock as often as the session takes its mutexes.
+// callbacks, the real settings export compressed, the archive entries read and parsed, the local
+// copy of the hook module checked against the plug-in repository's entry (its size and CRC-32),
+// and the record and cache operations (the archive indexes and the wording tables read), each
+// under a cross-process lock as often as the session takes its mutexes.
 class NativeSession {
  public:
   // The session's counts of each kind of work.
@@ -126,6 +127,8 @@ class NativeSession {
   static constexpr int kMutexHolds = 34;
   static constexpr int kArchiveOpens = 2;
   static constexpr int kCacheReads = 2;
+  // The hook module of the sample driver's list.
+  static constexpr char kHookModule[] = "tolvfxue.dll";
 
   explicit NativeSession(const SampleMachine& sample) {
     const fs::path machine = sample.machine().folder();
@@ -138,6 +141,9 @@ class NativeSession {
     config_module_ = driver / "tolvfxui.dll";
     capsdb_module_ = driver / "tolvfxdb.dll";
     archive_ = driver / "tolvfxmd.cfz";
+    repository_ = driver / "tolvfxpl.dlz";
+    hook_copy_ = product / "_common/dlz" / kHookModule;
+    repository_cache_file_ = product / "_common/dlz_index.dat";
     records_ = product / "TOLVA FAX";
     cache_file_ = product / "_common/cfz_index.dat";
     lock_file_ = machine / "native-floor.lock";
@@ -156,7 +162,7 @@ class NativeSession {
       model_.assign(reinterpret_cast<const char16_t*>(model->bytes.data()),
                     model->bytes.size() / 2 - 1);
     }
-    ok_ = ReadSettingsText(sample.job()) && !stamped_.empty();
+    ok_ = ReadSettingsText(sample.job()) && !stamped_.empty() && CheckHookCopy();
   }
   ~NativeSession() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -188,6 +194,8 @@ class NativeSession {
       ::flock(lock_fd_, LOCK_UN);
     };
     for (int i = 0; i < kCacheReads; ++i) locked([&] { ReadWhole(cache_file_, bytes); });
+    locked([&] { ReadWhole(repository_cache_file_, bytes); });
+    locked([&] { CheckHookCopy(); });
     for (const fs::path& file : wording_caches_) locked([&] { ReadWhole(file, bytes); });
     const fs::path lock = records_ / "api_lock";
     const fs::path forced = records_ / "api_forced_setting";
@@ -249,6 +257,28 @@ class NativeSession {
     if (config) ::dlclose(config);
   }
 
+  // Whether the local copy of the hook module holds the plug-in repository's entry: its size and
+  // CRC-32.
+  bool CheckHookCopy() const {
+    unzFile zip = unzOpen64(repository_.c_str());
+    if (!zip) return false;
+    unz_file_info64 info{};
+    const bool found = unzLocateFile(zip, kHookModule, 0) == UNZ_OK &&
+                       unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) ==
+                           UNZ_OK;
+    unzClose(zip);
+    const int fd = ::open(hook_copy_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!found || fd < 0) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    std::vector<unsigned char> bytes(info.uncompressed_size);
+    const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    return n == static_cast<ssize_t>(bytes.size()) &&
+           crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())) == info.crc;
+  }
+
   // Reads an entry of the archive and parses its document.
   void ReadArchiveEntry(const char* entry) const {
     unzFile zip = unzOpen64(archive_.c_str());
@@ -286,7 +316,7 @@ class NativeSession {
   }
 
   fs::path printer_file_, drivers_file_, ini_file_, config_module_, capsdb_module_, archive_,
-      records_, cache_file_, lock_file_;
+      repository_, hook_copy_, records_, cache_file_, repository_cache_file_, lock_file_;
   std::vector<fs::path> stamped_;
   std::vector<fs::path> wording_caches_;
   std::u16string model_;

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <elf.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -121,11 +122,9 @@ std::optional<fs::path> Locate(std::u16string_view name, DWORD flags) {
 
 // The DT_NEEDED names of a 64-bit little-endian ELF shared object; empty when it is none. Only
 // the headers, the dynamic segment and the string table are read, not the whole image.
-std::vector<std::string> NeededLibraries(const fs::path& file) {
+std::vector<std::string> ReadNeededLibraries(const fs::path& file, std::uint64_t file_size) {
   std::ifstream in(file, std::ios::binary);
-  std::error_code error;
-  const std::uint64_t file_size = fs::file_size(file, error);
-  if (!in || error) return {};
+  if (!in) return {};
   const auto read_at = [&](std::uint64_t offset, std::uint64_t size, void* out) {
     if (offset > file_size || size > file_size - offset) return false;
     in.seekg(static_cast<std::streamoff>(offset));
@@ -181,6 +180,47 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
   return names;
 }
 
+// The same, kept per file: read again when the file's identity (device, inode, size, times)
+// differs, or when its last change was too recent for the times to tell.
+std::vector<std::string> NeededLibraries(const fs::path& file) {
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modified = 0;
+    long long changed = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  struct Kept {
+    Identity identity;
+    std::vector<std::string> names;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Kept> kept;
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+  };
+  const Identity identity{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+                          nanoseconds(info.st_ctim)};
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = kept.find(file.string());
+        found != kept.end() && found->second.identity == identity) {
+      return found->second.names;
+    }
+  }
+  auto names = ReadNeededLibraries(file, static_cast<std::uint64_t>(info.st_size));
+  if (winapi_internal::ChangeTimeSettled(identity.changed) &&
+      winapi_internal::ChangeTimeSettled(identity.modified)) {
+    const std::lock_guard lock(mutex);
+    if (kept.size() >= 64) kept.clear();  // modules of finished tests
+    kept.insert_or_assign(file.string(), Kept{identity, names});
+  }
+  return names;
+}
+
 // The altered search path: before the module is opened, its dependencies that lie in its own
 // folder (and theirs, depth first) are opened, so that the loader binds the module's DT_NEEDED
 // entries to them. The caller closes the handles once the module holds its own references.
@@ -214,7 +254,8 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
     return nullptr;
   }
   const auto host = Locate(file_name, flags);
-  if (!host || winapi_internal::InjectedFailure("module_load_failures", ToWindowsPath(*host))) {
+  const std::u16string windows_path = host ? ToWindowsPath(*host) : std::u16string();
+  if (!host || winapi_internal::InjectedFailure("module_load_failures", windows_path)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -230,7 +271,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
     return nullptr;
   }
   std::lock_guard lock(Table().mutex);
-  return ToHandle(Adopt(library, ToWindowsPath(*host), true));
+  return ToHandle(Adopt(library, windows_path, true));
 }
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR file_name) { return LoadLibraryExW(file_name, nullptr, 0); }
