@@ -122,6 +122,16 @@ bool Utf8NameEquals(std::string_view utf8, std::u16string_view name) {
   return at == name.size();
 }
 
+// Whether the object's "name" equals name without case (a missing name reads as empty).
+bool HoldsName(const Json::Value& object, std::u16string_view name) {
+  static constexpr std::string_view kName = "name";
+  const Json::Value* text = object.find(kName.data(), kName.data() + kName.size());
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (!text || !text->isString() || !text->getString(&begin, &end)) return name.empty();
+  return Utf8NameEquals(std::string_view(begin, static_cast<std::size_t>(end - begin)), name);
+}
+
 // The member of object whose name equals name without case, exact case first.
 std::optional<std::string> FindMember(const Json::Value& object, std::u16string_view name) {
   if (!object.isObject()) return std::nullopt;
@@ -332,9 +342,7 @@ DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
   const auto document = ReadJsonFileShared(PrinterFile(printer));
   if (!document) return ERROR_INVALID_PRINTER_NAME;
   const Json::Value& root = *document;
-  if (!root.isObject() || !NamesEqual(Text(root, "name"), printer)) {
-    return ERROR_INVALID_PRINTER_NAME;
-  }
+  if (!root.isObject() || !HoldsName(root, printer)) return ERROR_INVALID_PRINTER_NAME;
   const Json::Value& data = root["data"];
   const auto key_name = FindMember(data, key);
   if (!key_name) return ERROR_FILE_NOT_FOUND;
