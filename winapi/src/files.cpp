@@ -79,12 +79,14 @@ void RecordOwner(int fd) {
 }
 
 // The host path of a Windows path; ERROR_PATH_NOT_FOUND when there is none.
-std::optional<std::string> HostPath(LPCWSTR path) {
+// entry, when given: as MapPathText gives it (the entry's lstat when the path exists as written).
+std::optional<std::string> HostPath(LPCWSTR path, struct stat* entry = nullptr) {
+  if (entry) entry->st_mode = 0;
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
-  auto host = winapi_internal::MapPathText(path);
+  auto host = winapi_internal::MapPathText(path, entry);
   if (!host) SetLastError(ERROR_PATH_NOT_FOUND);
   return host;
 }
@@ -442,10 +444,12 @@ DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWO
 
 BOOL WINAPI DeleteFileW(LPCWSTR file_name) {
   if (EndsProcessAtThisChange()) EndProcess();
-  const auto host = HostPath(file_name);
-  if (!host) return FALSE;
   struct stat info {};
-  if (::lstat(host->c_str(), &info) != 0) return Fail(OpenError(*host, errno));
+  const auto host = HostPath(file_name, &info);
+  if (!host) return FALSE;
+  if (info.st_mode == 0 && ::lstat(host->c_str(), &info) != 0) {
+    return Fail(OpenError(*host, errno));
+  }
   if (S_ISDIR(info.st_mode) || FolderIsReadOnly(*host)) return Fail(ERROR_ACCESS_DENIED);
   if (::unlink(host->c_str()) != 0) return Fail(ErrorOf(errno));
   return TRUE;
@@ -560,14 +564,16 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
     return Fail(ERROR_INVALID_PARAMETER);
   }
   if (EndsProcessAtThisChange()) EndProcess();
-  const auto source = HostPath(existing_file_name);
-  if (!source) return FALSE;
-  const auto target = HostPath(new_file_name);
-  if (!target) return FALSE;
   struct stat source_info {
   }, target_info{};
-  if (::lstat(source->c_str(), &source_info) != 0) return Fail(OpenError(*source, errno));
-  if (::lstat(target->c_str(), &target_info) == 0) {
+  const auto source = HostPath(existing_file_name, &source_info);
+  if (!source) return FALSE;
+  const auto target = HostPath(new_file_name, &target_info);
+  if (!target) return FALSE;
+  if (source_info.st_mode == 0 && ::lstat(source->c_str(), &source_info) != 0) {
+    return Fail(OpenError(*source, errno));
+  }
+  if (target_info.st_mode != 0 || ::lstat(target->c_str(), &target_info) == 0) {
     const bool same =
         target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino;
     if (!same) {
