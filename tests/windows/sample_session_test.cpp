@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/exports/sample_job.h"
 #include "sample_setup.h"
@@ -18,6 +24,28 @@ namespace {
 namespace setup = faxapi::setup;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A file of the prefix's temporary folder, named for the test.
+std::wstring TempPath(const std::string& name) {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return std::wstring(folder) + L"faxapi-" + std::wstring(name.begin(), name.end());
+}
+
+void WriteFile(const std::wstring& path, const Bytes& bytes) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << Narrow(path);
+}
+
+// Text as UTF-16LE bytes at offset of a block of size bytes.
+Bytes Utf16Block(const std::string& text, std::size_t offset, std::size_t size) {
+  Bytes bytes(size, 0);
+  for (std::size_t i = 0; i < text.size(); ++i) bytes[offset + 2 * i] = static_cast<std::uint8_t>(text[i]);
+  return bytes;
+}
 
 std::optional<Json::Value> ParseJson(const std::string& text) {
   Json::Value root;
@@ -31,16 +59,8 @@ std::optional<Json::Value> ParseJson(const std::string& text) {
 class WineSampleSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string("faxapi ") + test->name();
+    const std::string name = std::string("faxapi ") + TestName();
     printer_.assign(name.begin(), name.end());
-    try {
-      setup::InstallSamplePrinter(printer_, port_);
-    } catch (const std::exception& error) {
-      FAIL() << error.what();
-    }
-    handle_ = IfxOpenEx(Narrow(printer_).c_str());
-    ASSERT_NE(handle_, nullptr);
   }
   void TearDown() override {
     if (handle_) {
@@ -54,6 +74,21 @@ class WineSampleSession : public ::testing::Test {
     }
   }
 
+  static std::string TestName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  // The printer on port, and a session on it.
+  void Open(const std::wstring& port = L"FILE:") {
+    try {
+      setup::InstallSamplePrinter(printer_, port);
+    } catch (const std::exception& error) {
+      FAIL() << error.what();
+    }
+    handle_ = IfxOpenEx(Narrow(printer_).c_str());
+    ASSERT_NE(handle_, nullptr);
+  }
+
   // A record file of the printer: the driver's folder, then the printer's directory name.
   std::wstring RecordPath(const wchar_t* name) const {
     return setup::RecordRoot() + L"\\" + setup::kSampleDriverName + L"\\" + printer_ + L"\\" + name;
@@ -65,12 +100,12 @@ class WineSampleSession : public ::testing::Test {
     return text ? ParseJson(*text) : std::nullopt;
   }
 
-  std::wstring port_ = L"FILE:";
   std::wstring printer_;
   IFXHANDLE handle_ = nullptr;
 };
 
 TEST_F(WineSampleSession, ALockedJobCarriesTheSameItemsAsOnTheStandIn) {
+  ASSERT_NO_FATAL_FAILURE(Open());
   const std::vector<std::string> failed = SetSampleJob(handle_);
   EXPECT_TRUE(failed.empty()) << failed.front();
   ASSERT_EQ(IfxLock(handle_), 0);
@@ -81,6 +116,92 @@ TEST_F(WineSampleSession, ALockedJobCarriesTheSameItemsAsOnTheStandIn) {
   EXPECT_TRUE(setup::ReadWholeFile(RecordPath(L"api_lock")));
   EXPECT_EQ(IfxUnlock(handle_), 0);
   EXPECT_FALSE(setup::ReadWholeFile(RecordPath(L"api_lock")));
+}
+
+// IfxGetPrinterAddress over real transceive calls to the test port monitor: the standard TCP/IP
+// port's configuration reply ("GetConfigInfo", the host address at byte 144), the maker's
+// port-monitor client (QSBApi64.DLL asks its port for "QSBGetAddress"), and a port that answers
+// neither.
+TEST_F(WineSampleSession, ThePrinterAddressComesThroughThePortsMonitor) {
+  constexpr std::size_t kConfigReplySize = 964;
+  const struct {
+    const char* name;
+    std::vector<std::pair<const wchar_t*, Bytes>> replies;
+    int code;
+    std::string address;
+  } cases[] = {
+      {"configuration", {{L"GetConfigInfo", Utf16Block("192.168.7.20", 144, kConfigReplySize)}},
+       0, "192.168.7.20"},
+      {"client", {{L"QSBGetAddress", Utf16Block("172.16.0.9", 0, 22)}}, 0, "172.16.0.9"},
+      {"none", {}, -1, "untouched"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring folder = TempPath(TestName() + "-" + c.name);
+    std::filesystem::remove_all(std::filesystem::path(folder));
+    std::filesystem::create_directories(std::filesystem::path(folder));
+    for (const auto& [command, bytes] : c.replies) {
+      ASSERT_NO_FATAL_FAILURE(WriteFile(folder + L"\\" + command, bytes));
+    }
+    const std::wstring port = L"TOLVA_" + std::wstring(c.name, c.name + std::strlen(c.name));
+    try {
+      setup::InstallTestPort(port, folder);
+    } catch (const std::exception& error) {
+      FAIL() << error.what();
+    }
+    if (handle_) IfxClose(handle_);
+    handle_ = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Open(port));
+    char buffer[32] = "untouched";
+    EXPECT_EQ(IfxGetPrinterAddress(handle_, buffer, sizeof buffer), c.code);
+    EXPECT_EQ(std::string(buffer), c.address);
+  }
+}
+
+// The notification that ends a multi-job bundle is a print job on the printer's port: mapped to a
+// file, the file holds the job, with the document's name as its title and in its pass-through
+// data.
+TEST_F(WineSampleSession, TheMultiJobNotificationIsPrintedToThePortsFile) {
+  // The file as the host sees it: Wine's spooler writes a port's jobs to a host path.
+  const std::wstring output = TempPath(TestName() + ".ps");
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!to_unix) GTEST_SKIP() << "not on Wine: no host path for the port's file";
+  char* host = to_unix(output.c_str());
+  ASSERT_NE(host, nullptr);
+  const std::string host_path = host;
+  HeapFree(GetProcessHeap(), 0, host);
+  const std::wstring port = L"TOLVA_PRINT";
+  try {
+    setup::MapPortToFile(port, host_path);
+  } catch (const std::exception& error) {
+    FAIL() << error.what();
+  }
+  ASSERT_NO_FATAL_FAILURE(Open(port));
+
+  const struct {
+    std::int32_t cancel;
+    std::string document;
+  } cases[] = {{0, "MultiJob finish notification"}, {1, "MultiJob cancel notification"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    DeleteFileW(output.c_str());
+    ASSERT_EQ(IfxStartMultiJob(handle_), 0);
+    ASSERT_EQ(IfxLock(handle_), 0);
+    ASSERT_EQ(IfxEndMultiJob(handle_, c.cancel), 0);
+    EXPECT_EQ(IfxUnlock(handle_), 0);
+    const auto bytes = setup::ReadWholeFile(output);
+    ASSERT_TRUE(bytes) << "nothing printed to " << host_path;
+    const std::string text(bytes->begin(), bytes->end());
+    EXPECT_NE(text.find("%%Title: " + c.document), std::string::npos) << text.substr(0, 300);
+    // The pass-through data is the name's UTF-16LE units. Wine's PostScript driver takes the first
+    // 16 bits of pass-through data as its byte count, as Windows documents the escape's input,
+    // so the units from the second one on are in the file.
+    std::string units;
+    for (const char unit : c.document.substr(1)) units += {unit, '\0'};
+    EXPECT_NE(text.find(units), std::string::npos);
+  }
 }
 
 }  // namespace
