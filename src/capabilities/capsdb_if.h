@@ -3,6 +3,7 @@
 #pragma once
 
 #include "capabilities/capsdb_module.h"
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
@@ -11,9 +12,11 @@ namespace faxapi {
 // ReleaseStream, lists and records with ReleaseList. The feature, option and attribute lists and
 // the model name stay the database's own and are never released by callers. The slot order is
 // kept for the modules that receive these objects.
-class CapsDBIF {
+class CapsDBIF : public ModuleInterface {
  public:
-  virtual ~CapsDBIF() = default;
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
 
   virtual void SetValueAccess(const CapsValueAccess* access) = 0;
   virtual CDB_NameNode* GetExtendDLLFileNameList() = 0;
@@ -37,6 +40,8 @@ class CapsDBIF {
   virtual const WCHAR* GetModelName() = 0;
   virtual bool Reconnect(const WCHAR* model) = 0;
   virtual bool UpdateExtPSZ(const WCHAR* argument) = 0;
+  // After the operations: its two slots under GCC follow every slot a module knows.
+  virtual ~CapsDBIF() = default;
 };
 
 }  // namespace faxapi

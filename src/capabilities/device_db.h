@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
@@ -64,9 +65,11 @@ bool VerifyPrivateDevmodeChecksum(const BYTE* devmode);
 void FillFactoryDevmode(const Json::Value& document, BYTE* devmode);
 
 // The slot order is kept for the plug-ins that reach it through the metadata accessor.
-class DeviceDBIF {
+class DeviceDBIF : public ModuleInterface {
  public:
-  virtual ~DeviceDBIF() = default;
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
   // The size of the buffer of the two operations below.
   virtual DWORD GetDevmodeSize() = 0;
   // The printer's device mode when it has the driver's sizes and its private checksum holds;
@@ -75,6 +78,8 @@ class DeviceDBIF {
   // The factory device mode, read from the archive on every call; false leaves the buffer zeroed
   // (unless it is null).
   virtual bool GetFactoryDevmode(BYTE* buffer) = 0;
+  // After the operations: its two slots under GCC follow every slot a module knows.
+  virtual ~DeviceDBIF() = default;
 };
 
 // Holds no data; every call reads the spooler or the archive anew. Nothing throws.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/locked_file.h"
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
@@ -22,9 +23,11 @@ struct ModuleLock;
 
 // The slot order is kept for the capabilities module, which may be handed the store. Texts
 // answered point into the store: callers copy them at once.
-class LangDBIF {
+class LangDBIF : public ModuleInterface {
  public:
-  virtual ~LangDBIF() = default;
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
   // "" for a null or unknown key; null only when the lookup failed.
   virtual const WCHAR* GetWording(const WCHAR* key, INT flags) = 0;
   // The key prefix "_" key, falling back to the key alone; "" when either is null or nothing is
@@ -39,6 +42,8 @@ class LangDBIF {
   // ".default" and every locale entry's language, each followed by ","; "" when the choice
   // document cannot be read.
   virtual const WCHAR* GetLanguageList() = 0;
+  // After the operations: its two slots under GCC follow every slot a module knows.
+  virtual ~LangDBIF() = default;
 };
 
 // What the store reads from the metadata archive: its documents and its time. The system opens

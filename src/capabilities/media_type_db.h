@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/module_interface.h"
 #include "core/platform.h"
 #include "storage/serial_buffer.h"
 
@@ -22,15 +23,18 @@ inline constexpr WCHAR kMediaTypeCache[] = WT("mediatype_information.dat");
 // The slot order is kept for the plug-ins that reach it through the metadata accessor. Lookups
 // load the cache first (building it from the archive when it is missing, stale or broken) and
 // compare names exactly; a failed load is tried again by the next lookup. Nothing throws.
-class MediaTypeDB {
+class MediaTypeDB : public ModuleInterface {
  public:
   // An unloaded database; null when memory is short. The arguments are borrowed.
   static MediaTypeDB* Create(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
                              bool platform);
 
-  virtual ~MediaTypeDB();
   MediaTypeDB(const MediaTypeDB&) = delete;
   MediaTypeDB& operator=(const MediaTypeDB&) = delete;
+
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
 
   // Texts live as long as the database; null for a null or unknown name.
   virtual const WCHAR* GetJobCmd(const WCHAR* name);
@@ -39,6 +43,8 @@ class MediaTypeDB {
   virtual bool GetLogId(const WCHAR* name, DWORD* first, DWORD* second);
   // Kept only; no lookup depends on it.
   virtual void SetPlatformType(bool platform);
+  // After the operations: its two slots under GCC follow every slot a module knows.
+  virtual ~MediaTypeDB();
 
   bool platform() const { return platform_; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
@@ -22,8 +23,9 @@ class RenderEventHook;
 class UiEventHook;
 struct ModuleLock;
 
-// Feature flags shared by the session's components, tested by mask.
-struct MetaDataOptions {
+// Feature flags shared by the session's components, tested by mask. Plug-ins receive the record
+// and read the flags after the vtable pointer.
+struct MetaDataOptions : ModuleInterface {
   static constexpr std::int32_t kCreateObjectFlag = 0x1;  // CDB_CreateObject's flag is 1
   static constexpr std::int32_t kHostDatabases = 0x2;     // event facade, host wording and paper
   static constexpr std::int32_t kPortInformation = 0x4;   // port name and attributes
@@ -32,6 +34,10 @@ struct MetaDataOptions {
   static constexpr std::int32_t kSessionFlags = 46;
 
   explicit MetaDataOptions(std::int32_t flags_ = kSessionFlags) : flags(flags_) {}
+
+  void* DeletingDestructor(unsigned int flags_) final {
+    return DestroyThroughVirtualDestructor(this, flags_);
+  }
   virtual ~MetaDataOptions() = default;
 
   bool Has(std::int32_t mask) const { return (flags & mask) != 0; }
@@ -40,9 +46,11 @@ struct MetaDataOptions {
 };
 
 // The slot order is kept for the modules that receive the accessor.
-class MetaDataIF {
+class MetaDataIF : public ModuleInterface {
  public:
-  virtual ~MetaDataIF() = default;
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
   virtual CapsDBIF* GetCapsDB() = 0;
   virtual LangDB* GetLangDB() = 0;
   virtual PaperDB* GetPaperDB() = 0;
@@ -53,6 +61,8 @@ class MetaDataIF {
   virtual RenderEventHook* GetRenderEventHook() = 0;
   virtual UiEventHook* GetUiEventHook() = 0;
   virtual MetaDataOptions* GetOptions() = 0;
+  // After the operations: its two slots under GCC follow every slot a module knows.
+  virtual ~MetaDataIF() = default;
 };
 
 // Every getter answers the kept object, or asks the factory, keeps a non-null answer and answers

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capabilities/paper_size.h"
+#include "core/module_interface.h"
 #include "core/platform.h"
 #include "storage/serial_buffer.h"
 
@@ -31,7 +32,7 @@ struct PaperExtent {
 // operation loads the cache first (building it from the archive when it is missing, stale or
 // broken; a failed load is tried again next time) and answers false or null on any failure.
 // Texts live as long as the database.
-class PaperDB {
+class PaperDB : public ModuleInterface {
  public:
   struct Data {
     const WCHAR* jobcmd;
@@ -45,9 +46,12 @@ class PaperDB {
   static PaperDB* Create(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
                          CapsDBIF* caps_db);
 
-  virtual ~PaperDB();
   PaperDB(const PaperDB&) = delete;
   PaperDB& operator=(const PaperDB&) = delete;
+
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
 
   // A null or empty table name stands for the default table. Unit codes: PaperUnit; any other
   // counts as millimetres.
@@ -65,6 +69,8 @@ class PaperDB {
   // The record of the name as given.
   virtual bool GetLogId(const WCHAR* name, std::int32_t* out);
   virtual const WCHAR* GetLogStr(const WCHAR* name);
+  // After the operations: its two slots under GCC follow every slot a module knows.
+  virtual ~PaperDB();
 
  private:
   PaperDB(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,

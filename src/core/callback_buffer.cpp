@@ -42,6 +42,13 @@ CallbackBuffer::CallbackBuffer(const CallbackBuffer& other) {
   if (size != 0) std::memcpy(data, other.data, size);
 }
 
+CallbackBuffer::CallbackBuffer(CallbackBuffer&& other) noexcept
+    : data(std::exchange(other.data, nullptr)),
+      size(std::exchange(other.size, 0)),
+      capacity(std::exchange(other.capacity, 0)),
+      allocate(other.allocate),
+      free(other.free) {}
+
 CallbackBuffer& CallbackBuffer::operator=(const CallbackBuffer& other) {
   if (this == &other) return *this;
   // The old block goes with the copy, to its own free function.

@@ -2,17 +2,21 @@
 // so that a block is always freed by the module that allocated it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
 
 // Reserve throws the bare text "bad_alloc" (a const char*) when the allocation fails, and then
 // leaves the buffer as it was. The bytes may be secrets (decoded job codes and passwords): a
-// block is cleared before it goes to the free function.
-class CallbackBuffer {
+// block is cleared before it goes to the free function. Plug-ins pass buffers to the job-code
+// translator and receive them from it.
+class CallbackBuffer : public ModuleInterface {
  public:
   using AllocateFunction = void* (*)(std::uint32_t count);
   using FreeFunction = void (*)(void* block);
@@ -21,7 +25,13 @@ class CallbackBuffer {
   explicit CallbackBuffer(const std::vector<std::uint8_t>& bytes);
   // The copy gets the default callbacks, whatever the source's.
   CallbackBuffer(const CallbackBuffer& other);
+  // The block moves with its callbacks; the source is left without one.
+  CallbackBuffer(CallbackBuffer&& other) noexcept;
   CallbackBuffer& operator=(const CallbackBuffer& other);
+
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
   virtual ~CallbackBuffer();
 
   // Ensures a block of at least count + 1 bytes, keeping the first size bytes.
@@ -37,6 +47,17 @@ class CallbackBuffer {
   AllocateFunction allocate = &DefaultAllocate;
   FreeFunction free = &DefaultFree;
 };
+
+// The buffer that make constructs at the address it is given, by value: how an operation is
+// called that receives the address of its result, as MSVC passes it.
+template <class Make>
+CallbackBuffer TakeBuffer(Make&& make) {
+  alignas(CallbackBuffer) std::byte storage[sizeof(CallbackBuffer)];
+  CallbackBuffer* made = std::forward<Make>(make)(reinterpret_cast<CallbackBuffer*>(storage));
+  CallbackBuffer result(std::move(*made));
+  made->~CallbackBuffer();
+  return result;
+}
 
 // A NUL-terminated text of 16-bit units in such a buffer; the size counts the NUL, so the empty
 // text has size 1. There is always a block.

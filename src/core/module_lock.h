@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
 
-// The process-wide lock of the library: usable between process attach and detach only.
-struct ModuleLock {
+// The process-wide lock of the library: usable between process attach and detach only. Plug-ins
+// receive it and find the critical section after the vtable pointer.
+struct ModuleLock : ModuleInterface {
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
   virtual ~ModuleLock() = default;  // leaves the critical section to process detach
 
   CRITICAL_SECTION critical_section{};

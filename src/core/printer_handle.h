@@ -4,19 +4,24 @@
 #include <cstdint>
 
 #include "core/callback_buffer.h"
+#include "core/module_interface.h"
 #include "core/platform.h"
 
 namespace faxapi {
 
-class PrinterHandle {
+// Plug-ins receive the session's printer: the slot order is kept.
+class PrinterHandle : public ModuleInterface {
  public:
   // An open printer, or null for a null or empty name, when memory is short or when the spooler
   // cannot open it.
   static PrinterHandle* Create(const WCHAR* name);
 
-  virtual ~PrinterHandle();
   PrinterHandle(const PrinterHandle&) = delete;
   PrinterHandle& operator=(const PrinterHandle&) = delete;
+
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
 
   // The spooler handle, opened by the given name when none is open yet (null when that fails; a
   // later call tries again).
@@ -40,6 +45,8 @@ class PrinterHandle {
   // The printer name; for a printer named server\share, server + "\" + the directory-service
   // printer name when there is one.
   virtual const WCHAR* GetServerQualifiedName();
+  // After the operations: its two slots under GCC follow every slot a module knows.
+  virtual ~PrinterHandle();
 
  private:
   PrinterHandle() = default;

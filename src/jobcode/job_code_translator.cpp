@@ -262,11 +262,12 @@ bool JobCodeTranslator::EncryptAes11a(const WCHAR* user_name, const char* text, 
                     : EncryptAes11aDDT(user_name, text, key, output);
 }
 
-CallbackBuffer JobCodeTranslator::EncodeWithParams(const CallbackBuffer& input, const char* first,
-                                                   const char* second) {
-  CallbackBuffer output;
+CallbackBuffer* JobCodeTranslator::EncodeWithParams(CallbackBuffer* result,
+                                                    const CallbackBuffer& input, const char* first,
+                                                    const char* second) {
+  CallbackBuffer& output = *new (result) CallbackBuffer;
   try {
-    if (!Load()) return output;
+    if (!Load()) return result;
     if (mode_ == 1) {
       if (input.size != 0) EncodeWithParamsJC(input, first, second, output);
     } else {
@@ -275,23 +276,25 @@ CallbackBuffer JobCodeTranslator::EncodeWithParams(const CallbackBuffer& input, 
   } catch (...) {
     Empty(output);
   }
-  return output;
+  return result;
 }
 
-CallbackBuffer JobCodeTranslator::EncodeStoredValue(const CallbackBuffer& input) {
+CallbackBuffer* JobCodeTranslator::EncodeStoredValue(CallbackBuffer* result,
+                                                     const CallbackBuffer& input) {
   try {
     const TranslatorPair pair = TranslatorPair::StoredValue();
-    return EncodeWithParams(input, pair.first(), pair.second());
+    return EncodeWithParams(result, input, pair.first(), pair.second());
   } catch (...) {
-    return CallbackBuffer();
+    return new (result) CallbackBuffer;
   }
 }
 
-CallbackBuffer JobCodeTranslator::DecodeWithParams(const CallbackBuffer& input, const char* first,
-                                                   const char* second) {
-  CallbackBuffer output;
+CallbackBuffer* JobCodeTranslator::DecodeWithParams(CallbackBuffer* result,
+                                                    const CallbackBuffer& input, const char* first,
+                                                    const char* second) {
+  CallbackBuffer& output = *new (result) CallbackBuffer;
   try {
-    if (input.size == 0 || !Load()) return output;
+    if (input.size == 0 || !Load()) return result;
     if (mode_ == 1) {
       DecodeWithParamsJC(input, first, second, output);
     } else {
@@ -300,25 +303,27 @@ CallbackBuffer JobCodeTranslator::DecodeWithParams(const CallbackBuffer& input, 
   } catch (...) {
     Empty(output);
   }
-  return output;
+  return result;
 }
 
-CallbackBuffer JobCodeTranslator::DecodeStoredValue(const CallbackBuffer& input) {
+CallbackBuffer* JobCodeTranslator::DecodeStoredValue(CallbackBuffer* result,
+                                                     const CallbackBuffer& input) {
   try {
-    if (input.size == 0) return CallbackBuffer();
+    if (input.size == 0) return new (result) CallbackBuffer;
     const TranslatorPair pair = TranslatorPair::StoredValue();
-    return DecodeWithParams(input, pair.first(), pair.second());
+    return DecodeWithParams(result, input, pair.first(), pair.second());
   } catch (...) {
-    return CallbackBuffer();
+    return new (result) CallbackBuffer;
   }
 }
 
-CallbackBuffer JobCodeTranslator::TranslateKind7(const CallbackBuffer& input, const char* first,
-                                                 const char* second) {
-  CallbackBuffer output;
-  if (input.size == 0 || IsEmpty(first) || IsEmpty(second)) return output;
+CallbackBuffer* JobCodeTranslator::TranslateKind7(CallbackBuffer* result,
+                                                  const CallbackBuffer& input, const char* first,
+                                                  const char* second) {
+  CallbackBuffer& output = *new (result) CallbackBuffer;
+  if (input.size == 0 || IsEmpty(first) || IsEmpty(second)) return result;
   try {
-    if (!Load() || mode_ != 1) return output;
+    if (!Load() || mode_ != 1) return result;
     WidePairBlock block;
     block.Put(kWidePairFirstOffset, first, kWidePairFirstMax);
     block.Put(kWidePairSecondOffset, second, kWidePairSecondMax);
@@ -328,7 +333,7 @@ CallbackBuffer JobCodeTranslator::TranslateKind7(const CallbackBuffer& input, co
   } catch (...) {
     Empty(output);
   }
-  return output;
+  return result;
 }
 
 bool JobCodeTranslator::TranslateBytesWith(INT kind, const CallbackBuffer& input,

@@ -6,6 +6,7 @@
 
 #include "core/callback_buffer.h"
 #include "core/dll_file.h"
+#include "core/module_interface.h"
 #include "core/platform.h"
 #include "jobcode/jobcode_module.h"
 
@@ -18,15 +19,19 @@ namespace faxapi {
 // operation. One thread at a time.
 //
 // Outside code reaches the translator through the fax UI parameter: the virtual operations keep
-// their order and signatures.
-class JobCodeTranslator {
+// their order and signatures. Those that answer a buffer construct it at the address given first
+// and answer that address, which is how an MSVC-built caller passes and expects it; the
+// overloads without it answer the buffer by value.
+class JobCodeTranslator : public ModuleInterface {
  public:
   // An unloaded translator, or null when memory is short.
   static JobCodeTranslator* Create(HMODULE configuration_module);
-  // Unloads, then lets go of the module.
-  virtual ~JobCodeTranslator();
   JobCodeTranslator(const JobCodeTranslator&) = delete;
   JobCodeTranslator& operator=(const JobCodeTranslator&) = delete;
+
+  void* DeletingDestructor(unsigned int flags) final {
+    return DestroyThroughVirtualDestructor(this, flags);
+  }
 
   // The input's bytes translated, followed by one NUL byte that the size counts. An empty input
   // answers true and leaves the output as it was.
@@ -44,18 +49,37 @@ class JobCodeTranslator {
                              CallbackBuffer& output);
   // Encoding and decoding with a pair of parameter strings (at most 8 and 7 bytes are used);
   // the translated bytes, or an empty buffer.
-  virtual CallbackBuffer EncodeWithParams(const CallbackBuffer& input, const char* first,
-                                          const char* second);
+  virtual CallbackBuffer* EncodeWithParams(CallbackBuffer* result, const CallbackBuffer& input,
+                                           const char* first, const char* second);
   // EncodeWithParams and DecodeWithParams with the stored-value pair of the build; the two are
   // inverse.
-  virtual CallbackBuffer EncodeStoredValue(const CallbackBuffer& input);
-  virtual CallbackBuffer DecodeWithParams(const CallbackBuffer& input, const char* first,
-                                          const char* second);
-  virtual CallbackBuffer DecodeStoredValue(const CallbackBuffer& input);
+  virtual CallbackBuffer* EncodeStoredValue(CallbackBuffer* result, const CallbackBuffer& input);
+  virtual CallbackBuffer* DecodeWithParams(CallbackBuffer* result, const CallbackBuffer& input,
+                                           const char* first, const char* second);
+  virtual CallbackBuffer* DecodeStoredValue(CallbackBuffer* result, const CallbackBuffer& input);
   // Kind 7 with the wide pair block (at most 16 and 32 bytes); mode 1 only. Empty unless the
   // input and both strings are non-empty.
-  virtual CallbackBuffer TranslateKind7(const CallbackBuffer& input, const char* first,
-                                        const char* second);
+  virtual CallbackBuffer* TranslateKind7(CallbackBuffer* result, const CallbackBuffer& input,
+                                         const char* first, const char* second);
+
+  CallbackBuffer EncodeWithParams(const CallbackBuffer& input, const char* first,
+                                  const char* second) {
+    return TakeBuffer([&](CallbackBuffer* at) { return EncodeWithParams(at, input, first, second); });
+  }
+  CallbackBuffer EncodeStoredValue(const CallbackBuffer& input) {
+    return TakeBuffer([&](CallbackBuffer* at) { return EncodeStoredValue(at, input); });
+  }
+  CallbackBuffer DecodeWithParams(const CallbackBuffer& input, const char* first,
+                                  const char* second) {
+    return TakeBuffer([&](CallbackBuffer* at) { return DecodeWithParams(at, input, first, second); });
+  }
+  CallbackBuffer DecodeStoredValue(const CallbackBuffer& input) {
+    return TakeBuffer([&](CallbackBuffer* at) { return DecodeStoredValue(at, input); });
+  }
+  CallbackBuffer TranslateKind7(const CallbackBuffer& input, const char* first,
+                                const char* second) {
+    return TakeBuffer([&](CallbackBuffer* at) { return TranslateKind7(at, input, first, second); });
+  }
 
   // Binds the module's entry points; true when they are (or already were) bound.
   virtual bool Load();
@@ -92,6 +116,11 @@ class JobCodeTranslator {
                                CallbackBuffer& output);
   virtual bool EncryptAes11aDDT(const WCHAR* user_name, const char* text, const WCHAR* key,
                                 CallbackBuffer& output);
+
+ public:
+  // Unloads, then lets go of the module. After the operations: its two slots under GCC follow
+  // every slot a module knows.
+  virtual ~JobCodeTranslator();
 
  private:
   struct Translation;

@@ -1,6 +1,7 @@
 // A job-code translator without a module, for the tests of its users.
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,21 @@ inline CallbackBuffer Buffer(const std::string& text) { return CallbackBuffer(By
 class FakeTranslator : public JobCodeTranslator {
  public:
   FakeTranslator() : JobCodeTranslator(nullptr) {}
+  using JobCodeTranslator::DecodeStoredValue;
+  using JobCodeTranslator::EncodeStoredValue;
 
-  CallbackBuffer EncodeStoredValue(const CallbackBuffer& input) override {
-    if (failing || input.size == 0) return CallbackBuffer();
+  CallbackBuffer* EncodeStoredValue(CallbackBuffer* result, const CallbackBuffer& input) override {
+    if (failing || input.size == 0) return new (result) CallbackBuffer();
     std::vector<std::uint8_t> bytes = BytesOf("E:");
     bytes.insert(bytes.end(), input.data, input.data + input.size);
-    return CallbackBuffer(bytes);
+    return new (result) CallbackBuffer(bytes);
   }
-  CallbackBuffer DecodeStoredValue(const CallbackBuffer& input) override {
+  CallbackBuffer* DecodeStoredValue(CallbackBuffer* result, const CallbackBuffer& input) override {
     const std::vector<std::uint8_t> bytes = BytesOf(input);
-    if (failing || bytes.size() < 2 || bytes[0] != 'E' || bytes[1] != ':') return CallbackBuffer();
-    return CallbackBuffer(std::vector<std::uint8_t>(bytes.begin() + 2, bytes.end()));
+    if (failing || bytes.size() < 2 || bytes[0] != 'E' || bytes[1] != ':') {
+      return new (result) CallbackBuffer();
+    }
+    return new (result) CallbackBuffer(std::vector<std::uint8_t>(bytes.begin() + 2, bytes.end()));
   }
 
   bool failing = false;
