@@ -94,11 +94,12 @@ class MetaData : public MetaDataIF {
   MetaData(HMODULE configuration_module, ModuleLock* lock, PrinterHandle* printer,
            MetaDataOptions* options, CapsDBDll* binding);
 
-  HMODULE configuration_module_;
-  ModuleLock* lock_;
-  PrinterHandle* printer_;
+  // What the accessor was made with; the factory holds its own copies and makes everything.
+  [[maybe_unused]] HMODULE configuration_module_;
+  [[maybe_unused]] ModuleLock* lock_;
+  [[maybe_unused]] PrinterHandle* printer_;
   MetaDataOptions* options_;
-  CapsDBDll* binding_;
+  [[maybe_unused]] CapsDBDll* binding_;
   DatabaseFactoryIF* factory_ = nullptr;
   CapsDBIF* caps_db_ = nullptr;
   LangDB* lang_db_ = nullptr;
