@@ -60,6 +60,12 @@ std::string CurrentUserName() {
   return winapi_internal::ToUtf8(WStringView(name, size - 1));
 }
 
+std::string CommonDocumentsFolder() {
+  WCHAR path[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_DOCUMENTS, FALSE)) return {};
+  return winapi_internal::ToUtf8(path);
+}
+
 std::vector<Json::Value> MessageBoxes(const TestMachine& machine) {
   std::ifstream file(machine.scratch() / "message_boxes.log");
   std::vector<Json::Value> boxes;

@@ -79,6 +79,8 @@ bool OnlyTheOwnerMayRead(const std::filesystem::path& file);
 
 // The name of the user the process runs as (GetUserNameW), as the storage folders name it.
 std::string CurrentUserName();
+// The common documents folder ("C:\\Users\\Public\\Documents" on Windows), UTF-8.
+std::string CommonDocumentsFolder();
 
 // The message boxes shown on the stand-in machine, oldest first, each as it logs them (text,
 // caption, type, owner, mutexes_owned). Stand-in only.

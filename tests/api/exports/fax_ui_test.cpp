@@ -355,8 +355,9 @@ TEST_F(FaxUI, FilesPlantedInTheExtractionFolderAreNeverLoaded) {
   const fs::path extracted = ExtractionFolder() / kUiEventPluginFile;
   ASSERT_TRUE(fs::exists(extracted));
   const auto repository_time = fs::last_write_time(extracted);
-  std::ifstream in(extracted, std::ios::binary);
-  const std::string plugin(std::istreambuf_iterator<char>(in), {});
+  // Read and closed at once: an open file may not be replaced on Windows.
+  const auto plugin = faxapi::testing::FileBytes(extracted);
+  ASSERT_TRUE(plugin);
   for (const char* planted : {"planted.dll", "sub/planted.dll"}) {
     fs::create_directories((ExtractionFolder() / planted).parent_path());
     fs::copy_file(extracted, ExtractionFolder() / planted, fs::copy_options::overwrite_existing);
@@ -376,8 +377,7 @@ TEST_F(FaxUI, FilesPlantedInTheExtractionFolderAreNeverLoaded) {
     EXPECT_FALSE(Number(planted, WT("Activations"))) << std::string(planted.begin(), planted.end());
   }
   EXPECT_EQ(Number(kHookName, WT("Activations")), 2u);  // once per session, from the repository
-  std::ifstream again(extracted, std::ios::binary);
-  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(again), {}) == plugin)
+  EXPECT_TRUE(faxapi::testing::FileBytes(extracted) == plugin)
       << "the planted copy was not replaced by the repository's";
 }
 

@@ -221,7 +221,12 @@ TEST_F(SessionSettings, ListsGatherAndTheCoverLetterTakesWhatItsKindAllows) {
   EXPECT_FALSE(items->isMember("coverletter_to_company"));
   EXPECT_EQ((*items)["coverletter_to_honorific"].asString(), "none");
   EXPECT_EQ((*items)["coverletter_path"].asString(),
-            "C:\\Users\\Public\\Documents\\TOLVA FAX Link Folder\\CoverSheet\\Sample1.fcp");
+            faxapi::testing::CommonDocumentsFolder() +
+                "\\TOLVA FAX Link Folder\\CoverSheet\\Sample1.fcp");
+  // Wine names its folder "C:\\users\\Public\\Documents".
+  if (!faxapi::testing::kWindowsBuild) {
+    EXPECT_EQ(faxapi::testing::CommonDocumentsFolder(), "C:\\Users\\Public\\Documents");
+  }
   EXPECT_EQ((*items)["scheduledfax"].asString(), "off");
   EXPECT_EQ((*items)["scheduledfax_hour24"].asString(), "0");  // left as it was
 

@@ -2,6 +2,7 @@
 #include "support/test_machine.h"
 
 #include <aclapi.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <atomic>
@@ -38,12 +39,33 @@ fs::path NewScratchFolder() {
   return folder;
 }
 
+std::string Utf8(const std::wstring& text) {
+  const int length = static_cast<int>(text.size());
+  std::string utf8(
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), static_cast<int>(utf8.size()),
+                      nullptr, nullptr);
+  return utf8;
+}
+
 [[noreturn]] void StandInOnly(const char* what) {
   ADD_FAILURE() << what << " is the stand-in machine's alone";
   throw std::logic_error(what);
 }
 
 }  // namespace
+
+fs::path ScratchFolder() {
+  wchar_t scratch[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(kScratchVariable, scratch, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) throw std::logic_error("no test machine");
+  return scratch;
+}
+
+bool& SampleDriverCopied() {
+  static bool copied = false;
+  return copied;
+}
 
 bool OnWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -60,12 +82,11 @@ struct TestMachine::State {
 TestMachine::TestMachine(const Json::Value& settings) : state_(std::make_unique<State>()) {
   if (!settings.empty()) ADD_FAILURE() << "machine settings are the stand-in's alone";
   if (IsChildProcess()) {
-    wchar_t scratch[MAX_PATH] = {};
-    GetEnvironmentVariableW(kScratchVariable, scratch, MAX_PATH);
-    state_->scratch = scratch;
+    state_->scratch = ScratchFolder();
     return;
   }
   state_->owner = true;
+  SampleDriverCopied() = false;
   RemoveDriverState();
   state_->scratch = NewScratchFolder();
   SetEnvironmentVariableW(kScratchVariable, state_->scratch.c_str());
@@ -139,12 +160,13 @@ std::string CurrentUserName() {
   wchar_t name[256];
   DWORD size = 256;
   if (!GetUserNameW(name, &size) || size < 1) return {};
-  const int length = static_cast<int>(size - 1);
-  std::string text(WideCharToMultiByte(CP_UTF8, 0, name, length, nullptr, 0, nullptr, nullptr),
-                   '\0');
-  WideCharToMultiByte(CP_UTF8, 0, name, length, text.data(), static_cast<int>(text.size()), nullptr,
-                      nullptr);
-  return text;
+  return Utf8(std::wstring(name, size - 1));
+}
+
+std::string CommonDocumentsFolder() {
+  wchar_t path[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_DOCUMENTS, FALSE)) return {};
+  return Utf8(path);
 }
 
 std::vector<Json::Value> MessageBoxes(const TestMachine&) { StandInOnly("the message-box log"); }
