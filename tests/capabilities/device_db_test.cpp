@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -17,6 +19,12 @@ namespace faxapi {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// An input that a fuzz target found, kept in tests/findings.
+Bytes FindingBytes(const char* name) {
+  std::ifstream in(std::string(FAXAPI_TEST_FINDINGS_DIR) + "/" + name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
 using testing::ArchiveFile;
 
 Json::Value Parse(const std::string& text) {
@@ -244,6 +252,9 @@ TEST_F(DeviceDBTest, TheCurrentDevmodeNeedsItsPrivatePartIntact) {
       {"truncated", truncated, false},
       {"swapped sizes", swapped_sizes, false},
       {"tiny", Bytes(10, 1), false},
+      // Found by fuzzing: sizes that add up, 3 bytes short, with a private checksum that holds
+      // over the bytes that the spooler's record has after it.
+      {"short of its sizes", FindingBytes("device_mode_short_of_its_sizes"), false},
       {"none", Bytes(), false},
   };
   int n = 0;

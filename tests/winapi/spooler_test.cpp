@@ -35,6 +35,23 @@ static_assert(offsetof(DRIVER_INFO_2W, pConfigFile) == 40);
 
 std::u16string Text(LPCWSTR text) { return text ? std::u16string(text) : u"(null)"; }
 
+// A device mode of the sizes given, its bytes numbered.
+std::vector<BYTE> DeviceMode(WORD size, WORD extra) {
+  std::vector<BYTE> bytes(size + extra);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 7);
+  std::memcpy(bytes.data() + offsetof(DEVMODEW, dmSize), &size, sizeof size);
+  std::memcpy(bytes.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, sizeof extra);
+  return bytes;
+}
+std::vector<BYTE> Extended(std::vector<BYTE> bytes, std::size_t more) {
+  bytes.resize(bytes.size() + more, 0xEE);
+  return bytes;
+}
+std::vector<BYTE> Truncated(std::vector<BYTE> bytes, std::size_t fewer) {
+  bytes.resize(bytes.size() - fewer);
+  return bytes;
+}
+
 class Printer {
  public:
   explicit Printer(std::u16string name) : name_(std::move(name)) {
@@ -158,7 +175,7 @@ TEST_F(SpoolerTest, Level2PacksTheStringsAndTheDeviceModeIntoTheBuffer) {
   record.port = u"IP_10.0.0.5";
   record.driver = u"Tolva Fax";
   record.attributes = 0x250;
-  record.device_mode = {1, 2, 3, 4, 5};
+  record.device_mode = DeviceMode(72, 5);
   InstallPrinter(record);
   Printer printer(record.name);
   ASSERT_TRUE(printer.opened());
@@ -179,8 +196,47 @@ TEST_F(SpoolerTest, Level2PacksTheStringsAndTheDeviceModeIntoTheBuffer) {
   ASSERT_NE(info.pDevMode, nullptr);
   const auto* device_mode = reinterpret_cast<const BYTE*>(info.pDevMode);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(device_mode) % 8, 0u);
-  ASSERT_LE(device_mode + 5, block.data() + block.size());
-  EXPECT_EQ(std::vector<BYTE>(device_mode, device_mode + 5), record.device_mode);
+  ASSERT_LE(device_mode + 77, block.data() + block.size());
+  EXPECT_EQ(std::vector<BYTE>(device_mode, device_mode + 77), record.device_mode);
+}
+
+// The spooler keeps a device mode of the sizes it states: one whose sizes exceed its bytes is
+// not handed out, and bytes beyond its sizes are not part of it.
+TEST_F(SpoolerTest, Level2HandsOutTheDeviceModeOfItsOwnSizes) {
+  const struct {
+    std::vector<BYTE> stored;
+    std::size_t handed_out;  // 0: none
+  } cases[] = {
+      {DeviceMode(72, 5), 77},
+      {DeviceMode(220, 4620), 4840},
+      {Extended(DeviceMode(220, 100), 9), 320},
+      {Truncated(DeviceMode(220, 4620), 3), 0},
+      {DeviceMode(60, 20), 0},
+      {std::vector<BYTE>(71, 0), 0},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    spooler::Printer record;
+    record.name = u"Fax" + std::u16string(1, static_cast<char16_t>(u'0' + number++));
+    record.driver = u"Tolva Fax";
+    record.port = u"FILE:";
+    record.device_mode = c.stored;
+    InstallPrinter(record);
+    Printer printer(record.name);
+    ASSERT_TRUE(printer.opened());
+    const std::vector<BYTE> block = ReadPrinter(printer.handle(), 2);
+    PRINTER_INFO_2W info;
+    std::memcpy(&info, block.data(), sizeof info);
+    SCOPED_TRACE(c.stored.size());
+    if (c.handed_out == 0) {
+      EXPECT_EQ(info.pDevMode, nullptr);
+      continue;
+    }
+    ASSERT_NE(info.pDevMode, nullptr);
+    const auto* device_mode = reinterpret_cast<const BYTE*>(info.pDevMode);
+    ASSERT_LE(device_mode + c.handed_out, block.data() + block.size());
+    EXPECT_TRUE(std::equal(device_mode, device_mode + c.handed_out, c.stored.begin()));
+  }
 }
 
 TEST_F(SpoolerTest, LocalPrinterHasNoServerShareOrDeviceModeAndLevel5HasItsPort) {

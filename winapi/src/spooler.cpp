@@ -2,6 +2,7 @@
 // changes by other processes are seen at once.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -215,6 +216,23 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   return TRUE;
 }
 
+namespace {
+
+// The printer's device mode as the spooler keeps one: the dmSize + dmDriverExtra bytes that its
+// own sizes give, when the stored bytes hold them; none otherwise.
+spooler::Bytes HandedOutDevmode(const spooler::Printer& printer) {
+  constexpr std::size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  const spooler::Bytes& stored = printer.device_mode;
+  if (stored.size() < kSizesEnd) return {};
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, stored.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, stored.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  if (size < kSizesEnd || std::size_t{size} + extra > stored.size()) return {};
+  return spooler::Bytes(stored.begin(), stored.begin() + size + extra);
+}
+
+}  // namespace
+
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                         LPDWORD pcbNeeded) {
   const auto printer = InformationTarget(hPrinter, pcbNeeded);
@@ -230,7 +248,7 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
             info.pDriverName = packer.Text(printer->driver);
             info.pComment = packer.Text(u"");
             info.pLocation = packer.Text(u"");
-            info.pDevMode = static_cast<LPDEVMODEW>(packer.Block(printer->device_mode));
+            info.pDevMode = static_cast<LPDEVMODEW>(packer.Block(HandedOutDevmode(*printer)));
             info.pSepFile = packer.Text(u"");
             info.pPrintProcessor = packer.Text(u"winprint");
             info.pDatatype = packer.Text(u"RAW");
