@@ -6,8 +6,8 @@
 
 namespace faxapi::fuzz {
 
-// The process's machine. Its debugger output goes nowhere, so that millions of refused inputs
-// write no log.
+// The process's machine. Its debugger output and message boxes go nowhere, so that millions of
+// refused inputs write no log.
 faxapi::testing::ScopedMachine& Machine();
 
 }  // namespace faxapi::fuzz

@@ -12,7 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "capabilities/device_db.h"
+#include "capabilities/dummy_capsdb.h"
+#include "capabilities/ext_lang_storage.h"
+#include "capabilities/lang_db.h"
+#include "capabilities/media_type_db.h"
+#include "capabilities/metadata_archive.h"
+#include "capabilities/paper_db.h"
 #include "core/compression.h"
+#include "core/registry_access.h"
+#include "core/wide_text.h"
+#include "fuzz_machine.h"
+#include "sample_metadata.h"
+#include "storage/job_code_blob.h"
+#include "storage/local_storage_read_only.h"
+#include "storage/settings_items.h"
 #include "core/locked_file.h"
 #include "core/platform.h"
 #include "core/printer_handle.h"
@@ -95,6 +109,115 @@ std::string SeedName(const fs::path& source, const fs::path& file) {
   return name;
 }
 
+// Each seed twice: as the file stands, and framed (the target adds the checksum trailer).
+void WriteCacheSeeds(const fs::path& folder, const std::string& name, const Bytes& cache,
+                     const std::string& probe, std::uint8_t flags = 0) {
+  WriteSeed(folder, name, faxapi::fuzz::CacheSeed(cache, probe, flags));
+  WriteSeed(folder, name + "-framed", faxapi::fuzz::CacheSeed(cache, probe, flags | 1));
+}
+
+// The seeds of the targets over the installed sample driver: its cache files as the library
+// builds them, its device modes, its extended wording and its stream filter.
+void WriteSampleSeeds(const fs::path& source, const fs::path& output) {
+  using namespace faxapi;
+  using namespace faxapi::fuzz;
+  SampleDriver& sample = Sample();
+  HMODULE module = sample.module;
+  ModuleLock* lock = &sample.lock;
+  PrinterHandle* printer = sample.printer.get();
+
+  {
+    const std::unique_ptr<PaperDB> db(PaperDB::Create(module, lock, printer, nullptr));
+    PaperExtent size{};
+    db->GetPaperSize(&size, nullptr, WT("a4"), kPaperUnitMillimetre, 0, 0);
+    WriteCacheSeeds(output / "paper_cache", "paper", ReadCommonFile(WT("paper\\paper.dat")), "a4");
+    WriteCacheSeeds(output / "paper_size_cache", "papersize_table",
+                    ReadCommonFile(WT("paper\\papersize_table.dat")), "a4");
+  }
+  {
+    const std::unique_ptr<MediaTypeDB> db(MediaTypeDB::Create(module, lock, printer, false));
+    db->GetJobCmd(WT("plain"));
+    WriteCacheSeeds(output / "media_type_cache", "mediatype_information",
+                    ReadCommonFile(kMediaTypeCache), "plain");
+  }
+  {
+    const std::unique_ptr<DummyCapsDB> caps_db(DummyCapsDB::Create(WT("TOLVA FX-3000")));
+    std::unique_ptr<LangDB> store(LangDB::Create(module, lock, printer, caps_db.get()));
+    store->GetWording(WT("enablelinetype_g3"), 0);  // a pattern's key: the memo changes
+    store.reset();
+    const char* const files[] = {"wordings.dat", "wordings_wc.dat", "index.dat"};
+    const WString paths[] = {WT("wording\\TOLVA FX-3000\\english\\wordings.dat"),
+                             WT("wording\\TOLVA FX-3000\\english\\wordings_wc.dat"),
+                             WT("wording\\TOLVA FX-3000\\index.dat")};
+    for (std::uint8_t i = 0; i < 3; ++i) {
+      WriteCacheSeeds(output / "wording_cache", files[i], ReadCommonFile(paths[i]), "fax_send",
+                      static_cast<std::uint8_t>(i << 1));
+    }
+  }
+  {
+    const auto store = OpenMetadataArchive(module, lock, printer);
+    store->LoadIndex();
+    WriteCacheSeeds(output / "index_cache", "cfz_index", ReadCommonFile(WT("cfz_index.dat")),
+                    "metadata/paper/paper.json");
+  }
+  {
+    const std::unique_ptr<DeviceDB> db(DeviceDB::Create(module, lock, printer));
+    Bytes devmode(kDevmodeSize);
+    if (!db->GetFactoryDevmode(devmode.data())) std::exit(1);
+    devmode.insert(devmode.begin(), 0);  // the printer's current device mode
+    WriteSeed(output / "device_mode", "factory-devmode", devmode);
+    Bytes document{1};  // the factory document
+    const Bytes text = ReadBytes(source / "config" /
+                                 "factory_default_public_devmode.json");
+    document.insert(document.end(), text.begin(), text.end());
+    WriteSeed(output / "device_mode", "factory_default_public_devmode.json", document);
+  }
+  {
+    const std::unique_ptr<ExtLangStorage> storage(ExtLangStorage::Create(module, lock, printer));
+    WriteSampleWordingPackage(storage->GetDefaultPackagePath());
+    if (!storage->CheckPackage(nullptr) || !storage->Rebuild(WT("TOLVA FX-3000"))) std::exit(1);
+    RegistryAccess data(printer, lock, kPrinterDriverDataKey);
+    WString id;
+    Bytes blob;
+    if (!data.GetString(WT("ExtModelWordingID"), id, kUiScope) ||
+        !data.GetBinary(WT("ExtModelWording"), blob, kUiScope)) {
+      std::exit(1);
+    }
+    Bytes seed;
+    AppendText(seed, "TOLVA FX-3000");
+    AppendText(seed, "english");
+    AppendText(seed, WideToUtf8(id));
+    seed.insert(seed.end(), blob.begin(), blob.end());
+    WriteSeed(output / "ext_wording", "stored-wording", seed);
+  }
+  {
+    // Four items of the filter, every other one with a value, then the filter.
+    Bytes items{4};
+    for (const std::uint8_t choice : {1, 2, 3, 5}) {
+      items.push_back(choice);
+      AppendText(items, "1234");
+    }
+    Bytes cache{0};
+    cache.insert(cache.end(), items.begin(), items.end());
+    {
+      struct NoItems final : SettingsItemsIF {
+        std::vector<WString> ItemNames() override { return {}; }
+        bool CurrentValue(const WString&, WString&) override { return false; }
+      } none;
+      if (!Serialize::Create(module, lock, printer, &none)) std::exit(1);
+    }
+    const Bytes built = ReadCommonFile(WT("stream_filter.dat"));
+    cache.insert(cache.end(), built.begin(), built.end());
+    WriteSeed(output / "stream_filter", "stream_filter.dat", cache);
+    Bytes document{2};
+    document.insert(document.end(), items.begin(), items.end());
+    const Bytes text =
+        ReadBytes(source / "config" / "stream_filter.json");
+    document.insert(document.end(), text.begin(), text.end());
+    WriteSeed(output / "stream_filter", "stream_filter.json", document);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +295,7 @@ int main(int argc, char** argv) {
 
   // String hash caches as the library saves them: the members of each wording document.
   {
-    faxapi::testing::ScopedMachine machine;
+    faxapi::fuzz::Machine();
     faxapi::testing::AddFaxPrinter(WT("Fax"));
     const std::unique_ptr<faxapi::PrinterHandle> printer(faxapi::PrinterHandle::Create(WT("Fax")));
     const faxapi::CacheFileRef reference(WT("seed.dat"), nullptr, nullptr, printer.get());
@@ -205,7 +328,13 @@ int main(int argc, char** argv) {
     if (entry.path().extension() == ".cfz") {
       WriteSeed(output / "zip_reader", entry.path().filename().string(), ReadBytes(entry.path()));
     }
+    if (entry.path().extension() == ".cfz" || entry.path().extension() == ".dlz") {
+      WriteSeed(output / "archive_layer", entry.path().filename().string(),
+                ReadBytes(entry.path()));
+    }
   }
+
+  WriteSampleSeeds(source, output);
 
   // Setter calls: each a selector byte and its arguments, as setter_exports reads them.
   const std::vector<Bytes> sessions = {
