@@ -1,6 +1,8 @@
 #include "machine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <fstream>
@@ -115,6 +117,20 @@ TEST(MachineSettings, DefaultsAndChanges) {
   EXPECT_EQ(Settings()->code_page, 932u);
   EXPECT_EQ(Settings()->decimal_separator, u",");
   EXPECT_EQ(Settings()->user_name, u"Jos\u00e9");
+}
+
+TEST(MachineSettings, ARewriteThatKeepsTheSizeAndTheTimeIsSeen) {
+  ScopedMachine machine;
+  const fs::path file = machine.folder() / "machine.json";
+  const auto write = [&](const char* text) { std::ofstream(file, std::ios::trunc) << text; };
+  write(R"({"code_page": 1252})");
+  EXPECT_EQ(Settings()->code_page, 1252u);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  write(R"({"code_page": 1250})");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(Settings()->code_page, 1250u);
 }
 
 TEST(MachineSettings, ATickCountStopsTheClock) {
