@@ -169,6 +169,8 @@ class NativeSession {
   }
 
   bool ok() const { return ok_; }
+  // The time that the hook module's copy check took in every run so far.
+  std::chrono::steady_clock::duration hook_check_time() const { return hook_check_time_; }
 
   void Run() {
     std::vector<char> bytes;
@@ -194,8 +196,10 @@ class NativeSession {
       ::flock(lock_fd_, LOCK_UN);
     };
     for (int i = 0; i < kCacheReads; ++i) locked([&] { ReadWhole(cache_file_, bytes); });
+    const auto check_start = std::chrono::steady_clock::now();
     locked([&] { ReadWhole(repository_cache_file_, bytes); });
     locked([&] { CheckHookCopy(); });
+    hook_check_time_ += std::chrono::steady_clock::now() - check_start;
     for (const fs::path& file : wording_caches_) locked([&] { ReadWhole(file, bytes); });
     const fs::path lock = records_ / "api_lock";
     const fs::path forced = records_ / "api_forced_setting";
@@ -323,6 +327,7 @@ class NativeSession {
   std::string settings_text_;
   int lock_fd_ = -1;
   bool ok_ = false;
+  std::chrono::steady_clock::duration hook_check_time_{};
 };
 
 void WarmSession(benchmark::State& state) {
@@ -370,6 +375,9 @@ void WarmSessionOverNativeFloor(benchmark::State& state) {
   state.counters["session_us"] = us(session);
   state.counters["floor_us"] = us(floor);
   state.counters["ratio"] = us(session) / us(floor);
+  // The part of the floor that checks the hook module's copy, which the session has done since
+  // the copy must hold the repository's entry.
+  state.counters["hook_check_us"] = us(native.hook_check_time());
 }
 BENCHMARK(WarmSessionOverNativeFloor)->Unit(benchmark::kMicrosecond);
 
