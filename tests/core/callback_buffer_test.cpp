@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace faxapi {
@@ -95,6 +97,39 @@ TEST(CallbackBuffer, BlocksGoBackToTheirOwnFreeFunction) {
     other = copy;  // other's block goes to OtherFree, once
     EXPECT_EQ(other_blocks, 0);
     EXPECT_EQ(other.free, &CallbackBuffer::DefaultFree);
+  }
+  EXPECT_EQ(other_blocks, 0);
+}
+
+// A buffer answered through the address of its result, as a caller built by MSVC receives it,
+// comes out by value with its block and that block's callbacks; a moved-from buffer has no
+// block, and the first slot destroys a buffer where it lies (flags 0) or frees it too (flag 1).
+TEST(CallbackBuffer, ABufferMadeAtAnAddressMovesOutWithItsOwnCallbacks) {
+  {
+    CallbackBuffer taken = TakeBuffer([](CallbackBuffer* at) {
+      CallbackBuffer* made = new (at) CallbackBuffer;
+      made->allocate = &OtherAllocate;
+      made->free = &OtherFree;
+      made->Reserve(2);
+      std::memcpy(made->data, "xy", 2);
+      made->size = 2;
+      return made;
+    });
+    EXPECT_EQ(other_blocks, 1);
+    EXPECT_EQ(taken.free, &OtherFree);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(taken.data), taken.size), "xy");
+
+    alignas(CallbackBuffer) std::byte place[sizeof(CallbackBuffer)];
+    auto* const in_place = new (place) CallbackBuffer(std::move(taken));
+    EXPECT_EQ(taken.data, nullptr);
+    EXPECT_EQ(taken.size, 0u);
+    EXPECT_EQ(taken.capacity, 0u);
+    EXPECT_EQ(in_place->free, &OtherFree);
+    EXPECT_EQ(in_place->DeletingDestructor(0), in_place);
+    EXPECT_EQ(other_blocks, 0);
+
+    ModuleInterface* const on_heap = new CallbackBuffer(std::vector<std::uint8_t>{1, 2});
+    on_heap->DeletingDestructor(ModuleInterface::kFreeObject);  // a leak shows under the sanitizers
   }
   EXPECT_EQ(other_blocks, 0);
 }

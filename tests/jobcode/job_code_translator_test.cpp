@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +39,25 @@ std::string TextOf(const CallbackBuffer& buffer) {
 }
 
 // The configuration module in C:\Drv with an ini file, and a job-code module beside it.
+// A module frees a translator through its first slot: the most derived destructor runs, and the
+// object is freed only with flag 1.
+TEST(JobCodeTranslatorSlots, TheFirstSlotDestroysTheMostDerivedObject) {
+  struct Counted final : JobCodeTranslator {
+    explicit Counted(int* count) : JobCodeTranslator(nullptr), count_(count) {}
+    ~Counted() override { ++*count_; }
+    int* count_;
+  };
+  int destroyed = 0;
+  ModuleInterface* const on_heap = new Counted(&destroyed);
+  on_heap->DeletingDestructor(ModuleInterface::kFreeObject);  // a leak shows under the sanitizers
+  EXPECT_EQ(destroyed, 1);
+
+  alignas(Counted) std::byte place[sizeof(Counted)];
+  ModuleInterface* const in_place = new (place) Counted(&destroyed);
+  EXPECT_EQ(in_place->DeletingDestructor(0), in_place);
+  EXPECT_EQ(destroyed, 2);
+}
+
 class TranslatorFixture : public ::testing::Test {
  protected:
   void Install(const fs::path& module, const std::string& common_scope = kModuleKey) {
