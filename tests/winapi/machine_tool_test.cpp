@@ -175,3 +175,22 @@ TEST_F(MachineToolTest, BadInputFailsWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The machine's "imagehlp.dll" finds no directory in the machine's ELF modules.
+TEST_F(MachineToolTest, InitInstallsTheSystemModules) {
+  Run({"init", dir()});
+  const HMODULE imagehlp = LoadLibraryExW(u"imagehlp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ASSERT_NE(imagehlp, nullptr);
+  using Function = PVOID (*)(PVOID, BOOLEAN, USHORT, PULONG);
+  const auto directory_entry = reinterpret_cast<Function>(
+      reinterpret_cast<void (*)()>(GetProcAddress(imagehlp, "ImageDirectoryEntryToData")));
+  ASSERT_NE(directory_entry, nullptr);
+  ULONG size = 123;
+  EXPECT_EQ(directory_entry(imagehlp, TRUE, IMAGE_DIRECTORY_ENTRY_IMPORT, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  FreeLibrary(imagehlp);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include "winapi/winerror.h"
 #include "winapi/kernel_base.h"
 #include "winapi/libloader.h"
+#include "winapi/memoryapi.h"
+#include "winapi/image.h"
 #include "winapi/synch.h"
 #include "winapi/fileapi.h"
 #include "winapi/security.h"

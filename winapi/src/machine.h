@@ -69,6 +69,9 @@ bool MatchesSpec(std::u16string_view spec, std::u16string_view name);
 // How many named mutexes the calling thread owns (each once, however often it waited).
 std::size_t OwnedNamedMutexCount();
 
+// The number of window hooks the process has installed and not removed.
+std::size_t InstalledHookCount();
+
 // Length of a NUL-terminated wide text.
 std::size_t WideLength(const char16_t* text);
 

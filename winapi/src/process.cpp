@@ -9,3 +9,5 @@ HLOCAL WINAPI LocalFree(HLOCAL memory) {
   std::free(memory);
   return nullptr;
 }
+
+DWORD WINAPI GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }

@@ -293,6 +293,16 @@ int InitCommand(Arguments& args) {
       throw std::runtime_error("cannot write " + settings.string());
     }
   }
+  // The machine's own system modules.
+  const auto system_folder = winapi_internal::MapPath(u"C:\\Windows\\System32");
+  fs::create_directories(*system_folder, error);
+  for (const auto& module : fs::directory_iterator(FAXAPI_SYSTEM32_DIR, error)) {
+    fs::copy_file(module.path(), *system_folder / module.path().filename(),
+                  fs::copy_options::overwrite_existing, error);
+    if (error) throw std::runtime_error("cannot copy " + module.path().string());
+  }
+  if (error) throw std::runtime_error(std::string("cannot install the system modules of ") +
+                                      FAXAPI_SYSTEM32_DIR);
   return 0;
 }
 

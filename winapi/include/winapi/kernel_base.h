@@ -8,6 +8,8 @@ WINAPI_EXPORT void WINAPI SetLastError(DWORD error);
 
 // The id of the calling process.
 WINAPI_EXPORT DWORD WINAPI GetCurrentProcessId();
+// The id of the calling thread, unique among the machine's running threads.
+WINAPI_EXPORT DWORD WINAPI GetCurrentThreadId();
 
 // Memory that a call allocated for its caller (GetSecurityInfo's descriptor); null does nothing.
 using HLOCAL = void*;
