@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "capabilities/message_box_redirection.h"
 #include "core/dll_file.h"
 #include "core/errors.h"
 #include "core/module_ini.h"
@@ -208,12 +209,27 @@ void HookModule::Event301() {
   }
 }
 
-// Message boxes of the plug-in are shown where the system puts them.
+// The plug-in's message boxes are centred over their parents during the call: its import of
+// MessageBoxW leads to MessageBoxCentering while the key is held.
 void HookModule::Event302(INT_PTR first, INT_PTR second, INT_PTR third, std::int32_t* status) {
   if (status) *status = InitialStatus();
-  if (const auto function = EventFunction<HookEvent302Function>(*this, kHookEvent302)) {
-    function(context_, first, second, third, status);
+  const auto function = EventFunction<HookEvent302Function>(*this, kHookEvent302);
+  if (!function) return;
+  const WString key = kPluginRedirectionKeyPrefix + hook_name_;
+  // Released only when built here: a failed build must not lower a count an outer event holds.
+  struct Release {
+    const WString& key;
+    ModuleLock* lock;
+    bool built;
+    ~Release() {
+      if (built) ReleaseImportMap(key, lock);
+    }
+  } release{key, lock_, BuildImportMap(key, module_file_->module(), lock_)};
+  if (release.built) {
+    PatchImport(key, WT("user32.dll"), WT("MessageBoxW"),
+                reinterpret_cast<void*>(&MessageBoxCentering));
   }
+  function(context_, first, second, third, status);
 }
 
 void HookModule::Event200(std::int32_t* status) {
