@@ -5,12 +5,7 @@
 
 #include "capabilities/hook_plugin.h"
 #include "core/platform.h"
-
-#ifdef _WIN32
-#define PLUGIN_EXPORT extern "C" __declspec(dllexport)
-#else
-#define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "module_export.h"
 
 namespace {
 
@@ -43,7 +38,7 @@ int context_tag = 0;
 
 }  // namespace
 
-PLUGIN_EXPORT std::int32_t GetEventHookFuncList(std::int32_t version,
+SAMPLE_EXPORT std::int32_t GetEventHookFuncList(std::int32_t version,
                                                 faxapi::HookEventTable* table) {
   if (version != faxapi::kEventHookFuncListVersion || !table) return 0;
   table->count = sizeof kEvents / sizeof kEvents[0];
@@ -51,12 +46,12 @@ PLUGIN_EXPORT std::int32_t GetEventHookFuncList(std::int32_t version,
   return 1;
 }
 
-PLUGIN_EXPORT void* ActivateHook(HMODULE, faxapi::ModuleLock*, faxapi::MetaDataOptions*,
+SAMPLE_EXPORT void* ActivateHook(HMODULE, faxapi::ModuleLock*, faxapi::MetaDataOptions*,
                                  faxapi::PrinterHandle*, const WCHAR*, const WCHAR*,
                                  std::int32_t*) {
   return &context_tag;
 }
 
-PLUGIN_EXPORT void InActivateHook(void*) {}
+SAMPLE_EXPORT void InActivateHook(void*) {}
 
-PLUGIN_EXPORT int LastMessageBoxAnswer() { return last_answer; }
+SAMPLE_EXPORT int LastMessageBoxAnswer() { return last_answer; }
