@@ -90,12 +90,12 @@ std::vector<PrintedJob> PrintedJobs() {
   return jobs;
 }
 
-std::string PortOutput() {
-  std::string output;
+std::vector<std::string> PrintedDocuments() {
+  std::vector<std::string> documents;
   for (const auto& job : winapi_internal::PrintedJobs()) {
-    for (const auto& escape : job.escapes) output.append(escape.bytes.begin(), escape.bytes.end());
+    documents.push_back(winapi_internal::ToUtf8(job.document));
   }
-  return output;
+  return documents;
 }
 
 void EndProcessAtFileChange(int step) { winapi_internal::EndProcessAtFileChange(step); }

@@ -99,9 +99,10 @@ struct PrintedJob {
 };
 // Every document printed on the stand-in machine, oldest first. Stand-in only.
 std::vector<PrintedJob> PrintedJobs();
-// What the sample printer's port received so far, every job in order: over the stand-in the
-// bytes of each job's escapes; on Windows the file that the port writes to.
-std::string PortOutput();
+// The names of the documents printed on the sample printer (InstallSampleDriver without a port),
+// oldest first: over the stand-in its record of printed jobs; on Windows the titles of the jobs
+// that the printer's port wrote to its file.
+std::vector<std::string> PrintedDocuments();
 
 // Ends the process at its step-th change of a file from now on. Stand-in only.
 void EndProcessAtFileChange(int step);

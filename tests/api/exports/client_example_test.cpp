@@ -12,12 +12,13 @@ namespace {
 
 using faxapi::testing::kSamplePrinter;
 
-// The text after the label up to the end of its line; empty when the label is missing.
+// The text after the label up to the end of its line (a Windows program's line ends in "\r\n");
+// empty when the label is missing.
 std::string LineAfter(const std::string& output, const std::string& label) {
   const std::size_t start = output.find(label);
   if (start == std::string::npos) return {};
   const std::size_t begin = start + label.size();
-  return output.substr(begin, output.find('\n', begin) - begin);
+  return output.substr(begin, output.find_first_of("\r\n", begin) - begin);
 }
 
 TEST(ClientExample, ShowsTheTrackIdThatTheLockedSettingsCarry) {

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using faxapi::testing::Bytes;
 using faxapi::testing::IdBytes;
-using faxapi::testing::PortOutput;
+using faxapi::testing::PrintedDocuments;
 using faxapi::testing::PrintedJobs;
 using faxapi::testing::SessionId;
 using faxapi::testing::TestMachine;
@@ -44,17 +44,10 @@ Bytes Utf16(const std::string& text) {
   return bytes;
 }
 
-// How often the UTF-16LE units of the ASCII text occur in what the printer's port received.
-std::size_t TimesPrinted(const std::string& text) {
-  const Bytes units = Utf16(text);
-  const std::string needle(units.begin(), units.end());
-  const std::string output = PortOutput();
-  std::size_t count = 0;
-  for (std::size_t at = output.find(needle); at != std::string::npos;
-       at = output.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
+// How often a document of this name was printed.
+std::size_t TimesPrinted(const std::string& document) {
+  const auto documents = PrintedDocuments();
+  return static_cast<std::size_t>(std::count(documents.begin(), documents.end(), document));
 }
 
 // A machine with the sample driver and its fax printer.
@@ -115,7 +108,7 @@ TEST_F(SessionRecords, EndMultiJobNeedsTheSessionToHaveLookedAndBothRecords) {
   EXPECT_EQ(IfxEndMultiJob(handle, 0), 11);  // neither record now
   ASSERT_EQ(IfxStartMultiJob(handle), 0);
   EXPECT_EQ(IfxEndMultiJob(handle, 0), 11);  // no "api_lock"
-  EXPECT_TRUE(PortOutput().empty());
+  EXPECT_TRUE(PrintedDocuments().empty());
   EXPECT_EQ(IfxForcedUnlock(handle), 0);
   EXPECT_EQ(IfxClose(handle), 0);
 }
@@ -184,7 +177,7 @@ TEST_F(SessionRecords, EndingAMultiJobThatIsNotTheSessionsPrintsNothing) {
     EXPECT_EQ(IfxEndMultiJob(handle, 0), -1);
     EXPECT_EQ(IfxEndMultiJob(handle, 1), -1);
     EXPECT_EQ(Get("api_multijob"), multijob);
-    EXPECT_TRUE(PortOutput().empty());
+    EXPECT_TRUE(PrintedDocuments().empty());
     EXPECT_EQ(IfxForcedUnlock(handle), 0);
   }
   EXPECT_EQ(IfxClose(handle), 0);

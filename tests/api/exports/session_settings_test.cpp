@@ -421,7 +421,15 @@ TEST_F(SessionSettings, TextSlotsTakeTheirLongestText) {
 
 // A destination's names are texts of the machine's code page of up to 64 bytes, else they are
 // dropped; on a UTF-8 machine every character is one.
-TEST(DestinationNames, AreTextsOfTheMachinesCodePage) {
+class DestinationNames : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(DestinationNames, AreTextsOfTheMachinesCodePage) {
+  // Built for Windows, the code page is the one the process runs with.
+  if (faxapi::testing::kWindowsBuild && GetParam() != GetACP()) {
+    if (GetParam() == 65001) FAXAPI_SKIP_ON_WINE("code page 65001 cannot be set");
+    GTEST_SKIP() << "the process runs with code page " << GetACP()
+                 << ", which the host's locale chose when Wine started it";
+  }
   const auto times = [](const std::string& piece, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += piece;
@@ -443,9 +451,8 @@ TEST(DestinationNames, AreTextsOfTheMachinesCodePage) {
       {65001, "a character beyond the first plane", "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.code_page) + ", " + c.what);
-    // Built for Windows, the code page is the one the process runs with.
-    if (faxapi::testing::kWindowsBuild && c.code_page != GetACP()) continue;
+    if (c.code_page != GetParam()) continue;
+    SCOPED_TRACE(c.what);
     Json::Value settings(Json::objectValue);
     if (!faxapi::testing::kWindowsBuild) settings["code_page"] = c.code_page;
     faxapi::testing::TestMachine machine(settings);
@@ -467,6 +474,9 @@ TEST(DestinationNames, AreTextsOfTheMachinesCodePage) {
     EXPECT_EQ(IfxClose(h), 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CodePages, DestinationNames, ::testing::Values(1252u, 932u, 65001u),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 // Values that the session refuses, through the codes of their exports.
 TEST_F(SessionSettings, RefusedValuesAnswerTheirExportsCodes) {

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "sample_setup.h"
 #include "support/child_processes.h"
+#include "support/test_machine.h"
 #include "support/windows/machine_state.h"
 
 namespace faxapi::testing {
@@ -79,7 +81,37 @@ void AddTestPort(const std::string& port,
   setup::InstallTestPort(Widened(port), folder.wstring());
 }
 
+// The port of the sample printers that InstallSampleDriver adds without a port: Wine's spooler
+// writes its jobs to the file PrintedOutput, in the test's scratch folder.
+constexpr wchar_t kPrintPort[] = L"TOLVA_TEST_PRINT";
+
+fs::path PrintedOutput() { return ScratchFolder() / "printed.ps"; }
+
+// The host's path of a file of the prefix; empty when not on Wine.
+std::string UnixPath(const fs::path& file) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* unix_path = to_unix ? to_unix(file.c_str()) : nullptr;
+  if (!unix_path) return {};
+  const std::string path = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return path;
+}
+
 }  // namespace
+
+std::vector<std::string> PrintedDocuments() {
+  std::vector<std::string> documents;
+  std::ifstream output(PrintedOutput(), std::ios::binary);
+  constexpr std::string_view kTitle = "%%Title: ";
+  for (std::string line; std::getline(output, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, kTitle.size(), kTitle) == 0)
+      documents.push_back(line.substr(kTitle.size()));
+  }
+  return documents;
+}
 
 void InstallSampleDriver(const std::string& printer, const std::string& port) {
   if (IsChildProcess()) return;  // the parent's, in place already
@@ -89,7 +121,14 @@ void InstallSampleDriver(const std::string& printer, const std::string& port) {
     SampleDriverCopied() = true;
   }
   const std::wstring name = Widened(printer);
-  setup::InstallSamplePrinter(name, port.empty() ? L"FILE:" : Widened(port));
+  std::wstring printer_port = Widened(port);
+  if (printer_port.empty()) {
+    const std::string output = UnixPath(PrintedOutput());
+    printer_port = output.empty() ? L"FILE:" : kPrintPort;
+    // A command, which Wine's spooler pipes each job to: the jobs of a test gather in the file.
+    if (!output.empty()) setup::MapPortToFile(kPrintPort, "|cat >> '" + output + "'");
+  }
+  setup::InstallSamplePrinter(name, printer_port);
   RememberTestPrinter(name);
 }
 
