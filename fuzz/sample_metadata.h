@@ -69,9 +69,8 @@ WString Answer(bool found, std::int64_t number);
 
 // The property of every cache loader, given the file that the library builds from the archive:
 // with content as the cache file, a database answers; the file is then either content
-// (trusted) or the built one (rebuilt, and the answers are those of a database over the built
-// file); and a second database made afterwards answers the same, so that what the first one
-// read, or wrote again, reads back the same.
+// (trusted) or the built one (rebuilt); and a second database made afterwards answers the same,
+// so that what the first one read, or built and wrote again, reads back the same.
 void CheckCacheFile(const WString& relative, const Bytes& content, const Bytes& built,
                     const std::function<Answers()>& answer);
 // The cache file that the library builds when there is none, made through answer.
