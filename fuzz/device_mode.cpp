@@ -3,8 +3,6 @@
 // buffer untouched. The factory device mode filled from any document has the driver's sizes,
 // its signature and a public checksum that holds, and the document's 16-bit fields cut to their
 // width.
-#include <json/reader.h>
-
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -71,9 +69,7 @@ void CheckCurrent(const Bytes& device_mode) {
 
 void CheckFactory(const Bytes& text) {
   Json::Value document;
-  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  const auto* begin = reinterpret_cast<const char*>(text.data());
-  if (!reader->parse(begin, begin + text.size(), &document, nullptr)) return;
+  if (!ParseJson(text, document)) return;
   Bytes buffer(kDevmodeSize, 0);
   FillFactoryDevmode(document, buffer.data());
   FaxDevmode devmode;

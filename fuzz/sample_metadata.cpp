@@ -1,5 +1,6 @@
 #include "sample_metadata.h"
 
+#include <json/reader.h>
 #include <windows.h>
 
 #include "capabilities/metadata_archive.h"
@@ -37,6 +38,16 @@ const Json::Value* SampleDocument(const WString& folder, const WString& name) {
   static const auto archive =
       OpenMetadataArchive(Sample().module, &Sample().lock, Sample().printer.get());
   return archive ? archive->GetDocument(folder, name) : nullptr;
+}
+
+bool ParseJson(const Bytes& text, Json::Value& out) {
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  const auto* begin = reinterpret_cast<const char*>(text.data());
+  try {
+    return reader->parse(begin, begin + text.size(), &out, nullptr);
+  } catch (const Json::Exception&) {
+    return false;
+  }
 }
 
 std::vector<WString> MemberNames(const Json::Value* document, const char* member) {

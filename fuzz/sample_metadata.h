@@ -33,6 +33,9 @@ SampleDriver& Sample();
 
 // A document of the sample's metadata archive, or null.
 const Json::Value* SampleDocument(const WString& folder, const WString& name);
+// The text as JSON; false when it does not parse, also when it nests deeper than the reader
+// goes (which it reports by throwing).
+bool ParseJson(const Bytes& text, Json::Value& out);
 // The member names of the document's object member (of the root when member is empty).
 std::vector<WString> MemberNames(const Json::Value* document, const char* member = "");
 

@@ -1,8 +1,6 @@
 // The job-code stream filter, from its cache file "stream_filter.dat" or from a
 // "stream_filter.json" document filled in and saved as that file: the job-code blob built over
 // it holds exactly the items whose stream is "jobcode" and that have a value, with their values.
-#include <json/reader.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -88,9 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 2) {
     // A document: filled in, saved as the cache file, loaded from there by the builder.
     Json::Value document;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    const auto* begin = reinterpret_cast<const char*>(payload.data());
-    if (!reader->parse(begin, begin + payload.size(), &document, nullptr)) return 0;
+    if (!ParseJson(payload, document)) return 0;
     StringHash filled(true);
     if (!Serialize::FillStreamFilter(document, filled)) return 0;
     if (!StringHash::SaveCache(Reference(), &filled, 8192, sample.archive_time, false, WT(""))) {
@@ -130,9 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_ASSERT(DecompressData(blob.data(), blob.size(), &text));
   if (!std::all_of(selected.begin(), selected.end(), PlainName)) return 0;  // names go unescaped
   Json::Value object;
-  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  const auto* begin = reinterpret_cast<const char*>(text.data());
-  FUZZ_ASSERT(reader->parse(begin, begin + text.size(), &object, nullptr) && object.isObject());
+  FUZZ_ASSERT(ParseJson(text, object) && object.isObject());
   std::size_t members = 0;
   for (const WString& name : selected) {
     const auto value = items.values.find(name);
