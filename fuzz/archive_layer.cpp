@@ -37,8 +37,10 @@ Reading Read() {
   for (const auto& [key, position] : reading.index) {
     const std::size_t slash = key.rfind(WT('/'));
     const WString name = slash == WString::npos ? key : key.substr(slash + 1);
-    if (name.find(WT('.')) == WString::npos) continue;  // it would be asked for with ".json"
     const WString folder = slash == WString::npos ? WString() : key.substr(0, slash + 1);
+    // Names are indexed as stored: one with "\", a leading "./" or no "." (it would be asked
+    // for with ".json") is no key that a request makes.
+    if (LocalStorage::ReadOnly::MakeEntryKey(folder, name, WString()) != key) continue;
     FUZZ_ASSERT(layer->LookupKey(folder, name, WString()));
     Bytes bytes;
     const bool read = layer->ReadEntry(bytes, folder, name, WString());
