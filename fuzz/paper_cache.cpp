@@ -29,7 +29,9 @@ Answers Probe(const std::vector<WString>& names) {
     answers.push_back(Answer(found, number));
     for (std::int32_t unit = 0; unit < 4; ++unit) {
       PaperExtent size{};
-      found = db->GetPaperSize(&size, nullptr, name.c_str(), unit, 300, -1);
+      // The sample's table by its name: a default table name read from a damaged file may name
+      // this very cache file ("paper"), which the table would then rebuild in its own form.
+      found = db->GetPaperSize(&size, WT("papersize_table"), name.c_str(), unit, 200, -1);
       answers.push_back(Answer(found, size.width));
       answers.push_back(Answer(found, size.height));
     }
