@@ -183,8 +183,8 @@ static Object* activated_printer;
 static MsvcOrderAnswers answers;
 static uint8_t devmode[kMsvcOrderDevmodeSize];
 
-static const Unit kLinkFolderName[] = {'l', 'i', 'n', 'k', 'f', 'o', 'l', 'd', 'e', 'r', 'n',
-                                       'a', 'm', 'e', 0};
+static const Unit kLinkFolderName[] = {'l', 'i', 'n', 'k', 'f', 'o', 'l', 'd',
+                                       'e', 'r', 'n', 'a', 'm', 'e', 0};
 static const Unit kCoverLetter[] = {'c', 'o', 'v', 'e', 'r', 'l', 'e', 't', 't', 'e', 'r', 0};
 static const Unit kToCompany[] = {'t', 'o', '_', 'c', 'o', 'm', 'p', 'a', 'n', 'y', 0};
 static const Unit kA4[] = {'a', '4', 0};
@@ -329,10 +329,10 @@ static void PaperDBAnswers(Object* paper_db) {
   const PaperDBSlots* slots = SLOTS(paper_db, PaperDBSlots);
   answers.paper_feature = slots->GetFeature(paper_db);
   answers.paper_selector = slots->GetSelector(paper_db);
-  answers.paper_size_found = slots->GetPaperSize(paper_db, &answers.paper_size, NULL, kA4, 0,
-                                                 600, 600);
-  answers.page_size_found = slots->GetPageSize(paper_db, &answers.page_size, NULL, kA4, 0, 600,
-                                               600);
+  answers.paper_size_found =
+      slots->GetPaperSize(paper_db, &answers.paper_size, NULL, kA4, 0, 600, 600);
+  answers.page_size_found =
+      slots->GetPageSize(paper_db, &answers.page_size, NULL, kA4, 0, 600, 600);
   answers.offset_found = slots->GetOffset(paper_db, &answers.offset, NULL, kA4, 0, 600, 600);
   answers.paper_job_cmd = slots->GetJobCmd(paper_db, kA4);
   answers.paper_pdl_cmd_found = slots->GetPdlCmd(paper_db, kA4, &answers.paper_pdl_cmd);
@@ -357,8 +357,8 @@ static void MediaTypeDBAnswers(Object* media_type_db) {
   const MediaTypeDBSlots* slots = SLOTS(media_type_db, MediaTypeDBSlots);
   answers.media_job_cmd = slots->GetJobCmd(media_type_db, kPlain);
   answers.media_pdl_cmd = slots->GetPdlCmd(media_type_db, kPlain);
-  answers.media_log_id_found = slots->GetLogId(media_type_db, kPlain, &answers.media_log_ids[0],
-                                               &answers.media_log_ids[1]);
+  answers.media_log_id_found =
+      slots->GetLogId(media_type_db, kPlain, &answers.media_log_ids[0], &answers.media_log_ids[1]);
 }
 
 /* The stored-value pair both ways, and a text through the caller's buffer. */

@@ -64,14 +64,16 @@ class JobCodeTranslator : public ModuleInterface {
 
   CallbackBuffer EncodeWithParams(const CallbackBuffer& input, const char* first,
                                   const char* second) {
-    return TakeBuffer([&](CallbackBuffer* at) { return EncodeWithParams(at, input, first, second); });
+    return TakeBuffer(
+        [&](CallbackBuffer* at) { return EncodeWithParams(at, input, first, second); });
   }
   CallbackBuffer EncodeStoredValue(const CallbackBuffer& input) {
     return TakeBuffer([&](CallbackBuffer* at) { return EncodeStoredValue(at, input); });
   }
   CallbackBuffer DecodeWithParams(const CallbackBuffer& input, const char* first,
                                   const char* second) {
-    return TakeBuffer([&](CallbackBuffer* at) { return DecodeWithParams(at, input, first, second); });
+    return TakeBuffer(
+        [&](CallbackBuffer* at) { return DecodeWithParams(at, input, first, second); });
   }
   CallbackBuffer DecodeStoredValue(const CallbackBuffer& input) {
     return TakeBuffer([&](CallbackBuffer* at) { return DecodeStoredValue(at, input); });

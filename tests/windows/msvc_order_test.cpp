@@ -62,9 +62,9 @@ TEST(MsvcOrderPlugin, CallsTheHostObjectsInMsvcSlotOrder) {
   FaxUIParameter parameter(metadata.get(), translator.get());
 
   const WString path = OwnFolder() + WT("tolvfxuc.dll");
-  const std::unique_ptr<HookModule> module(
-      HookModule::Create(WT("MsvcOrder"), path, WT("TELDOC"), {WT("uievent")}, true, config, &lock,
-                         &options, printer.get()));
+  const std::unique_ptr<HookModule> module(HookModule::Create(WT("MsvcOrder"), path, WT("TELDOC"),
+                                                              {WT("uievent")}, true, config, &lock,
+                                                              &options, printer.get()));
   ASSERT_TRUE(module);
   ASSERT_TRUE(module->Event402(kFaxUIEventText, &parameter));
 
@@ -149,8 +149,8 @@ TEST(MsvcOrderPlugin, CallsTheHostObjectsInMsvcSlotOrder) {
 
   // No job-code module either: every translation answers nothing, in both callers' ways.
   EXPECT_EQ(answers.translator_loaded != 0, translator->Load());
-  const CallbackBuffer secret(std::vector<std::uint8_t>{'m', 's', 'v', 'c', ' ', 'o', 'r', 'd',
-                                                        'e', 'r'});
+  const CallbackBuffer secret(
+      std::vector<std::uint8_t>{'m', 's', 'v', 'c', ' ', 'o', 'r', 'd', 'e', 'r'});
   EXPECT_EQ(answers.encoded_size, translator->EncodeStoredValue(secret).size);
   CallbackBuffer output;
   EXPECT_EQ(answers.text_translated != 0, translator->TranslateText("msvc order", output));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "api/exports/msvc_order_expectations.h"
 #include "api/exports/sample_job.h"
 #include "sample_setup.h"
 
@@ -116,6 +117,30 @@ TEST_F(WineSampleSession, ALockedJobCarriesTheSameItemsAsOnTheStandIn) {
   EXPECT_TRUE(setup::ReadWholeFile(RecordPath(L"api_lock")));
   EXPECT_EQ(IfxUnlock(handle_), 0);
   EXPECT_FALSE(setup::ReadWholeFile(RecordPath(L"api_lock")));
+}
+
+// The plug-in written in C in the settings dialog of a session: it calls every object the session
+// hands it in MSVC's slot order and gets the sample driver's answers, as over the stand-in.
+TEST_F(WineSampleSession, APluginOfAnotherCompilerFindsTheHostSlotsInMsvcOrder) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  wchar_t user[256] = {};
+  DWORD size = 256;
+  ASSERT_TRUE(GetUserNameW(user, &size));
+  const std::filesystem::path folder =
+      std::filesystem::path(RecordPath(user)) / "metadata" / "config";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "hookmodules.json")
+      << R"({"hookmodules": [{"hookname": "MsvcOrder", "filename": "tolvfxuc.dll",)"
+      << R"( "required": true, "support": ["uievent"]}]})";
+  ASSERT_EQ(IfxShowFAXUI(handle_), 0);
+
+  // The session keeps the extracted plug-in loaded.
+  const HMODULE plugin = GetModuleHandleW(L"tolvfxuc.dll");
+  ASSERT_NE(plugin, nullptr);
+  const auto get_answers = reinterpret_cast<const MsvcOrderAnswers* (*)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(plugin, "GetMsvcOrderAnswers")));
+  ASSERT_NE(get_answers, nullptr);
+  ExpectSampleDriverAnswers(*get_answers(), printer_, setup::kSampleDriverName);
 }
 
 // IfxGetPrinterAddress over real transceive calls to the test port monitor: the standard TCP/IP

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "api/exports/msvc_order_expectations.h"
 #include "api/exports/sample_records.h"
-#include "plugins/msvc_order_answers.h"
 #include "plugins/ui_event_plugin.h"
 #include "support/sample_driver.h"
 #include "support/sample_jobcode.h"
@@ -171,71 +171,8 @@ TEST_F(FaxUI, APluginOfAnotherCompilerFindsTheHostSlotsInMsvcOrder) {
   const auto get_answers = reinterpret_cast<const MsvcOrderAnswers* (*)()>(
       reinterpret_cast<void (*)()>(GetProcAddress(plugin, "GetMsvcOrderAnswers")));
   ASSERT_NE(get_answers, nullptr);
-  const MsvcOrderAnswers& answers = *get_answers();
-  const auto text = [](const uint16_t* units) {
-    if (!units) return WString(WT("(null)"));
-    WString result;
-    for (; *units; ++units) result.push_back(static_cast<WCHAR>(*units));
-    return result;
-  };
-  EXPECT_EQ(answers.failed_check, 0);
-  EXPECT_EQ(answers.option_flags, 46);
-  EXPECT_EQ(answers.metadata_options, answers.options);
-  EXPECT_NE(answers.lock, nullptr);
-
-  EXPECT_EQ(answers.access_mode, 0);
-  EXPECT_FALSE(answers.full_access);
-  for (const uint16_t* name : {answers.printer_name, answers.given_name, answers.full_name,
-                               answers.server_qualified_name}) {
-    EXPECT_EQ(text(name), WT("TOLVA FAX"));
-  }
-  EXPECT_EQ(text(answers.driver_name), faxapi::testing::kSampleDriverName);
-
-  const std::vector<void*> objects = {
-      answers.caps_db,        answers.lang_db,           answers.paper_db,
-      answers.device_db,      answers.media_type_db,     answers.caps_db_event_hook,
-      answers.gui_event_hook, answers.render_event_hook, answers.ui_event_hook};
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    EXPECT_NE(objects[i], nullptr) << i;
-    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(objects[i], objects[j]) << i << " " << j;
-  }
-
-  EXPECT_EQ(text(answers.model_name), WT("TOLVA FX-3000"));
-  EXPECT_NE(answers.feature_list, nullptr);
-  EXPECT_TRUE(answers.first_feature_found && answers.first_feature_item_found);
-  EXPECT_FALSE(answers.reconnect_without_model);
-  EXPECT_FALSE(answers.update_ext_psz);  // the session's binding has no such entry point
-
-  EXPECT_EQ(text(answers.wording), WT("TOLVA FAX Link Folder"));
-  EXPECT_EQ(text(answers.prefixed_wording), WT("To (company)"));
-  EXPECT_EQ(text(answers.language), WT("english"));
-  EXPECT_NE(text(answers.language_list).find(WT("english,")), WString::npos);
-
-  EXPECT_EQ(text(answers.paper_feature), WT("papersize"));
-  EXPECT_EQ(text(answers.paper_selector), WT("paperselect"));
-  EXPECT_TRUE(answers.paper_size_found && answers.page_size_found && answers.offset_found);
-  EXPECT_EQ(text(answers.paper_job_cmd), WT("PAPER=A4"));
-  EXPECT_TRUE(answers.paper_pdl_cmd_found && answers.paper_log_id_found);
-  EXPECT_EQ(answers.paper_pdl_cmd, 9);
-  EXPECT_EQ(answers.paper_log_id, 4);
-  EXPECT_EQ(text(answers.paper_log_str), WT("A4"));
-
-  EXPECT_EQ(answers.devmode_size, 4840u);
-  EXPECT_TRUE(answers.factory_devmode_found);
-  EXPECT_EQ(text(answers.factory_devmode_name), WT("TOLVA FAX"));
-
-  EXPECT_EQ(text(answers.media_job_cmd), WT("MEDIATYPE=PLAIN"));
-  EXPECT_EQ(text(answers.media_pdl_cmd), WT("MT=0"));
-  EXPECT_TRUE(answers.media_log_id_found);
-  EXPECT_EQ(answers.media_log_ids[0], 1u);
-  EXPECT_EQ(answers.media_log_ids[1], 0u);
-
-  // Buffers answered by value are made where the plug-in asked, and freed by their own slot.
-  EXPECT_TRUE(answers.translator_loaded);
-  EXPECT_GT(answers.encoded_size, 0u);
-  EXPECT_TRUE(answers.decoded_matches);
-  EXPECT_TRUE(answers.text_translated);
-  EXPECT_GT(answers.translated_size, 0u);
+  faxapi::testing::ExpectSampleDriverAnswers(*get_answers(), WT("TOLVA FAX"),
+                                             faxapi::testing::kSampleDriverName);
   FreeLibrary(plugin);
 }
 
