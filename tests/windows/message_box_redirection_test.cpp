@@ -323,6 +323,53 @@ TEST_F(MessageBoxRedirection, AnOwnerThatIsNoWindowLeavesNothingBehind) {
   EXPECT_EQ(redirection::SubclassedWindowCount(), 0u);
 }
 
+// Events 302 of one module on two threads at once, each box over a window of its own thread:
+// the key counts both events, each box is centred over its own parent, and the slot calls the
+// system's function again once both have ended.
+TEST_F(MessageBoxRedirection, EventsOnTwoThreadsAtOnce) {
+  HookModule* module = Module(L"tolvfxgm.dll");
+  ASSERT_TRUE(module->Activate());
+  const RECT parents[] = {{100, 200, 700, 500}, {600, 500, 1100, 900}};
+  std::atomic<int> shown{0};
+  std::optional<std::int32_t> counts[2];
+  std::optional<redirection::ImportSlot> slot;
+  std::optional<RECT> boxes[2];
+  RECT overs[2] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      const TestWindow parent(parents[i]);
+      overs[i] = parent.Rect();
+      const std::wstring caption = L"Thread box " + std::to_wstring(i);
+      {
+        // Each box stays up until both are shown.
+        const BoxWatcher watcher(caption, [&, i](HWND) {
+          ++shown;
+          const auto until = std::chrono::steady_clock::now() + 10s;
+          while (shown < 2 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(5ms);
+          }
+          counts[i] = redirection::ImportMapCount(Key());
+          if (i == 0) slot = redirection::FindImport(Key(), WT("user32.dll"), WT("MessageBoxW"));
+        });
+        Send(module, parent.get(), L"One of two at once", caption);
+        boxes[i] = watcher.rect();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(boxes[i]) << i;
+    EXPECT_EQ(boxes[i]->left, CentredLeft(*boxes[i], overs[i])) << i;
+    EXPECT_EQ(boxes[i]->top, CentredTop(*boxes[i], overs[i])) << i;
+    EXPECT_EQ(counts[i], 2) << i;
+  }
+  EXPECT_FALSE(redirection::ImportMapCount(Key()));
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(*slot->slot, redirection::SystemMessageBox());
+  EXPECT_EQ(redirection::SubclassedWindowCount(), 0u);
+}
+
 // A plug-in that imports MessageBoxW by ordinal only, or looks it up, shows its box where the
 // system puts it.
 TEST_F(MessageBoxRedirection, BoxesNotShownThroughTheNamedImportAreNotMoved) {
