@@ -1,9 +1,7 @@
-// A fax printer on Wine's spooler for one test: a driver over Wine's PostScript driver files, a
-// printer on the file port, and the printer data that makes it a printer of this fax driver.
+// A printer of the sample fax driver on Wine's spooler for one test, removed at its end.
 #pragma once
 
 #include <windows.h>
-#include <winspool.h>
 
 #include <string>
 
@@ -11,13 +9,13 @@ namespace faxapi::testing {
 
 class WinePrinter {
  public:
-  // pdl: the printer's "PDL" in "common_scope"; none when null.
+  // pdl: the printer's "PDL" in "common_scope" ("TELDOC" marks a printer of this fax driver).
   explicit WinePrinter(const std::wstring& name, const wchar_t* pdl = L"TELDOC");
   ~WinePrinter();
   WinePrinter(const WinePrinter&) = delete;
   WinePrinter& operator=(const WinePrinter&) = delete;
 
-  // Empty when the spooler refused; the failing step otherwise.
+  // Empty when the spooler took the printer; the failing step otherwise.
   const std::wstring& error() const { return error_; }
   std::string narrow_name() const;
 
