@@ -167,6 +167,7 @@ std::shared_ptr<const MachineSettings> Settings() {
   // while the machine folder is watched, the file is looked at only after a change.
   struct Cache {
     std::mutex mutex;
+    std::string folder;  // the machine folder of file
     std::string file;
     std::int64_t mtime_ns = -1;
     std::int64_t size = -1;
@@ -184,11 +185,11 @@ std::shared_ptr<const MachineSettings> Settings() {
   }();
   const std::string folder = MachineFolderText();
   std::lock_guard lock(cache->mutex);
-  const std::string file = MachineFile("machine.json");
   const SettingsWatch::Change change = cache->watch.Since(folder);
-  if (cache->settings && cache->file == file && change == SettingsWatch::Change::kNone) {
+  if (cache->settings && cache->folder == folder && change == SettingsWatch::Change::kNone) {
     return cache->settings;
   }
+  const std::string file = MachineFile("machine.json");
   struct stat info {};
   const bool exists = ::stat(file.c_str(), &info) == 0;
   const std::int64_t mtime_ns =
@@ -198,6 +199,7 @@ std::shared_ptr<const MachineSettings> Settings() {
       cache->size != size || change == SettingsWatch::Change::kTold) {
     cache->settings = LoadSettings(file);
     cache->file = file;
+    cache->folder = folder;
     cache->mtime_ns = mtime_ns;
     cache->size = size;
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "machine.h"
@@ -337,24 +339,72 @@ DWORD SetPrinterValue(std::u16string_view printer, const PrinterValue& value) {
   return written ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
+namespace {
+
+// A value as a document of the printer gives it: the answer and the value.
+struct Answer {
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  PrinterValue value;
+};
+
+Answer LookUpValue(const Json::Value& root, std::u16string_view printer, std::u16string_view key,
+                   std::u16string_view name) {
+  Answer answer;
+  if (!root.isObject() || !HoldsName(root, printer)) {
+    answer.error = ERROR_INVALID_PRINTER_NAME;
+    return answer;
+  }
+  const Json::Value& data = root["data"];
+  const auto key_name = FindMember(data, key);
+  if (!key_name) return answer;
+  const Json::Value& values = data[*key_name];
+  const auto value_name = FindMember(values, name);
+  if (!value_name) return answer;
+  const Json::Value& entry = values[*value_name];
+  answer.error = ERROR_SUCCESS;
+  answer.value.key = FromUtf8(*key_name);
+  answer.value.name = FromUtf8(*value_name);
+  answer.value.type = entry["type"].isUInt() ? entry["type"].asUInt() : REG_NONE;
+  answer.value.bytes = FromHex(entry["bytes"].asString());
+  return answer;
+}
+
+}  // namespace
+
 DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
                       std::u16string_view name, PrinterValue& value) {
   const auto document = ReadJsonFileShared(PrinterFile(printer));
   if (!document) return ERROR_INVALID_PRINTER_NAME;
-  const Json::Value& root = *document;
-  if (!root.isObject() || !HoldsName(root, printer)) return ERROR_INVALID_PRINTER_NAME;
-  const Json::Value& data = root["data"];
-  const auto key_name = FindMember(data, key);
-  if (!key_name) return ERROR_FILE_NOT_FOUND;
-  const Json::Value& values = data[*key_name];
-  const auto value_name = FindMember(values, name);
-  if (!value_name) return ERROR_FILE_NOT_FOUND;
-  const Json::Value& entry = values[*value_name];
-  value.key = FromUtf8(*key_name);
-  value.name = FromUtf8(*value_name);
-  value.type = entry["type"].isUInt() ? entry["type"].asUInt() : REG_NONE;
-  value.bytes = FromHex(entry["bytes"].asString());
-  return ERROR_SUCCESS;
+  // The answers that the document gave, kept while it is the file's document: a document does
+  // not change, so neither do they.
+  struct Kept {
+    std::mutex mutex;
+    std::shared_ptr<const Json::Value> document;
+    std::map<std::u16string, Answer> answers;  // by printer, key and name
+  };
+  static auto* const kept = new Kept;  // used by static destructors of other libraries
+  std::u16string question;
+  question.reserve(printer.size() + key.size() + name.size() + 2);
+  question.append(printer).append(1, u'\0').append(key).append(1, u'\0').append(name);
+  {
+    const std::lock_guard lock(kept->mutex);
+    if (kept->document == document) {
+      if (const auto found = kept->answers.find(question); found != kept->answers.end()) {
+        if (found->second.error == ERROR_SUCCESS) value = found->second.value;
+        return found->second.error;
+      }
+    }
+  }
+  Answer answer = LookUpValue(*document, printer, key, name);
+  if (answer.error == ERROR_SUCCESS) value = answer.value;
+  const DWORD error = answer.error;
+  const std::lock_guard lock(kept->mutex);
+  if (kept->document != document || kept->answers.size() >= 256) {
+    kept->document = document;
+    kept->answers.clear();
+  }
+  kept->answers.insert_or_assign(std::move(question), std::move(answer));
+  return error;
 }
 
 DWORD DeletePrinterValue(std::u16string_view printer, std::u16string_view key,
