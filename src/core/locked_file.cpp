@@ -155,6 +155,36 @@ bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes) {
   return ReadWholeFile(path, bytes, false);
 }
 
+bool LockedReadFilePieces(const WString& path,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& take) {
+  return UnderPathMutex(path, false, false, [&] {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::uint8_t piece[0x8000];
+    bool read_all = true;
+    for (;;) {
+      DWORD read = 0;
+      if (!ReadFile(file, piece, sizeof piece, &read, nullptr)) {
+        read_all = false;
+        break;
+      }
+      if (read == 0) break;
+      bool taken = false;
+      try {
+        taken = take(piece, read);
+      } catch (...) {
+      }
+      if (!taken) {
+        read_all = false;
+        break;
+      }
+    }
+    CloseHandle(file);
+    return read_all;
+  });
+}
+
 bool LockedReadTrustedFile(const WString& path, std::vector<std::uint8_t>& bytes) {
   return ReadWholeFile(path, bytes, true);
 }

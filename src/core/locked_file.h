@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <vector>
 
 #include "core/platform.h"
@@ -33,6 +34,10 @@ bool LockedIsDirectory(const WString& path);
 std::vector<WString> LockedListFiles(const WString& folder);
 // The whole file into bytes; a missing or unreadable file empties bytes and gives false.
 bool LockedReadFile(const WString& path, std::vector<std::uint8_t>& bytes);
+// The whole file in pieces of at most 32 KiB, each handed to take in order; false when the file
+// is missing or unreadable or take answers false.
+bool LockedReadFilePieces(const WString& path,
+                          const std::function<bool(const std::uint8_t*, std::size_t)>& take);
 // As LockedReadFile, but only a file whose owner IsTrustedOwner accepts is read: a file that
 // another user could have planted gives false.
 bool LockedReadTrustedFile(const WString& path, std::vector<std::uint8_t>& bytes);

@@ -41,10 +41,15 @@ bool StaysInside(WStringView relative_path) {
 // the common folder, so a copy's time alone does not make it the repository's.
 bool HoldsEntry(const WString& local_path, const ZipEntrySummary& entry) {
   if (entry.size > ZipArchive::kMaxEntrySize) return false;  // never extracted either
-  std::vector<std::uint8_t> bytes;
-  if (!LockedReadFile(local_path, bytes) || bytes.size() != entry.size) return false;
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
-  return static_cast<std::uint32_t>(crc) == entry.crc32;
+  std::uint64_t size = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const bool read = LockedReadFilePieces(local_path, [&](const std::uint8_t* piece, std::size_t n) {
+    size += n;
+    if (size > entry.size) return false;  // longer than the entry: not its content
+    crc = crc32(crc, piece, static_cast<uInt>(n));
+    return true;
+  });
+  return read && size == entry.size && static_cast<std::uint32_t>(crc) == entry.crc32;
 }
 
 }  // namespace
