@@ -179,7 +179,6 @@ TEST_F(LockRecords, ASecondSessionIsRefusedWhileTheFirstHoldsTheLock) {
 }
 
 TEST_F(LockRecords, AnotherUsersLockIsReplacedWhole) {
-  FAXAPI_SKIP_ON_WINE("file DACLs are not kept, so no file can be left unwritable");
   fs::create_directories(Folder());
   std::ofstream(Folder() / "api_forced_setting", std::ios::binary) << std::string(4000, 'x');
   fs::permissions(Folder() / "api_forced_setting", fs::perms::owner_read | fs::perms::group_read);
