@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,14 @@ constexpr wchar_t kDataKey[] = L"PrinterDriverData";
 constexpr wchar_t kSetupMutex[] = L"Global\\faxapi-sample-setup";
 constexpr wchar_t kMonitorsKey[] = L"System\\CurrentControlSet\\Control\\Print\\Monitors\\";
 constexpr wchar_t kWineSpoolerKey[] = L"Software\\Wine\\Printing\\Spooler";
+
+// The standard TCP/IP port monitor's configuration reply: its size, and where the host address
+// and the SNMP community lie in it (UTF-16, with their room in units).
+constexpr std::size_t kConfigReplySize = 964;
+constexpr std::size_t kHostAddressOffset = 144;
+constexpr std::size_t kHostAddressUnits = 49;
+constexpr std::size_t kSnmpCommunityOffset = 242;
+constexpr std::size_t kSnmpCommunityUnits = 33;
 
 // The files of the installed driver as the build puts them in the sample driver's folder
 // (sample-driver/README.md names them), after the configuration module and the PostScript
@@ -156,6 +165,27 @@ std::wstring TextOf(const BYTE* data, DWORD size) {
   std::wstring text(reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t));
   while (!text.empty() && text.back() == L'\0') text.pop_back();
   return text;
+}
+
+// Text as UTF-16LE at offset of bytes, cut to units - 1 units so that a terminator stays.
+void PutText(std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t units,
+             const std::wstring& text) {
+  for (std::size_t i = 0; i < text.size() && i + 1 < units; ++i) {
+    bytes[offset + 2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+    bytes[offset + 2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+  }
+}
+
+std::vector<std::uint8_t> TextReply(const std::wstring& text) {
+  std::vector<std::uint8_t> bytes((text.size() + 1) * 2, 0);
+  PutText(bytes, 0, text.size() + 1, text);
+  return bytes;
+}
+
+void WriteReply(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw SetupError(L"writing " + path, ERROR_WRITE_FAULT);
 }
 
 std::string Preview(const BYTE* data, std::size_t size) {
@@ -361,6 +391,29 @@ void InstallTestPort(const std::wstring& port, const std::wstring& reply_folder,
       GetLastError() != ERROR_PRINT_MONITOR_ALREADY_INSTALLED) {
     throw SetupError(L"AddMonitorW", GetLastError());
   }
+}
+
+void InstallTestPort(const std::wstring& port, const TestPortReplies& replies,
+                     const std::wstring& monitor) {
+  // A name of the port that the file system takes.
+  std::wstring folder_name;
+  for (const wchar_t c : port) folder_name += std::wcschr(L"\\/:*?\"<>|", c) ? L'_' : c;
+  const std::wstring folder = SystemFolder() + L"\\spool\\tolvtmon\\" + folder_name;
+  std::error_code error;
+  std::filesystem::remove_all(std::filesystem::path(folder), error);
+  std::filesystem::create_directories(std::filesystem::path(folder), error);
+  if (error) throw SetupError(L"making " + folder, static_cast<DWORD>(error.value()));
+  if (!replies.tcp_host.empty() || !replies.snmp_community.empty()) {
+    std::vector<std::uint8_t> config(kConfigReplySize, 0);
+    PutText(config, kHostAddressOffset, kHostAddressUnits, replies.tcp_host);
+    PutText(config, kSnmpCommunityOffset, kSnmpCommunityUnits, replies.snmp_community);
+    WriteReply(folder + L"\\GetConfigInfo", config);
+  }
+  if (!replies.monitor_address.empty()) {
+    WriteReply(folder + L"\\QSBGetAddress", TextReply(replies.monitor_address));
+  }
+  if (!replies.device_id.empty()) WriteReply(folder + L"\\DeviceID", TextReply(replies.device_id));
+  InstallTestPort(port, folder, monitor);
 }
 
 void MapPortToFile(const std::wstring& port, const std::string& unix_path) {

@@ -66,6 +66,20 @@ std::wstring DefaultTestMonitor();
 void InstallTestPort(const std::wstring& port, const std::wstring& reply_folder,
                      const std::wstring& monitor = DefaultTestMonitor());
 
+// The transceive replies of a test port, as faxapi-machine add-port gives them to a stand-in
+// port; an empty one is not given.
+struct TestPortReplies {
+  std::wstring tcp_host;         // "GetConfigInfo": a standard TCP/IP port with this host address
+  std::wstring snmp_community;   // and this SNMP community
+  std::wstring monitor_address;  // "QSBGetAddress": the maker's port-monitor client's answer
+  std::wstring device_id;        // "DeviceID": a web-services port's device
+};
+
+// The test port monitor with a port answering replies, from a folder of the port's own under
+// the spooler's folder.
+void InstallTestPort(const std::wstring& port, const TestPortReplies& replies,
+                     const std::wstring& monitor = DefaultTestMonitor());
+
 // Makes print jobs on port land in the host file unix_path (Wine's spooler settings).
 void MapPortToFile(const std::wstring& port, const std::string& unix_path);
 

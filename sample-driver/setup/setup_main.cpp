@@ -17,7 +17,9 @@ using faxapi::setup::Utf8;
 constexpr char kUsage[] =
     "usage: faxapi-setup install-sample [--printer NAME] [--port PORT] [--from FOLDER]\n"
     "       faxapi-setup remove-printer NAME\n"
-    "       faxapi-setup add-test-port PORT REPLY_FOLDER [--monitor FILE]\n"
+    "       faxapi-setup add-test-port PORT (REPLY_FOLDER | [--tcp-host ADDRESS]\n"
+    "                    [--snmp-community TEXT] [--monitor-address ADDRESS] [--device-id TEXT])\n"
+    "                    [--monitor FILE]\n"
     "       faxapi-setup map-port PORT UNIX_PATH\n"
     "       faxapi-setup show\n";
 
@@ -49,6 +51,7 @@ class Words {
     }
     return words_[position_++];
   }
+  bool More() const { return position_ < words_.size(); }
   void Finish() const {
     if (position_ < words_.size()) throw UsageError("unexpected " + Utf8(words_[position_]));
   }
@@ -73,10 +76,19 @@ int Run(const std::wstring& command, Words& words) {
     setup::RemovePrinter(printer);
   } else if (command == L"add-test-port") {
     const std::wstring monitor = words.Option(L"--monitor", setup::DefaultTestMonitor());
+    setup::TestPortReplies replies;
+    replies.tcp_host = words.Option(L"--tcp-host", L"");
+    replies.snmp_community = words.Option(L"--snmp-community", L"");
+    replies.monitor_address = words.Option(L"--monitor-address", L"");
+    replies.device_id = words.Option(L"--device-id", L"");
     const std::wstring port = words.Take("PORT");
-    const std::wstring folder = words.Take("REPLY_FOLDER");
-    words.Finish();
-    setup::InstallTestPort(port, folder, monitor);
+    if (words.More()) {
+      const std::wstring folder = words.Take("REPLY_FOLDER");
+      words.Finish();
+      setup::InstallTestPort(port, folder, monitor);
+    } else {
+      setup::InstallTestPort(port, replies, monitor);
+    }
   } else if (command == L"map-port") {
     const std::wstring port = words.Take("PORT");
     const std::wstring path = words.Take("UNIX_PATH");

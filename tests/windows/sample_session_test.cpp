@@ -26,26 +26,11 @@ namespace setup = faxapi::setup;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-using Bytes = std::vector<std::uint8_t>;
-
 // A file of the prefix's temporary folder, named for the test.
 std::wstring TempPath(const std::string& name) {
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
   return std::wstring(folder) + L"faxapi-" + std::wstring(name.begin(), name.end());
-}
-
-void WriteFile(const std::wstring& path, const Bytes& bytes) {
-  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << Narrow(path);
-}
-
-// Text as UTF-16LE bytes at offset of a block of size bytes.
-Bytes Utf16Block(const std::string& text, std::size_t offset, std::size_t size) {
-  Bytes bytes(size, 0);
-  for (std::size_t i = 0; i < text.size(); ++i) bytes[offset + 2 * i] = static_cast<std::uint8_t>(text[i]);
-  return bytes;
 }
 
 std::optional<Json::Value> ParseJson(const std::string& text) {
@@ -148,29 +133,22 @@ TEST_F(WineSampleSession, APluginOfAnotherCompilerFindsTheHostSlotsInMsvcOrder) 
 // port-monitor client (QSBApi64.DLL asks its port for "QSBGetAddress"), and a port that answers
 // neither.
 TEST_F(WineSampleSession, ThePrinterAddressComesThroughThePortsMonitor) {
-  constexpr std::size_t kConfigReplySize = 964;
   const struct {
     const char* name;
-    std::vector<std::pair<const wchar_t*, Bytes>> replies;
+    setup::TestPortReplies replies;
     int code;
     std::string address;
   } cases[] = {
-      {"configuration", {{L"GetConfigInfo", Utf16Block("192.168.7.20", 144, kConfigReplySize)}},
-       0, "192.168.7.20"},
-      {"client", {{L"QSBGetAddress", Utf16Block("172.16.0.9", 0, 22)}}, 0, "172.16.0.9"},
+      {"configuration", {L"192.168.7.20", L"private", L"", L""}, 0, "192.168.7.20"},
+      {"client", {L"", L"", L"172.16.0.9", L""}, 0, "172.16.0.9"},
+      {"both", {L"192.168.7.21", L"", L"172.16.0.10", L""}, 0, "192.168.7.21"},
       {"none", {}, -1, "untouched"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::wstring folder = TempPath(TestName() + "-" + c.name);
-    std::filesystem::remove_all(std::filesystem::path(folder));
-    std::filesystem::create_directories(std::filesystem::path(folder));
-    for (const auto& [command, bytes] : c.replies) {
-      ASSERT_NO_FATAL_FAILURE(WriteFile(folder + L"\\" + command, bytes));
-    }
     const std::wstring port = L"TOLVA_" + std::wstring(c.name, c.name + std::strlen(c.name));
     try {
-      setup::InstallTestPort(port, folder);
+      setup::InstallTestPort(port, c.replies);
     } catch (const std::exception& error) {
       FAIL() << error.what();
     }
