@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -77,12 +78,18 @@ TEST(Threads, EachHasItsOwnId) {
   EXPECT_NE(other, GetCurrentThreadId());
 }
 
-// Two pages of the test's own: read-only, and one left unmapped behind them.
+// Two pages of the test's own: read-only, and one left unmapped behind them. They are placed far
+// below where the kernel puts new mappings, so no allocation of the process fills the hole.
 class ProcessMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* pages = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* pages = MAP_FAILED;
+    for (std::uintptr_t hint = 0x200000000000u; pages == MAP_FAILED && hint < 0x300000000000u;
+         hint += 0x1000000000u) {
+      pages = mmap(reinterpret_cast<void*>(hint), 2 * page_, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    }
     ASSERT_NE(pages, MAP_FAILED);
     memory_ = static_cast<char*>(pages);
     ASSERT_EQ(munmap(memory_ + page_, page_), 0);
