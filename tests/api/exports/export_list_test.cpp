@@ -1,6 +1,10 @@
 // The library exports exactly the names of its export list, and the public header declares them.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <elf.h>
+#endif
 #include <faxapi.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,6 +34,46 @@ std::vector<std::pair<std::string, int>> ReadExportList() {
   return exports;
 }
 
+TEST(ExportList, OrdinalsFollowTheNamesAndTheEntryPointComesLast) {
+  const auto exports = ReadExportList();
+  ASSERT_EQ(exports.size(), 39u);
+  EXPECT_EQ(exports.back(), std::make_pair(std::string("DllMain"), 39));
+  for (std::size_t i = 0; i + 1 < exports.size(); ++i) {
+    EXPECT_EQ(exports[i].second, static_cast<int>(i) + 1) << exports[i].first;
+    if (i > 0) {
+      EXPECT_LT(exports[i - 1].first, exports[i].first);
+    }
+  }
+}
+
+#ifdef _WIN32
+// The names that the loaded DLL's export directory holds, with their ordinals.
+std::set<std::pair<std::string, int>> DllExports(HMODULE module) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory =
+      headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  const auto* exports =
+      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+  const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+  std::set<std::pair<std::string, int>> found;
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    found.emplace(reinterpret_cast<const char*>(base + names[i]),
+                  static_cast<int>(exports->Base + ordinals[i]));
+  }
+  return found;
+}
+
+TEST(ExportList, TheLibraryExportsExactlyTheList) {
+  const HMODULE module = GetModuleHandleW(L"faxapi.dll");
+  ASSERT_NE(module, nullptr);
+  const auto exports = ReadExportList();
+  const std::set<std::pair<std::string, int>> listed(exports.begin(), exports.end());
+  EXPECT_EQ(DllExports(module), listed);
+}
+#else
 template <class T>
 T ReadAt(const std::vector<char>& image, std::size_t offset) {
   T value{};
@@ -62,23 +106,13 @@ std::set<std::string> DefinedDynamicSymbols(const char* path) {
   return names;
 }
 
-TEST(ExportList, OrdinalsFollowTheNamesAndTheEntryPointComesLast) {
-  const auto exports = ReadExportList();
-  ASSERT_EQ(exports.size(), 39u);
-  EXPECT_EQ(exports.back(), std::make_pair(std::string("DllMain"), 39));
-  for (std::size_t i = 0; i + 1 < exports.size(); ++i) {
-    EXPECT_EQ(exports[i].second, static_cast<int>(i) + 1) << exports[i].first;
-    if (i > 0) {
-      EXPECT_LT(exports[i - 1].first, exports[i].first);
-    }
-  }
-}
-
 TEST(ExportList, TheLibraryExportsExactlyTheList) {
   std::set<std::string> listed;
   for (const auto& [name, ordinal] : ReadExportList()) listed.insert(name);
   EXPECT_EQ(DefinedDynamicSymbols(FAXAPI_LIBRARY), listed);
 }
+
+#endif
 
 #define FAXAPI_EXPORT(name) \
   { #name, reinterpret_cast < void*>(&name) }
@@ -126,6 +160,16 @@ TEST(ExportList, TheHeaderDeclaresEveryExportOfTheList) {
   };
   const auto exports = ReadExportList();
   ASSERT_EQ(std::size(declared), exports.size() - 1);
+#ifdef _WIN32
+  // The client took each address through the import library, by its name.
+  const HMODULE library = GetModuleHandleW(L"faxapi.dll");
+  ASSERT_NE(library, nullptr);
+  for (std::size_t i = 0; i < std::size(declared); ++i) {
+    EXPECT_EQ(declared[i].first, exports[i].first);
+    EXPECT_NE(declared[i].second, nullptr) << exports[i].first;
+    EXPECT_NE(GetProcAddress(library, exports[i].first.c_str()), nullptr) << exports[i].first;
+  }
+#else
   void* library = dlopen(FAXAPI_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
   for (std::size_t i = 0; i < std::size(declared); ++i) {
@@ -133,6 +177,7 @@ TEST(ExportList, TheHeaderDeclaresEveryExportOfTheList) {
     EXPECT_EQ(declared[i].second, dlsym(library, exports[i].first.c_str())) << exports[i].first;
   }
   dlclose(library);
+#endif
 }
 
 }  // namespace
