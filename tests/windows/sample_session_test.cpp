@@ -98,7 +98,7 @@ TEST_F(WineSampleSession, ALockedJobCarriesTheSameItemsAsOnTheStandIn) {
   const auto items = ForcedSettings();
   ASSERT_TRUE(items) << "no readable " << Narrow(RecordPath(L"api_forced_setting"));
   for (const std::string& difference : SampleJobDifferences(*items)) ADD_FAILURE() << difference;
-  // The lock record lies beside it; unlocking removes both.
+  // The lock record lies beside it until the session unlocks.
   EXPECT_TRUE(setup::ReadWholeFile(RecordPath(L"api_lock")));
   EXPECT_EQ(IfxUnlock(handle_), 0);
   EXPECT_FALSE(setup::ReadWholeFile(RecordPath(L"api_lock")));
