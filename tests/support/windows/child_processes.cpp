@@ -126,8 +126,19 @@ std::vector<int> RunInChildren(int count, const std::function<int(int)>& body) {
   HANDLE start = CreateEventW(nullptr, TRUE, FALSE, StartName(parent).c_str());
   std::vector<int> ids;
   for (int i = 0; i < count; ++i) ids.push_back(StartChildProcess(i));
+  // One release per child, unless it ended before its body: then it never will.
+  std::vector<HANDLE> running;
   for (int id : ids) {
-    if (id != -1) WaitForSingleObject(ready, kStartTimeout);
+    if (id != -1) running.push_back(Children()[id]);
+  }
+  for (std::size_t left = running.size(); left > 0; --left) {
+    std::vector<HANDLE> objects{ready};
+    objects.insert(objects.end(), running.begin(), running.end());
+    const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(objects.size()), objects.data(),
+                                               FALSE, kStartTimeout);
+    if (woken == WAIT_OBJECT_0) continue;
+    if (woken <= WAIT_OBJECT_0 || woken >= WAIT_OBJECT_0 + objects.size()) break;  // timed out
+    running.erase(running.begin() + (woken - WAIT_OBJECT_0 - 1));
   }
   SetEvent(start);
   std::vector<int> codes;
