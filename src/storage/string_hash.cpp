@@ -1,6 +1,8 @@
 #include "storage/string_hash.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -35,6 +37,29 @@ WCHAR* CopyText(const WCHAR* text) {
 
 bool TextsEqual(const WCHAR* a, const WCHAR* b) { return WStringView(a) == WStringView(b); }
 
+// Freed tables' memory kept for the next tables (lock-free, so a fork cannot leave it locked).
+std::array<std::atomic<void*>, 8> kept_tables{};
+
+void* TakeKeptTable() {
+  for (auto& slot : kept_tables) {
+    if (slot.load(std::memory_order_relaxed)) {
+      if (void* memory = slot.exchange(nullptr, std::memory_order_acquire)) return memory;
+    }
+  }
+  return nullptr;
+}
+
+bool KeepTable(void* memory) {
+  for (auto& slot : kept_tables) {
+    void* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, memory, std::memory_order_release,
+                                     std::memory_order_relaxed)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 WString CacheFileRef::Path() const {
@@ -59,6 +84,24 @@ StringHash::Element::~Element() {
 }
 
 StringHash::StringHash(bool keep_order) : keep_order_(keep_order) {}
+
+void* StringHash::operator new(std::size_t size) {
+  if (void* memory = operator new(size, std::nothrow)) return memory;
+  throw std::bad_alloc();
+}
+
+void* StringHash::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (size == sizeof(StringHash)) {
+    if (void* memory = TakeKeptTable()) return memory;
+  }
+  return ::operator new(size, std::nothrow);
+}
+
+void StringHash::operator delete(void* memory, std::size_t size) noexcept {
+  if (!memory) return;
+  if (size == sizeof(StringHash) && KeepTable(memory)) return;
+  ::operator delete(memory);
+}
 
 StringHash::~StringHash() {
   while (head_) {

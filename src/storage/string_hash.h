@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -80,8 +81,15 @@ class StringHash {
 
   explicit StringHash(bool keep_order);
   virtual ~StringHash();
+
   StringHash(const StringHash&) = delete;
   StringHash& operator=(const StringHash&) = delete;
+
+  // The buckets take 64 KiB: the process keeps a few freed tables' memory for the next ones, so
+  // that each new table does not fault its pages in again.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* memory, std::size_t size) noexcept;
 
   // Copies of key and value; an existing key gets the new value and keeps its place in the
   // order. False for a null text or when memory is short.

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,6 +121,41 @@ TEST(StringHash, WithoutTheOrderFlagNothingIsIterated) {
   EXPECT_EQ(table.Begin(), table.End());
   EXPECT_EQ(table.count(), 2u);
   EXPECT_EQ(WString(table.Find(WT("b"))), WT("2"));
+}
+
+// Freed tables' memory is used again: a new table starts empty, and tables alive at once stay
+// apart, from any number of threads.
+TEST(StringHash, ANewTableInTheMemoryOfAFreedOneIsEmpty) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<StringHash>> tables;
+    for (int i = 0; i < 12; ++i) {
+      tables.emplace_back(new StringHash(i % 2 == 0));
+      const StringHash& table = *tables.back();
+      EXPECT_EQ(table.count(), 0u);
+      EXPECT_EQ(table.Begin(), table.End());
+      EXPECT_EQ(table.keeps_order(), i % 2 == 0);
+      EXPECT_EQ(table.Find(WT("key")), nullptr);
+      ASSERT_TRUE(tables.back()->Insert(WT("key"), WString(1, WT('a') + i).c_str()));
+    }
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(WString(tables[i]->Find(WT("key"))), WString(1, WT('a') + i));
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 200; ++i) {
+        std::unique_ptr<StringHash> table(new (std::nothrow) StringHash(true));
+        if (!table || table->count() != 0 || table->Find(WT("k")) ||
+            !table->Insert(WT("k"), WString(1, WT('a') + t).c_str()) ||
+            WString(table->Find(WT("k"))) != WString(1, WT('a') + t)) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(StringHash, ManyKeys) {
