@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -48,38 +47,6 @@ std::wstring Quoted(const std::wstring& argument) {
 }
 
 namespace fs = std::filesystem;
-
-// Writes text as NUL-terminated UTF-16LE into a field at offset.
-void PutText(std::vector<std::uint8_t>& block, std::size_t offset, const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    block[offset + 2 * i] = static_cast<std::uint8_t>(text[i]);
-}
-
-void PutDword(std::vector<std::uint8_t>& block, std::size_t offset, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// The UTF-16LE units of an ASCII text and its terminator.
-std::vector<std::uint8_t> TextReply(const std::string& text) {
-  std::vector<std::uint8_t> reply(2 * (text.size() + 1), 0);
-  PutText(reply, 0, text);
-  return reply;
-}
-
-// A port of the test port monitor whose replies to the commands are the bytes given; the files
-// lie in the test's scratch folder.
-void AddTestPort(const std::string& port,
-                 const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& replies) {
-  if (IsChildProcess()) return;  // the parent's, in place already
-  const fs::path folder = ScratchFolder() / "ports" / port;
-  fs::create_directories(folder);
-  for (const auto& [command, bytes] : replies) {
-    std::ofstream(folder / command, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-  setup::InstallTestPort(Widened(port), folder.wstring());
-}
 
 // The port of the sample printers that InstallSampleDriver adds without a port: Wine's spooler
 // writes its jobs to the file PrintedOutput, in the test's scratch folder.
@@ -132,22 +99,19 @@ void InstallSampleDriver(const std::string& printer, const std::string& port) {
   RememberTestPrinter(name);
 }
 
-// The standard TCP/IP port monitor's reply to "GetConfigInfo" (its port data, 964 bytes): the
-// port's name, version 1, the raw protocol, the size, the host and the SNMP community.
+// Ports of the test port monitor, answering as the stand-in's ports of faxapi-machine add-port.
 void AddTcpPort(const std::string& name, const std::string& host) {
-  std::vector<std::uint8_t> reply(964, 0);
-  PutText(reply, 0, name);
-  PutDword(reply, 128, 1);
-  PutDword(reply, 132, 1);
-  PutDword(reply, 136, 964);
-  PutText(reply, 144, host);
-  PutText(reply, 242, "public");
-  AddTestPort(name, {{"GetConfigInfo", reply}});
+  if (IsChildProcess()) return;  // the parent's, in place already
+  setup::TestPortReplies replies;
+  replies.tcp_host = Widened(host);
+  setup::InstallTestPort(Widened(name), replies);
 }
 
-// What the sample port-monitor client asks a port of the maker's monitor.
 void AddPortMonitorPort(const std::string& name, const std::string& address) {
-  AddTestPort(name, {{"QSBGetAddress", TextReply(address)}});
+  if (IsChildProcess()) return;  // the parent's, in place already
+  setup::TestPortReplies replies;
+  replies.monitor_address = Widened(address);
+  setup::InstallTestPort(Widened(name), replies);
 }
 
 void AddWebServicesPort(const std::string&, const std::string&, const std::string&,
