@@ -32,6 +32,7 @@ std::string Narrow(const WString& text) {
 class FieldRulesTest : public ::testing::Test {
  protected:
   explicit FieldRulesTest(int code_page = 1252) : machine_(CodePage(code_page)) {}
+  void SetUp() override { FAXAPI_SKIP_UNLESS_SET_UP(machine_); }
 
  private:
   ScopedMachine machine_;

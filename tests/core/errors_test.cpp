@@ -1,6 +1,7 @@
 #include "core/errors.h"
 
 #include <fenv.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,6 +75,9 @@ TEST(SeTranslatorCodes, EachCodeGivesItsException) {
   }
 }
 
+// The stand-in's translator over signals; the Windows build proves its own at two optimisation
+// levels (tests/windows).
+#ifndef _WIN32
 // The faults: without sanitizer checks, so that the processor itself faults, and called through
 // volatile pointers, so that the compiler neither knows nor drops them.
 #define FAULTING __attribute__((noinline, no_sanitize("address", "undefined")))
@@ -221,6 +225,8 @@ TEST(SeTranslatorFaults, OtherThreadsKeepTheDefaultBehaviour) {
   EXPECT_EQ(code, 128 + SIGSEGV);
 #endif
 }
+
+#endif
 
 }  // namespace
 }  // namespace faxapi

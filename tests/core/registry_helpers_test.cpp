@@ -36,7 +36,8 @@ TEST(RegistryHelpers, ValuesRoundTripWithTheirTypes) {
   DWORD type = 0;
   EXPECT_EQ(Stored(WT("count"), type), (std::vector<BYTE>{0x78, 0x56, 0x34, 0x12}));
   EXPECT_EQ(type, REG_DWORD);
-  EXPECT_EQ(Stored(WT("name"), type), (std::vector<BYTE>{'a', 0, 'b', 0, 'c', 0}));  // no NUL
+  // Written without its terminator; the registry counts the one that follows the text.
+  EXPECT_EQ(Stored(WT("name"), type), (std::vector<BYTE>{'a', 0, 'b', 0, 'c', 0, 0, 0}));
   EXPECT_EQ(type, REG_SZ);
   EXPECT_EQ(Stored(WT("blob"), type), std::vector<BYTE>(blob, blob + sizeof blob));
   EXPECT_EQ(type, REG_BINARY);

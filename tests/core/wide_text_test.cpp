@@ -61,6 +61,7 @@ TEST(WideTextUtf8, RoundTripsEveryCodePoint) {
 
 TEST(WideTextAnsi, ConvertsInCodePage1252) {
   ScopedMachine machine(Machine("code_page", 1252));
+  FAXAPI_SKIP_UNLESS_SET_UP(machine);
   EXPECT_EQ(AnsiToWide("Fax \x80\xE9\x9F\x81"), WT("Fax \u20AC\u00E9\u0178\u0081"));
   EXPECT_EQ(WideToAnsi(WT("Fax \u20AC\u00E9\u0178\u0081")), "Fax \x80\xE9\x9F\x81");
   EXPECT_EQ(WideToAnsi(WT("\u65E5x")), "?x");  // not in the code page
@@ -71,6 +72,7 @@ TEST(WideTextAnsi, ConvertsInCodePage1252) {
 
 TEST(WideTextAnsi, ConvertsInCodePage932) {
   ScopedMachine machine(Machine("code_page", 932));
+  FAXAPI_SKIP_UNLESS_SET_UP(machine);
   EXPECT_EQ(AnsiToWide("\x93\xFA\x96\x7B\x8C\xEA a\\"), WT("\u65E5\u672C\u8A9E a\\"));
   EXPECT_EQ(WideToAnsi(WT("\u65E5\u672C\u8A9E a\\")), "\x93\xFA\x96\x7B\x8C\xEA a\\");
   EXPECT_EQ(AnsiToWide("\xB1"), WT("\uFF71"));  // half-width katakana, one byte
@@ -79,6 +81,7 @@ TEST(WideTextAnsi, ConvertsInCodePage932) {
 
 TEST(WideTextAnsi, ConvertsInCodePage65001) {
   ScopedMachine machine(Machine("code_page", 65001));
+  FAXAPI_SKIP_UNLESS_SET_UP(machine);
   EXPECT_EQ(AnsiToWide("\xE2\x82\xAC"), WT("\u20AC"));
   EXPECT_EQ(WideToAnsi(WT("\u20AC\xD83D\xDE00")), "\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
@@ -101,6 +104,7 @@ TEST(WideTextFixedPoint, FormatsWithTheUsersSeparator) {
     EXPECT_EQ(FormatFixedPoint(INT32_MAX, 4), WT("214748.3647"));
   }
   ScopedMachine machine(Machine("decimal_separator", ","));
+  FAXAPI_SKIP_UNLESS_SET_UP(machine);
   EXPECT_EQ(DecimalSeparator(), WT(','));
   EXPECT_EQ(FormatFixedPoint(1234, 2), WT("12,34"));
 }

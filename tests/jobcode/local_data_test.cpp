@@ -154,6 +154,7 @@ TEST_F(LocalDataTest, SetWritesTheWholeDocumentAndKeepsIt) {
 // A key holding characters that JSON escapes keeps the document readable: every stored value
 // comes back to the next object, and the key's own value to this one.
 TEST_F(LocalDataTest, KeysThatNeedEscapesRoundTrip) {
+  FAXAPI_STAND_IN_ONLY("its message-box log");
   for (const WString& key : {WString(WT("a\"b")), WString(WT("back\\slash")), WString(WT("sl/ash")),
                              WString(WT("tab\tand\nline"))}) {
     SCOPED_TRACE(WideToUtf8(key));

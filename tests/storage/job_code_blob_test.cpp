@@ -129,7 +129,7 @@ class SerializeTest : public testing::LocalDataFixture {
     if (filter) {
       entries.push_back(testing::ArchiveFile("metadata/config/stream_filter.json", *filter));
     }
-    testing::WriteTestArchive(*winapi_internal::MapPath(ArchivePath()), entries);
+    testing::WriteTestArchive(testing::HostPath(ArchivePath()), entries);
     ASSERT_TRUE(LockedSetFileStamp(ArchivePath(), time));
   }
   CapsDBItems items_{caps_db_};
@@ -148,7 +148,7 @@ TEST_F(SerializeTest, CreateNeedsEveryArgument) {
   EXPECT_TRUE(Make());
   // The filter is cached in the driver's common folder.
   const WString folder = MakeStorageFolderPath(printer_->GetDriverName(), WT("_common"), true);
-  EXPECT_TRUE(std::filesystem::exists(*winapi_internal::MapPath(folder + WT("stream_filter.dat"))));
+  EXPECT_TRUE(std::filesystem::exists(testing::HostPath(folder + WT("stream_filter.dat"))));
   EXPECT_TRUE(Make());  // now from the cache
 }
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "storage/storage_access.h"
 #include "support/scoped_machine.h"
@@ -14,6 +12,7 @@
 namespace faxapi {
 namespace {
 
+using faxapi::testing::DebuggerOutput;
 using faxapi::testing::ScopedMachine;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -27,13 +26,6 @@ Json::Value Parse(const std::string& text) {
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::string DebugOutput(const ScopedMachine& machine) {
-  std::ifstream file(machine.folder() / "debug_output.log");
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 TEST(JsonHelper, ParsesBytesUpToTheFirstNul) {
   std::vector<std::uint8_t> bytes = Bytes(R"({"a": "x" /* kept */})");
@@ -73,7 +65,7 @@ TEST(JsonHelper, LoadsFilesThroughTheStorage) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->document.isNull());
   EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, WT("bad.json")));
-  EXPECT_THAT(DebugOutput(machine), HasSubstr("FileName = bad.json\r\nMessage = * Line 1"));
+  EXPECT_THAT(DebuggerOutput(machine), HasSubstr("FileName = bad.json\r\nMessage = * Line 1"));
   EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, WT("missing.json")));
   EXPECT_FALSE(JsonHelper::CreateFromFile(&storage, WT("")));
   EXPECT_FALSE(JsonHelper::CreateFromFile(nullptr, WT("doc.json")));
@@ -82,7 +74,7 @@ TEST(JsonHelper, LoadsFilesThroughTheStorage) {
 TEST(JsonHelper, WhiteSpaceFailsAndGoesToTheDebugger) {
   ScopedMachine machine;
   EXPECT_FALSE(JsonHelper::CreateFromBytes(Bytes("  \r\n "), WT("blank.json")));
-  const std::string log = DebugOutput(machine);
+  const std::string log = DebuggerOutput(machine);
   EXPECT_THAT(log, HasSubstr("Json File Parse error!\r\nFileName = blank.json\r\nMessage = "));
   EXPECT_FALSE(JsonHelper::CreateFromBytes({}, WT("empty.json")));
 }
@@ -92,9 +84,9 @@ TEST(JsonHelper, EmptyTextIsNoDocumentAndNoError) {
   JsonHelper helper;
   EXPECT_TRUE(helper.Parse("", WT("x")));
   EXPECT_TRUE(helper.document.isNull());
-  EXPECT_EQ(DebugOutput(machine), "");
+  EXPECT_EQ(DebuggerOutput(machine), "");
   EXPECT_FALSE(helper.Parse("{", WT("x")));
-  EXPECT_THAT(DebugOutput(machine), HasSubstr("FileName = x\r\nMessage = "));
+  EXPECT_THAT(DebuggerOutput(machine), HasSubstr("FileName = x\r\nMessage = "));
 }
 
 TEST(JsonPath, HolesTakeArgumentsOfTheirKindInTurn) {

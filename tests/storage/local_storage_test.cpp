@@ -9,7 +9,6 @@
 
 #include "core/errors.h"
 #include "core/locked_file.h"
-#include "machine.h"
 #include "storage/local_storage_read_only.h"
 #include "storage/storage_folders.h"
 #include "support/scoped_machine.h"
@@ -29,7 +28,7 @@ constexpr WCHAR kArchivePath[] = WT("C:\\Drivers\\tolvfxmd.cfz");
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-fs::path HostPath(const WString& windows_path) { return *winapi_internal::MapPath(windows_path); }
+using testing::HostPath;
 
 void WriteHostFile(const fs::path& file, const std::string& content) {
   fs::create_directories(file.parent_path());
@@ -190,6 +189,7 @@ TEST_F(LocalStorageTest, WithoutAUserDocumentTheArchivesIsTaken) {
 }
 
 TEST_F(LocalStorageTest, AUserDocumentThatDoesNotParseIsShownOnceAndTheArchivesTaken) {
+  FAXAPI_STAND_IN_ONLY("its message-box log");
   ASSERT_TRUE(store_->WriteLocalData(BytesOf("{\"a\": ")));
   const Json::Value* document = store_->GetLocalDataDocument();
   EXPECT_EQ((*document)["coverletter_date"].asString(), "archived");
@@ -206,6 +206,7 @@ TEST_F(LocalStorageTest, AUserDocumentThatDoesNotParseIsShownOnceAndTheArchivesT
 }
 
 TEST_F(LocalStorageTest, AnEmptyUserDocumentIsAnEmptyDocumentWithoutABox) {
+  FAXAPI_STAND_IN_ONLY("its message-box log");
   ASSERT_TRUE(store_->WriteLocalData({}));
   Json::Value document(Json::objectValue);
   EXPECT_TRUE(store_->ReadLocalDataDocument(document));

@@ -293,14 +293,15 @@ TEST_P(ZipArchiveCodePageTest, NamesAndPathsAreInTheSystemCodePage) {
   Json::Value settings(Json::objectValue);
   settings["code_page"] = test.code_page;
   ScopedMachine machine(settings);
+  FAXAPI_SKIP_UNLESS_SET_UP(machine);
   // A folder name beyond ASCII that 1252 and 932 can both write.
-  WriteTestArchive(machine.drive_c() / "Dr\xC3\xA4ngt" / "a.cfz",
+  WriteTestArchive(machine.drive_c() / u8"Dr\u00e4ngt" / "a.cfz",
                    {ArchiveFile(test.stored_name, "named")});
   auto archive = ZipArchive::Open(WT("C:\\Dr\u00e4ngt\\a.cfz"));
   if (test.code_page == 932) {
     // "ä" has no form in 932, so the path cannot be given to minizip.
     EXPECT_FALSE(archive);
-    fs::rename(machine.drive_c() / "Dr\xC3\xA4ngt", machine.drive_c() / "plain");
+    fs::rename(machine.drive_c() / u8"Dr\u00e4ngt", machine.drive_c() / "plain");
     archive = ZipArchive::Open(WT("C:\\plain\\a.cfz"));
   }
   ASSERT_TRUE(archive);

@@ -35,6 +35,8 @@ ScopedMachine::~ScopedMachine() {
   std::filesystem::remove_all(folder_, error);
 }
 
+std::filesystem::path ScopedMachine::drive_c() const { return folder_ / "drive_c"; }
+
 void ScopedMachine::SetSettings(const Json::Value& settings) const {
   winapi_internal::WriteJsonFileAtomically(folder_ / "machine.json", settings);
 }
@@ -60,6 +62,13 @@ ScopedSearchFolders::~ScopedSearchFolders() {
   } else {
     ::unsetenv("PATH");
   }
+}
+
+std::string DebuggerOutput(const ScopedMachine& machine) {
+  std::ifstream file(machine.folder() / "debug_output.log");
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
 }
 
 Json::Value CodePage(unsigned number) {

@@ -1,6 +1,9 @@
 #include "support/test_archive.h"
 
 #include <minizip/zip.h>
+#ifdef _WIN32
+#include <minizip/iowin32.h>
+#endif
 
 #include <stdexcept>
 
@@ -9,7 +12,14 @@ namespace faxapi::testing {
 void WriteTestArchive(const std::filesystem::path& file,
                       const std::vector<TestArchiveEntry>& entries) {
   std::filesystem::create_directories(file.parent_path());
+#ifdef _WIN32
+  // Windows paths are wide text: minizip's Windows file functions take them as they are.
+  zlib_filefunc64_def functions;
+  fill_win32_filefunc64W(&functions);
+  zipFile zip = zipOpen2_64(file.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+#else
   zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+#endif
   if (!zip) throw std::runtime_error("cannot create " + file.string());
   bool ok = true;
   for (const TestArchiveEntry& entry : entries) {

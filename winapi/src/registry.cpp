@@ -223,6 +223,14 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD t
                            const BYTE* data, DWORD size) {
   if (reserved) return ERROR_INVALID_PARAMETER;
   if (!data && size) return ERROR_NOACCESS;
+  // A text whose size leaves out its terminator gets it counted when the caller's next unit is
+  // the terminator, as Windows does.
+  if ((type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) && size >= sizeof(WCHAR)) {
+    const WCHAR* text = reinterpret_cast<const WCHAR*>(data);
+    if (text[size / sizeof(WCHAR) - 1] != 0 && text[size / sizeof(WCHAR)] == 0) {
+      size += sizeof(WCHAR);
+    }
+  }
   const auto open = Resolve(key);
   if (!open) return ERROR_INVALID_HANDLE;
   if (!(open->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
