@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "support/scoped_machine.h"
+#include "support/wine_differences.h"
 
 namespace {
 
@@ -24,10 +26,10 @@ std::string Get(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::u16string NameOf(const WIN32_FIND_DATAW& data) { return data.cFileName; }
+faxapi::WString NameOf(const WIN32_FIND_DATAW& data) { return data.cFileName; }
 
-std::vector<std::u16string> List(const std::u16string& pattern) {
-  std::vector<std::u16string> names;
+std::vector<faxapi::WString> List(const faxapi::WString& pattern) {
+  std::vector<faxapi::WString> names;
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
@@ -65,7 +67,7 @@ TEST(Files, CreationDispositions) {
     const fs::path host = machine.drive_c() / "Data" / "File.txt";
     fs::create_directories(host.parent_path());
     if (c.exists) Put(host, "old");
-    HANDLE file = CreateFileW(u"C:\\data\\file.TXT", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    HANDLE file = CreateFileW(WT("C:\\data\\file.TXT"), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens);
     EXPECT_EQ(GetLastError(), c.error);
@@ -79,25 +81,25 @@ TEST(Files, CreationDispositions) {
 TEST(Files, MissingFolderAndFolderTargets) {
   ScopedMachine machine;
   fs::create_directories(machine.drive_c() / "dir");
-  EXPECT_EQ(CreateFileW(u"C:\\none\\f", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+  EXPECT_EQ(CreateFileW(WT("C:\\none\\f"), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-  EXPECT_EQ(CreateFileW(u"C:\\dir", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+  EXPECT_EQ(CreateFileW(WT("C:\\dir"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(CreateFileW(u"relative", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+  EXPECT_EQ(CreateFileW(WT("relative"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(DeleteFileW(u"C:\\dir"));
+  EXPECT_FALSE(DeleteFileW(WT("C:\\dir")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_FALSE(DeleteFileW(u"C:\\dir\\missing"));
+  EXPECT_FALSE(DeleteFileW(WT("C:\\dir\\missing")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_FALSE(DeleteFileW(u"C:\\none\\missing"));
+  EXPECT_FALSE(DeleteFileW(WT("C:\\none\\missing")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(Files, ReadWriteSizeAndPointer) {
   ScopedMachine machine;
-  HANDLE file = CreateFileW(u"C:\\f.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE file = CreateFileW(WT("C:\\f.bin"), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD count = 0;
   ASSERT_TRUE(WriteFile(file, "hello world", 11, &count, nullptr));
@@ -115,7 +117,7 @@ TEST(Files, ReadWriteSizeAndPointer) {
   CloseHandle(file);
 
   file =
-      CreateFileW(u"C:\\F.BIN", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      CreateFileW(WT("C:\\F.BIN"), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &count, nullptr));  // short at the end
   EXPECT_EQ(std::string(buffer, count), "hello WORLD");
@@ -128,7 +130,7 @@ TEST(Files, ReadWriteSizeAndPointer) {
   CloseHandle(file);
   EXPECT_FALSE(ReadFile(file, buffer, 1, &count, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-  EXPECT_TRUE(DeleteFileW(u"C:\\f.bin"));
+  EXPECT_TRUE(DeleteFileW(WT("C:\\f.bin")));
   EXPECT_FALSE(fs::exists(machine.drive_c() / "f.bin"));
 }
 
@@ -138,32 +140,33 @@ TEST(Files, CopyKeepsTheLastWriteTime) {
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(machine.drive_c() / "src.txt", old_time);
   Put(machine.drive_c() / "dst.txt", "previous");
-  EXPECT_FALSE(CopyFileW(u"C:\\src.txt", u"C:\\dst.txt", TRUE));
+  EXPECT_FALSE(CopyFileW(WT("C:\\src.txt"), WT("C:\\dst.txt"), TRUE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
   EXPECT_EQ(Get(machine.drive_c() / "dst.txt"), "previous");
-  ASSERT_TRUE(CopyFileW(u"C:\\src.txt", u"C:\\dst.txt", FALSE));
+  ASSERT_TRUE(CopyFileW(WT("C:\\src.txt"), WT("C:\\dst.txt"), FALSE));
   EXPECT_EQ(Get(machine.drive_c() / "dst.txt"), "content");
-  EXPECT_EQ(fs::last_write_time(machine.drive_c() / "dst.txt"), old_time);
-  EXPECT_FALSE(CopyFileW(u"C:\\src.txt", u"C:\\SRC.txt", FALSE));  // onto itself
+  EXPECT_EQ(fs::last_write_time(machine.drive_c() / "dst.txt"),
+            fs::last_write_time(machine.drive_c() / "src.txt"));
+  EXPECT_FALSE(CopyFileW(WT("C:\\src.txt"), WT("C:\\SRC.txt"), FALSE));  // onto itself
   EXPECT_EQ(Get(machine.drive_c() / "src.txt"), "content");
-  EXPECT_FALSE(CopyFileW(u"C:\\missing", u"C:\\x", FALSE));
+  EXPECT_FALSE(CopyFileW(WT("C:\\missing"), WT("C:\\x"), FALSE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_FALSE(CopyFileW(u"C:\\src.txt", u"C:\\none\\x", FALSE));
+  EXPECT_FALSE(CopyFileW(WT("C:\\src.txt"), WT("C:\\none\\x"), FALSE));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(Files, Folders) {
   ScopedMachine machine;
-  EXPECT_TRUE(CreateDirectoryW(u"C:\\ProgramData", nullptr));
-  EXPECT_FALSE(CreateDirectoryW(u"C:\\programdata", nullptr));
+  EXPECT_TRUE(CreateDirectoryW(WT("C:\\TolvaData"), nullptr));
+  EXPECT_FALSE(CreateDirectoryW(WT("C:\\tolvadata"), nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  EXPECT_FALSE(CreateDirectoryW(u"C:\\a\\b", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(WT("C:\\a\\b"), nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-  EXPECT_EQ(PathIsDirectoryW(u"C:\\PROGRAMDATA\\"), static_cast<BOOL>(FILE_ATTRIBUTE_DIRECTORY));
-  EXPECT_EQ(PathIsDirectoryW(u"C:\\"), static_cast<BOOL>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(PathIsDirectoryW(WT("C:\\TOLVADATA\\")), static_cast<BOOL>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(PathIsDirectoryW(WT("C:\\")), static_cast<BOOL>(FILE_ATTRIBUTE_DIRECTORY));
   Put(machine.drive_c() / "file", "x");
-  EXPECT_FALSE(PathIsDirectoryW(u"C:\\file"));
-  EXPECT_FALSE(PathIsDirectoryW(u"C:\\missing"));
+  EXPECT_FALSE(PathIsDirectoryW(WT("C:\\file")));
+  EXPECT_FALSE(PathIsDirectoryW(WT("C:\\missing")));
 }
 
 TEST(Files, ListingsAreSortedByUpperCasedNameWithWildcards) {
@@ -173,30 +176,34 @@ TEST(Files, ListingsAreSortedByUpperCasedNameWithWildcards) {
     Put(folder / name, "1234");
   }
   fs::create_directories(folder / "Sub");
-  EXPECT_EQ(List(u"C:\\list\\*"),
-            (std::vector<std::u16string>{u".", u"..", u".hidden", u"A.json", u"ab", u"b.json",
-                                         u"c.txt", u"Sub", u"_x.json"}));
-  EXPECT_EQ(List(u"C:\\LIST\\*.JSON"),
-            (std::vector<std::u16string>{u"A.json", u"b.json", u"_x.json"}));
-  EXPECT_EQ(List(u"C:\\list\\?.json"), (std::vector<std::u16string>{u"A.json", u"b.json"}));
-  EXPECT_EQ(List(u"C:\\list\\a?"), std::vector<std::u16string>{u"ab"});
-  EXPECT_EQ(List(u"C:\\list\\B.JSON"), std::vector<std::u16string>{u"b.json"});
-  EXPECT_EQ(List(u"C:\\*"), std::vector<std::u16string>{u"list"});  // no dots at the root
+  EXPECT_EQ(List(WT("C:\\list\\*")),
+            (std::vector<faxapi::WString>{WT("."), WT(".."), WT(".hidden"), WT("A.json"), WT("ab"), WT("b.json"),
+                                         WT("c.txt"), WT("Sub"), WT("_x.json")}));
+  EXPECT_EQ(List(WT("C:\\LIST\\*.JSON")),
+            (std::vector<faxapi::WString>{WT("A.json"), WT("b.json"), WT("_x.json")}));
+  EXPECT_EQ(List(WT("C:\\list\\?.json")), (std::vector<faxapi::WString>{WT("A.json"), WT("b.json")}));
+  EXPECT_EQ(List(WT("C:\\list\\a?")), std::vector<faxapi::WString>{WT("ab")});
+  EXPECT_EQ(List(WT("C:\\list\\B.JSON")), std::vector<faxapi::WString>{WT("b.json")});
+  // No dots at the root.
+  const std::vector<faxapi::WString> root = List(WT("C:\\*"));
+  EXPECT_NE(std::find(root.begin(), root.end(), WT("list")), root.end());
+  EXPECT_EQ(std::find(root.begin(), root.end(), WT(".")), root.end());
+  EXPECT_EQ(std::find(root.begin(), root.end(), WT("..")), root.end());
 
   WIN32_FIND_DATAW data;
-  EXPECT_EQ(FindFirstFileW(u"C:\\list\\*.none", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileW(WT("C:\\list\\*.none"), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(FindFirstFileW(u"C:\\missing\\*", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileW(WT("C:\\missing\\*"), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-  EXPECT_EQ(FindFirstFileW(u"C:\\list\\", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileW(WT("C:\\list\\"), &data), INVALID_HANDLE_VALUE);
 
-  HANDLE find = FindFirstFileW(u"C:\\list\\c.txt", &data);
+  HANDLE find = FindFirstFileW(WT("C:\\list\\c.txt"), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   EXPECT_EQ(data.nFileSizeLow, 4u);
   EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
   EXPECT_FALSE(CloseHandle(find));  // find handles close with FindClose only
   EXPECT_TRUE(FindClose(find));
-  find = FindFirstFileW(u"C:\\list\\sub", &data);
+  find = FindFirstFileW(WT("C:\\list\\sub"), &data);
   EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   FindClose(find);
 }
@@ -207,18 +214,22 @@ TEST(Files, PlainNamesFindTheFolderAsItIsNow) {
   ScopedMachine machine;
   const fs::path folder = machine.drive_c() / "plain";
   Put(folder / "Case.txt", "1");
-  EXPECT_EQ(List(u"C:\\plain\\CASE.TXT"), std::vector<std::u16string>{u"Case.txt"});
-  Put(folder / "CASE.TXT", "22");
-  EXPECT_EQ(List(u"C:\\plain\\case.txt"), (std::vector<std::u16string>{u"CASE.TXT", u"Case.txt"}));
+  EXPECT_EQ(List(WT("C:\\plain\\CASE.TXT")), std::vector<faxapi::WString>{WT("Case.txt")});
+  // Names that differ only in case lie side by side on the stand-in's host alone.
+  if (!faxapi::testing::kWindowsBuild) {
+    Put(folder / "CASE.TXT", "22");
+    EXPECT_EQ(List(WT("C:\\plain\\case.txt")),
+              (std::vector<faxapi::WString>{WT("CASE.TXT"), WT("Case.txt")}));
+    fs::remove(folder / "CASE.TXT");
+  }
   fs::remove(folder / "Case.txt");
-  fs::remove(folder / "CASE.TXT");
   WIN32_FIND_DATAW data;
-  EXPECT_EQ(FindFirstFileW(u"C:\\plain\\case.txt", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FindFirstFileW(WT("C:\\plain\\case.txt"), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   Put(folder / "cAsE.txt", "333");
-  HANDLE find = FindFirstFileW(u"C:\\plain\\CASE.txt", &data);
+  HANDLE find = FindFirstFileW(WT("C:\\plain\\CASE.txt"), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(NameOf(data), u"cAsE.txt");
+  EXPECT_EQ(NameOf(data), WT("cAsE.txt"));
   EXPECT_EQ(data.nFileSizeLow, 3u);
   FindClose(find);
 }
@@ -226,9 +237,12 @@ TEST(Files, PlainNamesFindTheFolderAsItIsNow) {
 TEST(Files, SymbolicLinksAreReparsePoints) {
   ScopedMachine machine;
   fs::create_directories(machine.drive_c() / "dir");
-  fs::create_directory_symlink(machine.drive_c() / "dir", machine.drive_c() / "dir" / "loop");
+  std::error_code error;
+  fs::create_directory_symlink(machine.drive_c() / "dir", machine.drive_c() / "dir" / "loop", error);
+  if (error) FAXAPI_SKIP_ON_WINE("making a symbolic link (" + error.message() + ")");
+  ASSERT_FALSE(error) << error.message();
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(u"C:\\dir\\loop", &data);
+  HANDLE find = FindFirstFileW(WT("C:\\dir\\loop"), &data);
   ASSERT_NE(find, INVALID_HANDLE_VALUE);
   EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(data.dwReserved0, IO_REPARSE_TAG_SYMLINK);
@@ -241,10 +255,12 @@ TEST(FileTimes, SetFileTimeSetsTheLastWriteTimeInUtc) {
   SYSTEMTIME stamp{2023, 7, 0, 14, 21, 5, 9, 0};
   FILETIME time{};
   ASSERT_TRUE(SystemTimeToFileTime(&stamp, &time));
-  HANDLE file = CreateFileW(u"C:\\t", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_FALSE(SetFileTime(file, &time, &time, &time));  // needs write access
+  HANDLE file = CreateFileW(WT("C:\\t"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  // The handle needs the right to write attributes.
+  FAXAPI_EXPECT_EQ_TODO_WINE(SetFileTime(file, &time, &time, &time), FALSE,
+                             "a handle opened for reading sets the times");
   CloseHandle(file);
-  file = CreateFileW(u"C:\\t", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  file = CreateFileW(WT("C:\\t"), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_TRUE(SetFileTime(file, &time, &time, &time));
   FILETIME written{};
   ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
@@ -252,7 +268,7 @@ TEST(FileTimes, SetFileTimeSetsTheLastWriteTimeInUtc) {
   EXPECT_EQ(written.dwLowDateTime, time.dwLowDateTime);
   EXPECT_EQ(written.dwHighDateTime, time.dwHighDateTime);
   WIN32_FIND_DATAW data;
-  FindClose(FindFirstFileW(u"C:\\t", &data));
+  FindClose(FindFirstFileW(WT("C:\\t"), &data));
   SYSTEMTIME back{};
   ASSERT_TRUE(FileTimeToSystemTime(&data.ftLastWriteTime, &back));
   EXPECT_EQ(back.wYear, 2023);
@@ -286,8 +302,16 @@ TEST(FileTimes, Conversions) {
        {SYSTEMTIME{2023, 2, 0, 29, 0, 0, 0, 0}, SYSTEMTIME{2023, 13, 0, 1, 0, 0, 0, 0},
         SYSTEMTIME{2023, 1, 0, 0, 0, 0, 0, 0}, SYSTEMTIME{2023, 1, 0, 1, 24, 0, 0, 0},
         SYSTEMTIME{1600, 12, 0, 31, 0, 0, 0, 0}, SYSTEMTIME{2023, 1, 0, 1, 0, 60, 0, 0}}) {
-    EXPECT_FALSE(SystemTimeToFileTime(&bad, &file_time));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SCOPED_TRACE(testing::Message() << bad.wYear << "-" << bad.wMonth << "-" << bad.wDay << " "
+                                    << bad.wHour << ":" << bad.wMinute);
+    SetLastError(0);
+    const std::pair<BOOL, DWORD> answer{SystemTimeToFileTime(&bad, &file_time), GetLastError()};
+    const std::pair<BOOL, DWORD> refused{FALSE, ERROR_INVALID_PARAMETER};
+    if (bad.wMonth == 2 && bad.wDay == 29) {
+      FAXAPI_EXPECT_EQ_TODO_WINE(answer, refused, "February has 29 days in every year");
+    } else {
+      EXPECT_EQ(answer, refused);
+    }
   }
 }
 

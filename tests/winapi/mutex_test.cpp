@@ -1,25 +1,30 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 #include <windows.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "core/platform.h"
 #include "support/child_processes.h"
 #include "support/scoped_machine.h"
 
 namespace {
 
+using faxapi::testing::KillCurrentProcess;
+using faxapi::testing::kKilledExitCode;
 using faxapi::testing::RunInChildren;
 using faxapi::testing::ScopedMachine;
 using faxapi::testing::StartChild;
 using faxapi::testing::WaitChild;
 
-constexpr const char16_t* kName = u"Global\\C:/ProgramData/a/b.json";
+constexpr const WCHAR* kName = WT("Global\\C:/ProgramData/a/b.json");
 
 TEST(NamedMutex, ExistingNameIsOpenedWithAlreadyExists) {
   ScopedMachine machine;
@@ -44,6 +49,8 @@ TEST(NamedMutex, ExistingNameIsOpenedWithAlreadyExists) {
   CloseHandle(again);
 }
 
+// The stand-in's lock files behind the names.
+#ifndef _WIN32
 // A name whose lock file was removed since this process last used it is made anew, and processes
 // still exclude each other; once closed, other processes no longer see it.
 TEST(NamedMutex, ALockFileRemovedSinceTheLastUseIsMadeAgain) {
@@ -89,19 +96,22 @@ std::size_t OpenLockFiles(const ScopedMachine& machine) {
 TEST(NamedMutex, TheLockFilesOfTheLatestNamesAreKeptForTheirNextUse) {
   ScopedMachine machine;
   for (int i = 0; i < 100; ++i) {
-    const std::u16string name = u"Global\\name" + std::u16string(1, char16_t(u'0' + i / 10)) +
-                                std::u16string(1, char16_t(u'0' + i % 10));
+    const faxapi::WString name = WT("Global\\name") + faxapi::WString(1, WCHAR(WT('0') + i / 10)) +
+                                faxapi::WString(1, WCHAR(WT('0') + i % 10));
     CloseHandle(CreateMutexW(nullptr, FALSE, name.c_str()));
   }
   EXPECT_EQ(OpenLockFiles(machine), 64u);
 }
 
+#endif
+
 TEST(NamedMutex, BackslashOutsideTheNamespaceIsRefused) {
   ScopedMachine machine;
-  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\C:\\ProgramData"), nullptr);
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, WT("Global\\C:\\ProgramData")), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+#ifndef _WIN32
 TEST(NamedMutex, ANameThatCannotBeMadeFailsWithoutBlockingTheNextCall) {
   ScopedMachine machine;
   // A file where the lock files' folder belongs: no lock file can be made.
@@ -119,6 +129,8 @@ TEST(NamedMutex, ANameThatCannotBeMadeFailsWithoutBlockingTheNextCall) {
   });
   EXPECT_EQ(codes, std::vector<int>{0});
 }
+
+#endif
 
 TEST(NamedMutex, OwnerThreadMayWaitAgainAndOthersWaitForTheLastRelease) {
   ScopedMachine machine;
@@ -177,57 +189,50 @@ TEST(NamedMutex, ThreadsOfOneProcessExcludeEachOther) {
 TEST(NamedMutex, ProcessesExcludeEachOther) {
   ScopedMachine machine;
   const auto counter_file = machine.drive_c() / "counter";
+  const auto read_counter = [&] {
+    int value = 0;
+    std::ifstream file(counter_file);
+    if (file && !(file >> value)) value = -1000;
+    return value;
+  };
   const auto codes = RunInChildren(6, [&](int) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
     if (!mutex) return 1;
     for (int i = 0; i < 50; ++i) {
       if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0) return 2;
-      FILE* file = std::fopen(counter_file.c_str(), "r");
-      int value = 0;
-      if (file) {
-        if (std::fscanf(file, "%d", &value) != 1) value = -1000;
-        std::fclose(file);
-      }
-      file = std::fopen(counter_file.c_str(), "w");
-      std::fprintf(file, "%d", value + 1);
-      std::fclose(file);
+      const int value = read_counter();
+      std::ofstream(counter_file, std::ios::trunc) << value + 1;
       if (!ReleaseMutex(mutex)) return 3;
     }
     return 0;
   });
   EXPECT_EQ(codes, std::vector<int>(6, 0));
-  FILE* file = std::fopen(counter_file.c_str(), "r");
-  ASSERT_NE(file, nullptr);
-  int value = 0;
-  EXPECT_EQ(std::fscanf(file, "%d", &value), 1);
-  std::fclose(file);
-  EXPECT_EQ(value, 300);
+  EXPECT_EQ(read_counter(), 300);
 }
 
 TEST(NamedMutex, KilledOwnerLeavesItAbandonedOnceForTheNextWaiter) {
   ScopedMachine machine;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
+  const auto owning = machine.drive_c() / "owning";
+  const auto end = machine.drive_c() / "end";
   const int child = StartChild([&] {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
     if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0) return 1;
-    [[maybe_unused]] auto written = ::write(ready[1], "x", 1);
-    ::pause();
-    return 0;
+    std::ofstream{owning};
+    while (!std::filesystem::exists(end)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    KillCurrentProcess();
   });
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  while (!std::filesystem::exists(owning)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);
-  ::kill(child, SIGKILL);
-  EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
+  std::ofstream{end};
+  EXPECT_EQ(WaitChild(child), kKilledExitCode);
   EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_ABANDONED);
   ASSERT_TRUE(ReleaseMutex(mutex));
   EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
   ReleaseMutex(mutex);
   CloseHandle(mutex);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 TEST(NamedMutex, ThreadThatEndsOwningItAbandonsIt) {
@@ -244,6 +249,8 @@ TEST(NamedMutex, ThreadThatEndsOwningItAbandonsIt) {
   CloseHandle(mutex);
 }
 
+// A fork inherits the handle; Windows children open the name again.
+#ifndef _WIN32
 TEST(NamedMutex, ForkedChildDoesNotInheritOwnership) {
   ScopedMachine machine;
   HANDLE mutex = CreateMutexW(nullptr, TRUE, kName);  // made here, so owned at once
@@ -261,6 +268,8 @@ TEST(NamedMutex, ForkedChildDoesNotInheritOwnership) {
       std::vector<int>{0});
   CloseHandle(mutex);
 }
+
+#endif
 
 TEST(NamedMutex, BadHandlesFail) {
   ScopedMachine machine;

@@ -26,8 +26,13 @@ fs::path SpecialFolder(int id) {
 
 // The folders whose new entries a test leaves behind: drive C: and the system's data folders.
 std::vector<fs::path> WatchedFolders() {
-  return {L"C:\\", SpecialFolder(CSIDL_COMMON_APPDATA), SpecialFolder(CSIDL_COMMON_DOCUMENTS),
-          SpecialFolder(CSIDL_PERSONAL), SpecialFolder(CSIDL_APPDATA),
+  return {L"C:\\",
+          SpecialFolder(CSIDL_WINDOWS),
+          SpecialFolder(CSIDL_SYSTEM),
+          SpecialFolder(CSIDL_COMMON_APPDATA),
+          SpecialFolder(CSIDL_COMMON_DOCUMENTS),
+          SpecialFolder(CSIDL_PERSONAL),
+          SpecialFolder(CSIDL_APPDATA),
           SpecialFolder(CSIDL_LOCAL_APPDATA)};
 }
 
@@ -177,6 +182,10 @@ ScopedMachine::~ScopedMachine() {
 fs::path ScopedMachine::drive_c() const { return L"C:\\"; }
 
 void ScopedMachine::SetSettings(const Json::Value& settings) const {
+  // Settings rewritten without the separator take the user's own again.
+  if (!settings.isMember("decimal_separator") && !decimal_separator_.empty()) {
+    SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal_separator_.c_str());
+  }
   for (const std::string& name : settings.getMemberNames()) {
     const Json::Value& value = settings[name];
     if (name == "code_page" && value.isUInt()) {
