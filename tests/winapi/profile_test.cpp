@@ -115,6 +115,7 @@ TEST(PrivateProfile, NameWithoutFolderLiesInTheWindowsFolder) {
   WCHAR buffer[8] = {};
   EXPECT_EQ(GetPrivateProfileStringW(WT("s"), WT("k"), nullptr, buffer, 8, WT("TolvaFax.ini")), 1u);
   EXPECT_EQ(faxapi::WString(buffer), WT("v"));
+  std::filesystem::remove(machine.drive_c() / "Windows" / "tolvafax.ini");
 }
 
 TEST(PrivateProfile, ReadsUtf16AndUtf8FilesByTheirMarksOthersInTheCodePage) {

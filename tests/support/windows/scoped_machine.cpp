@@ -25,15 +25,11 @@ fs::path SpecialFolder(int id) {
 }
 
 // The folders whose new entries a test leaves behind: drive C: and the system's data folders.
+// The system's own folders (Windows, system, the users' application data) are left alone: Wine
+// makes entries of its own there while it runs.
 std::vector<fs::path> WatchedFolders() {
-  return {L"C:\\",
-          SpecialFolder(CSIDL_WINDOWS),
-          SpecialFolder(CSIDL_SYSTEM),
-          SpecialFolder(CSIDL_COMMON_APPDATA),
-          SpecialFolder(CSIDL_COMMON_DOCUMENTS),
-          SpecialFolder(CSIDL_PERSONAL),
-          SpecialFolder(CSIDL_APPDATA),
-          SpecialFolder(CSIDL_LOCAL_APPDATA)};
+  return {L"C:\\", SpecialFolder(CSIDL_COMMON_APPDATA), SpecialFolder(CSIDL_COMMON_DOCUMENTS),
+          SpecialFolder(CSIDL_PERSONAL)};
 }
 
 const std::pair<HKEY, std::wstring> kWatchedKeys[] = {
@@ -41,6 +37,14 @@ const std::pair<HKEY, std::wstring> kWatchedKeys[] = {
     {HKEY_CURRENT_USER, L"Software"},
     {HKEY_LOCAL_MACHINE, L"Software"},
 };
+
+// The driver's state, which a fresh machine has none of whatever ran in the prefix before: its
+// storage folders and its modules' registry keys.
+void RemoveDriverState() {
+  std::error_code ignored;
+  fs::remove_all(SpecialFolder(CSIDL_COMMON_APPDATA) / "TOLVA_DRV", ignored);
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\TOLVA");
+}
 
 std::set<fs::path> Entries(const fs::path& folder) {
   std::set<fs::path> entries;
@@ -150,6 +154,7 @@ ScopedMachine::ScopedMachine(const Json::Value& settings) {
                               std::to_wstring(++made));
   fs::remove_all(folder_);
   fs::create_directories(folder_);
+  if (!IsChildProcess()) RemoveDriverState();
   for (const fs::path& folder : WatchedFolders()) {
     if (!folder.empty()) entries_[folder] = Entries(folder);
   }
@@ -160,6 +165,7 @@ ScopedMachine::ScopedMachine(const Json::Value& settings) {
 }
 
 ScopedMachine::~ScopedMachine() {
+  RemoveDriverState();
   if (!decimal_separator_.empty()) {
     SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal_separator_.c_str());
   }
