@@ -382,11 +382,14 @@ TEST_F(SpoolerTest, TransceiveRepliesComeFromThePortsData) {
     EXPECT_EQ(status, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(needed, 4u);
     EXPECT_EQ(std::vector<BYTE>(reply, reply + 5), (std::vector<BYTE>{1, 2, 3, 4, 0}));
-    EXPECT_FALSE(XcvDataW(xcv.handle(), u"GetConfigInfo", nullptr, 0, reply, 3, &needed, &status));
+    // The monitor's own answers come back in the status, the call itself succeeding.
+    status = 99;
+    EXPECT_TRUE(XcvDataW(xcv.handle(), u"GetConfigInfo", nullptr, 0, reply, 3, &needed, &status));
     EXPECT_EQ(status, static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(needed, 4u);
-    EXPECT_FALSE(XcvDataW(xcv.handle(), u"DeviceID", nullptr, 0, reply, 8, &needed, &status));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    status = 99;
+    EXPECT_TRUE(XcvDataW(xcv.handle(), u"DeviceID", nullptr, 0, reply, 8, &needed, &status));
+    EXPECT_EQ(status, static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     DWORD size = 0;
     EXPECT_FALSE(GetPrinterW(xcv.handle(), 2, nullptr, 0, &size));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

@@ -337,20 +337,20 @@ BOOL WINAPI XcvDataW(HANDLE hXcv, PCWSTR pszDataName, PBYTE, DWORD, PBYTE pOutpu
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // From here the call has reached the port monitor: whatever the monitor answers goes in
+  // *pdwStatus and the call itself succeeds.
   const auto port = spooler::FindPort(target->port);
   const auto reply =
       port ? port->replies.find(pszDataName) : std::map<std::u16string, spooler::Bytes>::iterator();
   if (!port || reply == port->replies.end()) {
     *pdwStatus = ERROR_NOT_SUPPORTED;
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+    return TRUE;
   }
   const spooler::Bytes& bytes = reply->second;
   *pcbOutputNeeded = static_cast<DWORD>(bytes.size());
   if (bytes.size() > cbOutputData || (!pOutputData && !bytes.empty())) {
     *pdwStatus = ERROR_INSUFFICIENT_BUFFER;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
+    return TRUE;
   }
   if (!bytes.empty()) std::memcpy(pOutputData, bytes.data(), bytes.size());
   *pdwStatus = ERROR_SUCCESS;
