@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "file_security.h"
+#include "file_shares.h"
 #include "folder_listing.h"
 #include "handles.h"
 #include "machine.h"
@@ -151,8 +152,10 @@ timespec ToTimespec(const FILETIME& time) {
 
 class FileObject : public winapi_internal::KernelObject {
  public:
-  FileObject(int fd, DWORD access, std::u16string path, bool regular)
-      : fd_(fd), access_(access), path_(std::move(path)), regular_(regular) {}
+  FileObject(int fd, DWORD access, std::u16string path, bool regular,
+             winapi_internal::ShareClaim share)
+      : fd_(fd), access_(access), path_(std::move(path)), regular_(regular),
+        share_(std::move(share)) {}
   ~FileObject() override { ::close(fd_); }
   int fd() const { return fd_; }
   bool readable() const { return access_ & (GENERIC_READ | GENERIC_ALL); }
@@ -168,6 +171,7 @@ class FileObject : public winapi_internal::KernelObject {
   DWORD access_;
   std::u16string path_;
   bool regular_;
+  winapi_internal::ShareClaim share_;
 };
 
 class FindObject : public winapi_internal::KernelObject {
@@ -263,8 +267,7 @@ bool EndsProcessAtThisChange() {
 
 void winapi_internal::EndProcessAtFileChange(int step) { changes_until_end = step > 0 ? step : 0; }
 
-// Share modes are not enforced: the system's own mutexes serialise every access that matters.
-HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
+HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
                           LPSECURITY_ATTRIBUTES security_attributes, DWORD creation_disposition,
                           DWORD, HANDLE) {
   const auto host = HostPath(file_name);
@@ -292,7 +295,6 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
       }
-      flags |= O_TRUNC;
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -305,7 +307,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
       fd = ::open(host->c_str(), flags | O_CREAT | O_EXCL, create_mode);
       if (fd >= 0 || errno != EEXIST) break;
-      fd = ::open(host->c_str(), flags | (creation_disposition == CREATE_ALWAYS ? O_TRUNC : 0));
+      fd = ::open(host->c_str(), flags);
       existed = fd >= 0;
       if (fd < 0 && errno != ENOENT) break;
     }
@@ -331,8 +333,23 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD,
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = winapi_internal::InsertHandle(std::make_shared<FileObject>(
-      fd, desired_access, std::u16string(file_name), known && S_ISREG(info.st_mode)));
+  // The share modes are checked before an existing file is cut short.
+  winapi_internal::ShareClaim share;
+  if (known && !share.Claim(info, desired_access, share_mode)) {
+    ::close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool truncate = creation_disposition == TRUNCATE_EXISTING ||
+                        (creation_disposition == CREATE_ALWAYS && existed);
+  if (truncate && (write ? ::ftruncate(fd, 0) : ::truncate(host->c_str(), 0)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    SetLastError(ErrorOf(error));
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = winapi_internal::InsertHandle(
+      std::make_shared<FileObject>(fd, desired_access, std::u16string(file_name),
+                                   known && S_ISREG(info.st_mode), std::move(share)));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -451,8 +468,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR file_name) {
     return Fail(OpenError(*host, errno));
   }
   if (S_ISDIR(info.st_mode) || FolderIsReadOnly(*host)) return Fail(ERROR_ACCESS_DENIED);
-  if (::unlink(host->c_str()) != 0) return Fail(ErrorOf(errno));
-  return TRUE;
+  return winapi_internal::IfDeleteShared(
+      info, [&] { return ::unlink(host->c_str()) == 0 || Fail(ErrorOf(errno)); });
 }
 
 BOOL WINAPI CopyFileW(LPCWSTR existing_file_name, LPCWSTR new_file_name, BOOL fail_if_exists) {
@@ -592,9 +609,15 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
   if (FolderIsReadOnly(*source) || (!one_folder && FolderIsReadOnly(*target))) {
     return Fail(ERROR_ACCESS_DENIED);
   }
-  if (::rename(source->c_str(), target->c_str()) != 0) {
-    return Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorOf(errno));
-  }
+  // Both the moved file and the one it replaces are deleted from their names.
+  const bool replaces = target_info.st_mode != 0 && (target_info.st_dev != source_info.st_dev ||
+                                                     target_info.st_ino != source_info.st_ino);
+  if (replaces && !winapi_internal::IfDeleteShared(target_info, [] { return true; })) return FALSE;
+  const bool moved = winapi_internal::IfDeleteShared(source_info, [&] {
+    return ::rename(source->c_str(), target->c_str()) == 0 ||
+           Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorOf(errno));
+  });
+  if (!moved) return FALSE;
   if (flags & MOVEFILE_WRITE_THROUGH) {
     const int folder = ::open(ParentOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
