@@ -56,15 +56,15 @@ struct ShareCase {
 TEST_F(FileShares, ASecondOpenMustFitTheFirstBothWays) {
   const ShareCase cases[] = {
       {kRead, kShareRead, kRead, kShareRead, true},
-      {kRead, kShareRead, kWrite, kShareAll, false},      // the first denies writing
+      {kRead, kShareRead, kWrite, kShareAll, false},  // the first denies writing
       {kRead, kShareAll, kWrite, kShareAll, true},
       {kRead, kShareAll, kRead, kShareRead, true},
-      {kWrite, kShareAll, kRead, kShareRead, false},      // the second denies the first's writing
-      {kWrite, kShareWrite, kRead, kShareAll, false},     // the first denies reading
+      {kWrite, kShareAll, kRead, kShareRead, false},   // the second denies the first's writing
+      {kWrite, kShareWrite, kRead, kShareAll, false},  // the first denies reading
       {kBoth, 0, kRead, kShareAll, false},
-      {kBoth, 0, kAttributes, 0, true},                   // attributes only take no part
+      {kBoth, 0, kAttributes, 0, true},  // attributes only take no part
       {kAttributes, 0, kBoth, 0, true},
-      {kRead, kShareRead, kDelete, kShareAll, false},     // the first denies deleting
+      {kRead, kShareRead, kDelete, kShareAll, false},  // the first denies deleting
       {kRead, kShareAll, kDelete, kShareAll, true},
       {kDelete, kShareAll, kRead, kShareRead | kShareWrite, false},
   };

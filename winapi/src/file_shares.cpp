@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr DWORD kReadData = 0x0001u;     // FILE_READ_DATA
-constexpr DWORD kWriteData = 0x0002u;    // FILE_WRITE_DATA
-constexpr DWORD kAppendData = 0x0004u;   // FILE_APPEND_DATA
-constexpr DWORD kExecute = 0x0020u;      // FILE_EXECUTE
-constexpr DWORD kDelete = 0x00010000u;   // DELETE
+constexpr DWORD kReadData = 0x0001u;    // FILE_READ_DATA
+constexpr DWORD kWriteData = 0x0002u;   // FILE_WRITE_DATA
+constexpr DWORD kAppendData = 0x0004u;  // FILE_APPEND_DATA
+constexpr DWORD kExecute = 0x0020u;     // FILE_EXECUTE
+constexpr DWORD kDelete = 0x00010000u;  // DELETE
 
 // The rights that share modes govern, in the order of FILE_SHARE_READ, _WRITE, _DELETE.
 constexpr DWORD kRights[] = {
@@ -47,8 +47,8 @@ constexpr off_t kSlotBytes = 8;
 // 56-bit values.
 off_t SlotOf(const struct stat& file) {
   std::uint64_t value = static_cast<std::uint64_t>(file.st_dev) * 0x9E3779B97F4A7C15ull;
-  value ^= static_cast<std::uint64_t>(file.st_ino) + 0x7F4A7C159E3779B9ull + (value << 6) +
-           (value >> 2);
+  value ^=
+      static_cast<std::uint64_t>(file.st_ino) + 0x7F4A7C159E3779B9ull + (value << 6) + (value >> 2);
   value *= 0xBF58476D1CE4E5B9ull;
   value ^= value >> 31;
   return static_cast<off_t>(value & ((std::uint64_t{1} << 56) - 1)) * kSlotBytes;

@@ -154,7 +154,10 @@ class FileObject : public winapi_internal::KernelObject {
  public:
   FileObject(int fd, DWORD access, std::u16string path, bool regular,
              winapi_internal::ShareClaim share)
-      : fd_(fd), access_(access), path_(std::move(path)), regular_(regular),
+      : fd_(fd),
+        access_(access),
+        path_(std::move(path)),
+        regular_(regular),
         share_(std::move(share)) {}
   ~FileObject() override { ::close(fd_); }
   int fd() const { return fd_; }
