@@ -15,7 +15,6 @@
 
 #include "core/locked_file.h"
 #include "core/printer_handle.h"
-#include "machine.h"
 #include "storage/serial_buffer.h"
 #include "support/child_processes.h"
 #include "support/printers.h"
@@ -189,7 +188,7 @@ class StringHashCacheTest : public ::testing::Test {
   }
 
   static std::filesystem::path HostPath(const CacheFileRef& reference) {
-    return *winapi_internal::MapPath(reference.Path());
+    return testing::HostPath(reference.Path());
   }
 
   static Bytes ReadHostFile(const CacheFileRef& reference) {
