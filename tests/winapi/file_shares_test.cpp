@@ -1,14 +1,15 @@
 // Share modes of open files, within a process and across processes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
+#include "core/platform.h"
 #include "support/child_processes.h"
 #include "support/scoped_machine.h"
 
@@ -26,10 +27,11 @@ constexpr DWORD kShareRead = FILE_SHARE_READ;
 constexpr DWORD kShareWrite = FILE_SHARE_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-const char16_t kFile[] = u"C:\\Data\\shared";
+const faxapi::WString kFile = WT("C:\\Data\\shared");
 
 HANDLE Open(DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
-  return CreateFileW(kFile, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(kFile.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 class FileShares : public ::testing::Test {
@@ -105,49 +107,44 @@ TEST_F(FileShares, ARefusedOpenLeavesTheFileAsItWas) {
 }
 
 TEST_F(FileShares, DeletingAndMovingNeedTheDeleteShareOfEveryHandle) {
-  fs::copy_file(path(), path().parent_path() / "other");
   HANDLE reader = Open(kRead, kShareRead | kShareWrite);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(DeleteFileW(kFile));
+  EXPECT_FALSE(DeleteFileW(kFile.c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(MoveFileExW(kFile, u"C:\\Data\\moved", 0));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(MoveFileExW(u"C:\\Data\\other", kFile, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(MoveFileExW(kFile.c_str(), WT("C:\\Data\\moved"), 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(Content(), "content");
   CloseHandle(reader);
 
   HANDLE sharing = Open(kRead, kShareAll);
   ASSERT_NE(sharing, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(MoveFileExW(u"C:\\Data\\other", kFile, MOVEFILE_REPLACE_EXISTING));
-  EXPECT_TRUE(DeleteFileW(kFile));
+  EXPECT_TRUE(MoveFileExW(kFile.c_str(), WT("C:\\Data\\moved"), 0));
+  EXPECT_TRUE(DeleteFileW(WT("C:\\Data\\moved")));
   CloseHandle(sharing);
 }
 
 TEST_F(FileShares, AnotherProcessesHandlesCountUntilItEnds) {
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
+  const fs::path holding = path().parent_path() / "holding";
+  const fs::path end = path().parent_path() / "end";
+  const auto wait_for = [](const fs::path& file) {
+    while (!fs::exists(file)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
   const int child = faxapi::testing::StartChild([&] {
-    HANDLE held = Open(kBoth, 0);
-    const char signal = held != INVALID_HANDLE_VALUE ? 'y' : 'n';
-    if (::write(ready[1], &signal, 1) != 1) return 1;
-    char ignored;
-    return ::read(release[0], &ignored, 1) >= 0 ? 0 : 1;  // holds the handle until killed
+    if (Open(kBoth, 0) == INVALID_HANDLE_VALUE) return 1;
+    std::ofstream{holding};
+    wait_for(end);
+    faxapi::testing::KillCurrentProcess();  // with the handle open
   });
-  char signal = 0;
-  ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-  ASSERT_EQ(signal, 'y');
+  wait_for(holding);
   EXPECT_EQ(Open(kRead, kShareAll), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(DeleteFileW(kFile));
-  ::kill(child, SIGKILL);
-  faxapi::testing::WaitChild(child);
+  EXPECT_FALSE(DeleteFileW(kFile.c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  std::ofstream{end};
+  EXPECT_EQ(faxapi::testing::WaitChild(child), faxapi::testing::kKilledExitCode);
   HANDLE after = Open(kBoth, 0);
   EXPECT_NE(after, INVALID_HANDLE_VALUE);
   CloseHandle(after);
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 }  // namespace

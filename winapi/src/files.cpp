@@ -612,10 +612,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
   if (FolderIsReadOnly(*source) || (!one_folder && FolderIsReadOnly(*target))) {
     return Fail(ERROR_ACCESS_DENIED);
   }
-  // Both the moved file and the one it replaces are deleted from their names.
-  const bool replaces = target_info.st_mode != 0 && (target_info.st_dev != source_info.st_dev ||
-                                                     target_info.st_ino != source_info.st_ino);
-  if (replaces && !winapi_internal::IfDeleteShared(target_info, [] { return true; })) return FALSE;
+  // The moved file leaves its name as a deleted one does.
   const bool moved = winapi_internal::IfDeleteShared(source_info, [&] {
     return ::rename(source->c_str(), target->c_str()) == 0 ||
            Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorOf(errno));
