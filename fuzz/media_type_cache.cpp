@@ -29,18 +29,12 @@ Answers Probe(const std::vector<WString>& names) {
   return answers;
 }
 
-std::vector<WString> SampleNames() {
-  return MemberNames(SampleDocument(kMediaTypeFolder, kMediaTypeDocument), "common");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Bytes built = BuiltCacheFile(kMediaTypeCache, [] { return Probe(SampleNames()); });
-  FuzzInput bytes(data, size);
-  const CacheInput input(bytes);
-  std::vector<WString> names = SampleNames();
-  names.push_back(input.probe);
-  CheckCacheFile(kMediaTypeCache, input.content, built, [&] { return Probe(names); });
+  CheckNamedCacheInput(
+      kMediaTypeCache, data, size,
+      [] { return MemberNames(SampleDocument(kMediaTypeFolder, kMediaTypeDocument), "common"); },
+      Probe);
   return 0;
 }

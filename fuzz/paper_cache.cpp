@@ -39,21 +39,10 @@ Answers Probe(const std::vector<WString>& names) {
   return answers;
 }
 
-std::vector<WString> SampleNames() {
-  const Json::Value* document = SampleDocument(WT("metadata/paper/"), WT("paper.json"));
-  std::vector<WString> names = MemberNames(document, "standard_papers");
-  for (const WString& name : MemberNames(document, "custom_papers")) names.push_back(name);
-  return names;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Bytes built = BuiltCacheFile(kCache, [] { return Probe(SampleNames()); });
-  FuzzInput bytes(data, size);
-  const CacheInput input(bytes);
-  std::vector<WString> names = SampleNames();
-  names.push_back(input.probe);
-  CheckCacheFile(kCache, input.content, built, [&] { return Probe(names); });
+  CheckNamedCacheInput(
+      kCache, data, size, [] { return SamplePaperNames(WT("paper.json")); }, Probe);
   return 0;
 }

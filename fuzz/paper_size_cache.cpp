@@ -23,15 +23,15 @@ Answers Probe(const std::vector<WString>& names) {
   const struct {
     std::int32_t unit;
     std::int16_t horizontal, vertical;
-  } units[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 300, -1}, {3, 600, -1},
-               {3, 300, 600}, {3, 200, 100}, {4, 0, 0}};
+  } units[] = {{0, 0, 0},    {1, 0, 0},     {2, 0, 0},     {3, 300, -1},
+               {3, 600, -1}, {3, 300, 600}, {3, 200, 100}, {4, 0, 0}};
   Answers answers;
   for (const WString& name : names) {
     for (const auto& u : units) {
       const auto row = table->FindStandardRow(name.c_str(), u.unit, u.horizontal, u.vertical);
-      for (const std::int32_t value : {row ? row->width : 0, row ? row->height : 0,
-                                       row ? row->offset_x : 0, row ? row->offset_y : 0,
-                                       row ? row->page_width : 0, row ? row->page_height : 0}) {
+      for (const std::int32_t value :
+           {row ? row->width : 0, row ? row->height : 0, row ? row->offset_x : 0,
+            row ? row->offset_y : 0, row ? row->page_width : 0, row ? row->page_height : 0}) {
         answers.push_back(Answer(row.has_value(), value));
       }
       const auto custom = table->FindCustomEntry(name.c_str(), u.unit, u.horizontal, u.vertical);
@@ -44,21 +44,10 @@ Answers Probe(const std::vector<WString>& names) {
   return answers;
 }
 
-std::vector<WString> SampleNames() {
-  const Json::Value* document = SampleDocument(WT("metadata/paper/"), WT("papersize_table.json"));
-  std::vector<WString> names = MemberNames(document, "standard_papers");
-  for (const WString& name : MemberNames(document, "custom_papers")) names.push_back(name);
-  return names;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Bytes built = BuiltCacheFile(kCache, [] { return Probe(SampleNames()); });
-  FuzzInput bytes(data, size);
-  const CacheInput input(bytes);
-  std::vector<WString> names = SampleNames();
-  names.push_back(input.probe);
-  CheckCacheFile(kCache, input.content, built, [&] { return Probe(names); });
+  CheckNamedCacheInput(
+      kCache, data, size, [] { return SamplePaperNames(WT("papersize_table.json")); }, Probe);
   return 0;
 }

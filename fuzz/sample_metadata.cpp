@@ -6,9 +6,9 @@
 #include "capabilities/metadata_archive.h"
 #include "core/wide_text.h"
 #include "fuzz_machine.h"
+#include "machine.h"
 #include "storage/local_storage_read_only.h"
 #include "storage/serial_buffer.h"
-#include "machine.h"
 #include "support/sample_driver.h"
 #include "support/test_archive.h"
 
@@ -135,6 +135,24 @@ Bytes BuiltCacheFile(const WString& relative, const std::function<Answers()>& an
   Bytes built = ReadCommonFile(relative);
   FUZZ_ASSERT(!built.empty());
   return built;
+}
+
+void CheckNamedCacheInput(const WString& relative, const std::uint8_t* data, std::size_t size,
+                          const std::function<std::vector<WString>()>& sample_names,
+                          const std::function<Answers(const std::vector<WString>&)>& probe) {
+  static const Bytes built = BuiltCacheFile(relative, [&] { return probe(sample_names()); });
+  FuzzInput bytes(data, size);
+  const CacheInput input(bytes);
+  std::vector<WString> names = sample_names();
+  names.push_back(input.probe);
+  CheckCacheFile(relative, input.content, built, [&] { return probe(names); });
+}
+
+std::vector<WString> SamplePaperNames(const WString& document) {
+  const Json::Value* paper = SampleDocument(WT("metadata/paper/"), document);
+  std::vector<WString> names = MemberNames(paper, "standard_papers");
+  for (const WString& name : MemberNames(paper, "custom_papers")) names.push_back(name);
+  return names;
 }
 
 }  // namespace faxapi::fuzz

@@ -79,4 +79,14 @@ void CheckCacheFile(const WString& relative, const Bytes& content, const Bytes& 
 // The cache file that the library builds when there is none, made through answer.
 Bytes BuiltCacheFile(const WString& relative, const std::function<Answers()>& answer);
 
+// One input of a cache target whose database is asked by name: the file built from the archive
+// (once per process) and the input's content, each probed for the sample's names and the
+// input's probe name, as CheckCacheFile says.
+void CheckNamedCacheInput(const WString& relative, const std::uint8_t* data, std::size_t size,
+                          const std::function<std::vector<WString>()>& sample_names,
+                          const std::function<Answers(const std::vector<WString>&)>& probe);
+// The paper names of a paper document of the sample's archive: the standard ones, then the
+// custom ones.
+std::vector<WString> SamplePaperNames(const WString& document);
+
 }  // namespace faxapi::fuzz
