@@ -78,7 +78,11 @@ Json::Value CodePage(unsigned number) {
 }
 
 std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine) {
-  std::ifstream file(machine.folder() / "message_boxes.log");
+  return MessageBoxLog(machine.folder());
+}
+
+std::vector<Json::Value> MessageBoxLog(const std::filesystem::path& machine_folder) {
+  std::ifstream file(machine_folder / "message_boxes.log");
   std::vector<Json::Value> boxes;
   for (std::string line; std::getline(file, line);) {
     Json::Value box;

@@ -67,5 +67,7 @@ Json::Value CodePage(unsigned number);
 // The message boxes shown on the machine, oldest first, each as the platform logs it (text,
 // caption, type, owner). Stand-in only: Windows shows them.
 std::vector<Json::Value> MessageBoxes(const ScopedMachine& machine);
+// The same, from the log in a machine folder.
+std::vector<Json::Value> MessageBoxLog(const std::filesystem::path& machine_folder);
 
 }  // namespace faxapi::testing

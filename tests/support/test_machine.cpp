@@ -6,8 +6,6 @@
 #include <unistd.h>
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "files.h"
@@ -67,14 +65,7 @@ std::string CommonDocumentsFolder() {
 }
 
 std::vector<Json::Value> MessageBoxes(const TestMachine& machine) {
-  std::ifstream file(machine.scratch() / "message_boxes.log");
-  std::vector<Json::Value> boxes;
-  for (std::string line; std::getline(file, line);) {
-    Json::Value box;
-    std::istringstream(line) >> box;
-    boxes.push_back(box);
-  }
-  return boxes;
+  return MessageBoxLog(machine.scratch());
 }
 
 std::vector<PrintedJob> PrintedJobs() {

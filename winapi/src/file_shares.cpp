@@ -18,9 +18,12 @@
 #include <cstdint>
 #include <string>
 
+#include "byte_locks.h"
 #include "machine.h"
 
 namespace {
+
+using winapi_internal::LockByte;
 
 constexpr DWORD kReadData = 0x0001u;    // FILE_READ_DATA
 constexpr DWORD kWriteData = 0x0002u;   // FILE_WRITE_DATA
@@ -59,18 +62,6 @@ int OpenShareFile() {
   return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
 
-bool Lock(int fd, off_t byte, short type, bool wait) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = byte;
-  lock.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
 // Whether another open description holds a lock on the byte.
 bool Taken(int fd, off_t byte) {
   struct flock lock {};
@@ -85,10 +76,10 @@ bool Taken(int fd, off_t byte) {
 class Guard {
  public:
   Guard(int fd, off_t slot) : fd_(fd), slot_(slot) {
-    locked_ = Lock(fd_, slot_ + kGuardByte, F_WRLCK, true);
+    locked_ = LockByte(fd_, slot_ + kGuardByte, F_WRLCK, true);
   }
   ~Guard() {
-    if (locked_) Lock(fd_, slot_ + kGuardByte, F_UNLCK, false);
+    if (locked_) LockByte(fd_, slot_ + kGuardByte, F_UNLCK, false);
   }
   bool locked() const { return locked_; }
 
@@ -133,8 +124,8 @@ bool ShareClaim::Claim(const struct stat& file, DWORD access, DWORD share_mode) 
       }
     }
     for (int kind = 0; kind < kKinds; ++kind) {
-      if (has[kind]) Lock(fd, slot + kHeldByte + kind, F_RDLCK, false);
-      if (!(share_mode & kShares[kind])) Lock(fd, slot + kDeniedByte + kind, F_RDLCK, false);
+      if (has[kind]) LockByte(fd, slot + kHeldByte + kind, F_RDLCK, false);
+      if (!(share_mode & kShares[kind])) LockByte(fd, slot + kDeniedByte + kind, F_RDLCK, false);
     }
   }
   if (fd_ >= 0) ::close(fd_);

@@ -29,11 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include "byte_locks.h"
 #include "handles.h"
 #include "machine.h"
 
 namespace {
 namespace fs = std::filesystem;
+using winapi_internal::LockByte;
 using Clock = std::chrono::steady_clock;
 
 constexpr off_t kOwnerByte = 0;
@@ -43,18 +45,6 @@ std::uint64_t CurrentThreadId() {
   static std::atomic<std::uint64_t> next{1};
   thread_local const std::uint64_t id = next++;
   return id;
-}
-
-bool LockByte(int fd, off_t byte, short type, bool wait) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = byte;
-  lock.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
-    if (errno != EINTR) return false;
-  }
 }
 
 // Drops this description's locks on the owner and the presence byte.
