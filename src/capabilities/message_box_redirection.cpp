@@ -177,6 +177,21 @@ DllMap ReadImports(HMODULE base) {
   return dlls;
 }
 
+// The key's entry, or null. Called under the mutex.
+ImportEntry* FindEntry(const WString& key) {
+  const auto found = state.import_map.find(key);
+  return found == state.import_map.end() ? nullptr : &found->second;
+}
+
+// The entry's record of the function (exact name) imported from the DLL (any case), or null.
+const ImportRecord* FindRecord(const ImportEntry& entry, WStringView dll_name,
+                               WStringView function_name) {
+  const auto dll = entry.dlls.find(UpperDllName(dll_name));
+  if (dll == entry.dlls.end()) return nullptr;
+  const auto function = dll->second.find(WString(function_name));
+  return function == dll->second.end() ? nullptr : &function->second;
+}
+
 // Writes value into the slot, making it writable meanwhile. Called under the mutex.
 bool WriteSlot(void** slot, void* value) {
   DWORD previous = 0;
@@ -211,7 +226,8 @@ int WINAPI MessageBoxCentering(HWND owner, LPCWSTR text, LPCWSTR caption, UINT t
     Guard guard(state.mutex);
     // A hook still waiting for its window is not doubled.
     if (state.thread_hooks.find(thread) == state.thread_hooks.end()) {
-      if (const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &HookProcedure, instance, thread)) {
+      if (const HHOOK hook =
+              SetWindowsHookExW(WH_CALLWNDPROCRET, &HookProcedure, instance, thread)) {
         try {
           state.thread_hooks.emplace(thread, hook);
         } catch (...) {
@@ -255,19 +271,16 @@ bool PatchImport(const WString& key, WStringView dll_name, WStringView function_
                  void* replacement) {
   try {
     Guard guard(state.mutex);
-    const auto entry = state.import_map.find(key);
-    if (entry == state.import_map.end()) return false;
-    const auto dll = entry->second.dlls.find(UpperDllName(dll_name));
-    if (dll == entry->second.dlls.end()) return false;
-    const auto function = dll->second.find(WString(function_name));
-    if (function == dll->second.end()) return false;
-    void** const slot = function->second.slot;
+    ImportEntry* const entry = FindEntry(key);
+    const ImportRecord* const record =
+        entry ? FindRecord(*entry, dll_name, function_name) : nullptr;
+    if (!record) return false;
+    void** const slot = record->slot;
     if (!WriteSlot(slot, replacement)) return false;
     const auto patched =
-        state.patched_slots.try_emplace(slot, PatchedSlot{function->second.original, replacement, 0})
-            .first;
+        state.patched_slots.try_emplace(slot, PatchedSlot{record->original, replacement, 0}).first;
     patched->second.replacement = replacement;
-    if (entry->second.patched.insert(slot).second) ++patched->second.keys;
+    if (entry->patched.insert(slot).second) ++patched->second.keys;
     return true;
   } catch (...) {
     return false;
@@ -292,21 +305,18 @@ void* SystemMessageBox() { return reinterpret_cast<void*>(state.system_message_b
 
 std::optional<std::int32_t> ImportMapCount(const WString& key) {
   Guard guard(state.mutex);
-  const auto found = state.import_map.find(key);
-  if (found == state.import_map.end()) return std::nullopt;
-  return found->second.count;
+  const ImportEntry* const entry = FindEntry(key);
+  if (!entry) return std::nullopt;
+  return entry->count;
 }
 
 std::optional<ImportSlot> FindImport(const WString& key, WStringView dll_name,
                                      WStringView function_name) {
   Guard guard(state.mutex);
-  const auto entry = state.import_map.find(key);
-  if (entry == state.import_map.end()) return std::nullopt;
-  const auto dll = entry->second.dlls.find(UpperDllName(dll_name));
-  if (dll == entry->second.dlls.end()) return std::nullopt;
-  const auto function = dll->second.find(WString(function_name));
-  if (function == dll->second.end()) return std::nullopt;
-  return ImportSlot{function->second.slot, function->second.original};
+  const ImportEntry* const entry = FindEntry(key);
+  const ImportRecord* const record = entry ? FindRecord(*entry, dll_name, function_name) : nullptr;
+  if (!record) return std::nullopt;
+  return ImportSlot{record->slot, record->original};
 }
 
 bool ThreadHookPending(DWORD thread_id) { return ThreadHook(thread_id) != nullptr; }
@@ -329,8 +339,7 @@ void CentreOverParent(HWND window) {
     return static_cast<int>((static_cast<std::int64_t>(low) - high + parent_low + parent_high) / 2);
   };
   SetWindowPos(window, nullptr, centre(box.left, box.right, over.left, over.right),
-               centre(box.top, box.bottom, over.top, over.bottom), 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER);
+               centre(box.top, box.bottom, over.top, over.bottom), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 }  // namespace message_box_redirection
