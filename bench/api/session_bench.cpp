@@ -61,13 +61,18 @@ bool Exists(const std::u16string& path) {
   return true;
 }
 
-void Write(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
+// Writes a temporary file of the record's and moves it over the record, as the session does.
+void Write(const std::u16string& folder, const std::u16string& name,
+           const std::vector<std::uint8_t>& bytes) {
   const FolderMutex hold;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::u16string temporary = folder + u"\\~" + name + u".tmp";
+  DeleteFileW(temporary.c_str());
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
+  MoveFileExW(temporary.c_str(), (folder + u"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 void Read(const std::u16string& path, std::vector<std::uint8_t>& bytes) {
@@ -94,9 +99,9 @@ void RunRecordFloor(const std::vector<std::uint8_t>& settings) {
   const std::u16string forced = kSampleRecordFolder + u"\\api_forced_setting";
   std::vector<std::uint8_t> read;
   Exists(lock);
-  Write(forced, settings);
+  Write(kSampleRecordFolder, u"api_forced_setting", settings);
   Exists(lock);
-  Write(lock, {1, 2, 3, 4});
+  Write(kSampleRecordFolder, u"api_lock", {1, 2, 3, 4});
   Read(lock, read);
   Remove(forced);
   Remove(lock);
@@ -124,7 +129,7 @@ class NativeSession {
   static constexpr int kPrinterDataReads = 53;
   static constexpr int kDriverReads = 4;
   static constexpr int kIniReads = 5;
-  static constexpr int kMutexHolds = 34;
+  static constexpr int kMutexHolds = 25;
   static constexpr int kArchiveOpens = 2;
   static constexpr int kCacheReads = 2;
   // The hook module of the sample driver's list.
@@ -204,9 +209,9 @@ class NativeSession {
     const fs::path lock = records_ / "api_lock";
     const fs::path forced = records_ / "api_forced_setting";
     locked([&] { Stat(lock); });
-    locked([&] { WriteWhole(forced, record); });
+    locked([&] { ReplaceWhole(forced, record, 0600); });
     locked([&] { Stat(lock); });
-    locked([&] { WriteWhole(lock, {1, 2, 3, 4}); });
+    locked([&] { ReplaceWhole(lock, {1, 2, 3, 4}, 0666); });
     locked([&] { ReadWhole(lock, bytes); });
     locked([&] { ::unlink(forced.c_str()); });
     locked([&] { ::unlink(lock.c_str()); });
@@ -227,11 +232,18 @@ class NativeSession {
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     ::close(fd);
   }
-  static void WriteWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Replaces a record whole, as the session does: the bytes go to a temporary file of their own
+  // (one left by a process that died removed first), which then takes the record's place.
+  static void ReplaceWhole(const fs::path& file, const std::vector<std::uint8_t>& bytes,
+                           mode_t mode) {
+    const fs::path temporary = file.parent_path() / ("~" + file.filename().string() + ".tmp");
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return;
-    [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const bool written = ::write(fd, bytes.data(), bytes.size()) ==
+                         static_cast<ssize_t>(bytes.size());
     ::close(fd);
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
   }
   static bool Stat(const fs::path& file) {
     struct stat info {};
