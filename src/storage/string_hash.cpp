@@ -70,7 +70,7 @@ WString CacheFileRef::Path() const {
   return MakeStorageFolderPath(driver, WT("_common"), true) + file_name;
 }
 
-StringHash::Element::~Element() {
+void StringHash::Element::Release() {
   delete[] key;
   delete[] value;
   // The chain is freed in a loop, so that a long chain cannot exhaust the stack.

@@ -47,13 +47,19 @@ class StringHash {
   class Element {
    public:
     Element() = default;
-    virtual ~Element();
+    // Most buckets of a table stay empty: those have nothing to free.
+    virtual ~Element() {
+      if (key || value || next) Release();
+    }
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;
 
     WCHAR* key = nullptr;
     WCHAR* value = nullptr;
     Element* next = nullptr;
+
+   private:
+    void Release();
   };
 
   // A node of the order list; the last node, a sentinel, has no element.

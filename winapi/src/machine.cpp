@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/container/small_vector.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -25,44 +26,55 @@ namespace fs = std::filesystem;
 
 fs::path MachineFolder() { return MachineFolderText(); }
 
-std::string MachineFolderText() {
-  // Kept for the environment it was made from; never destroyed, as static destructors of other
-  // libraries still use it.
+namespace {
+
+// Appends the machine folder to out, with room for spare more bytes. The folder is kept for the
+// environment it was made from; HOME counts only without FAXAPI_MACHINE.
+void AppendMachineFolder(std::string& out, std::size_t spare) {
+  // Never destroyed, as static destructors of other libraries still use it.
   struct Kept {
     std::mutex mutex;
-    std::string key;
+    bool by_machine = false;
+    std::string source;  // the variable's value the folder was made from
     std::string folder;
   };
   static auto* const kept = new Kept;
   const char* machine = std::getenv("FAXAPI_MACHINE");
-  const char* home = std::getenv("HOME");
-  const std::string_view machine_text = machine ? machine : "";
-  const std::string_view home_text = home ? home : "";
+  const bool by_machine = machine && *machine;
+  const char* home = by_machine ? nullptr : std::getenv("HOME");
+  const std::string_view source = by_machine ? machine : home ? home : "";
   const std::lock_guard lock(kept->mutex);
-  std::string& key = kept->key;
-  if (kept->folder.empty() || key.size() != machine_text.size() + 1 + home_text.size() ||
-      key.compare(0, machine_text.size(), machine_text) != 0 ||
-      key.compare(machine_text.size() + 1, std::string::npos, home_text) != 0) {
-    key = std::string(machine_text) + '\n' + std::string(home_text);
-    kept->folder =
-        !machine_text.empty()
-            ? std::string(machine_text)
-            : (fs::path(!home_text.empty() ? std::string(home_text) : std::string("/tmp")) /
-               ".local/share/faxapi/machine")
-                  .string();
+  if (kept->folder.empty() || kept->by_machine != by_machine || kept->source != source) {
+    kept->by_machine = by_machine;
+    kept->source = source;
+    kept->folder = by_machine ? std::string(source)
+                              : (fs::path(!source.empty() ? std::string(source)
+                                                          : std::string("/tmp")) /
+                                 ".local/share/faxapi/machine")
+                                    .string();
   }
-  return kept->folder;
+  out.reserve(out.size() + kept->folder.size() + spare);
+  out += kept->folder;
 }
 
-std::string MachineFile(std::string_view relative) {
-  const std::string folder = MachineFolderText();
+// A file below the machine folder, with room for spare more bytes.
+std::string MachineFile(std::string_view relative, std::size_t spare) {
   std::string path;
-  path.reserve(folder.size() + 1 + relative.size());
-  path = folder;
+  AppendMachineFolder(path, 1 + relative.size() + spare);
   if (path.empty() || path.back() != '/') path += '/';
   path += relative;
   return path;
 }
+
+}  // namespace
+
+std::string MachineFolderText() {
+  std::string folder;
+  AppendMachineFolder(folder, 0);
+  return folder;
+}
+
+std::string MachineFile(std::string_view relative) { return MachineFile(relative, 0); }
 
 namespace {
 
@@ -229,7 +241,14 @@ void AppendUtf8(std::string& out, std::u16string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      // A run of ASCII units, appended at once.
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      char* const target = out.data() + at;
+      for (std::size_t k = i; k < end; ++k) target[k - i] = static_cast<char>(text[k]);
+      i = end - 1;
       continue;
     }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -352,10 +371,17 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
   if (windows_path.size() > 2 && windows_path[2] != u'\\' && windows_path[2] != u'/') {
     return std::nullopt;
   }
-  std::string host = drive == u'Z' ? std::string("/")
-                                   : MachineFile(std::string("drive_") +
-                                                 static_cast<char>(drive - u'A' + 'a'));
-  std::vector<std::u16string_view> components;
+  // Room for the components as written, most of them ASCII.
+  const std::size_t spare = windows_path.size() + 8;
+  const char drive_folder[] = {'d', 'r', 'i', 'v', 'e', '_', static_cast<char>(drive - u'A' + 'a')};
+  std::string host;
+  if (drive == u'Z') {
+    host.reserve(spare);
+    host = "/";
+  } else {
+    host = MachineFile(std::string_view(drive_folder, sizeof drive_folder), spare);
+  }
+  boost::container::small_vector<std::u16string_view, 24> components;
   const std::u16string_view rest = windows_path.substr(2);
   for (std::size_t start = 0; start <= rest.size();) {
     std::size_t end = rest.find_first_of(u"\\/", start);
@@ -369,8 +395,7 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
     start = end + 1;
   }
   // The path as written, and where each of its prefixes ends in it.
-  std::vector<std::size_t> ends;
-  ends.reserve(components.size() + 1);
+  boost::container::small_vector<std::size_t, 25> ends;
   ends.push_back(host.size());
   for (const std::u16string_view component : components) {
     if (host.back() != '/') host += '/';

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "machine.h"
 
@@ -380,7 +381,7 @@ DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
   struct Kept {
     std::mutex mutex;
     std::shared_ptr<const Json::Value> document;
-    std::map<std::u16string, Answer> answers;  // by printer, key and name
+    std::unordered_map<std::u16string, Answer> answers;  // by printer, key and name
   };
   static auto* const kept = new Kept;  // used by static destructors of other libraries
   std::u16string question;
