@@ -56,6 +56,37 @@ TEST(MachinePaths, WindowsPathsRoundTrip) {
   EXPECT_EQ(*MapPath(u"Z:\\usr\\lib\\x.so"), std::filesystem::path("/usr/lib/x.so"));
 }
 
+// Host paths in every form: normal or not, inside the machine folder or beside it.
+TEST(MachinePaths, WindowsPathsOfHostPathsInEveryForm) {
+  ScopedMachine machine;
+  const std::string folder = machine.folder().string();
+  const struct {
+    std::string host;
+    std::u16string windows;
+  } cases[] = {  // an empty Windows path: the host path on drive Z:
+      {folder + "/drive_c/Windows/System32", u"C:\\Windows\\System32"},
+      {folder + "/drive_c/", u"C:\\"},
+      {folder + "/drive_c//Windows/./x/../a.dll", u"C:\\Windows\\a.dll"},
+      {folder + "/drive_d/\xc3\xa9t\xc3\xa9", u"D:\\\u00e9t\u00e9"},
+      {folder, u""},
+      {folder + "/spooler/drivers.json", u""},
+      {folder + "/drive_c/../drive_c", u"C:\\"},
+      {folder + "x/drive_c/a", u""},
+      {"/", u"Z:\\"},
+      {"/usr//lib/", u"Z:\\usr\\lib"},
+  };
+  for (const auto& [host, windows] : cases) {
+    std::u16string expected = windows;
+    if (expected.empty()) {
+      expected = u"Z:";
+      for (const auto& component : fs::path(host).lexically_normal()) {
+        if (!component.empty() && component != "/") expected += u"\\" + FromUtf8(component.string());
+      }
+    }
+    EXPECT_EQ(ToWindowsPath(host), expected) << host;
+  }
+}
+
 // A lookup without case sees every change of the folder since an earlier lookup listed it, made
 // by this process or another, however soon after.
 TEST(MachinePaths, LookupsWithoutCaseSeeEveryChangeOfTheFolder) {

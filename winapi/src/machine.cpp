@@ -13,6 +13,7 @@
 #include <boost/container/small_vector.hpp>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -28,6 +29,43 @@ fs::path MachineFolder() { return MachineFolderText(); }
 
 namespace {
 
+// The value of FAXAPI_MACHINE, or null. The entry getenv found last is looked at first: while
+// that same entry, unchanged, sits at the same place of the same live environment array, getenv
+// would find it again (setenv and putenv replace an entry in its place or append one, unsetenv
+// moves the later ones down, a grown array moves). Called under the machine folder's lock.
+const char* MachineVariable() {
+  static constexpr std::string_view kName = "FAXAPI_MACHINE=";
+  struct Found {
+    char** table = nullptr;
+    std::size_t index = 0;
+    const char* entry = nullptr;
+    std::string text;  // the entry's text when it was found
+  };
+  static auto* const found = new Found;  // never destroyed, like the folder itself
+  char** const table = environ;
+  if (table && table == found->table && found->entry) {
+    std::size_t i = 0;
+    while (i < found->index && table[i]) ++i;
+    if (i == found->index && table[i] == found->entry &&
+        std::strcmp(found->entry, found->text.c_str()) == 0) {
+      return found->entry + kName.size();
+    }
+  }
+  found->entry = nullptr;
+  const char* value = std::getenv("FAXAPI_MACHINE");
+  if (!value || !table) return value;
+  for (std::size_t i = 0; table[i]; ++i) {
+    if (table[i] + kName.size() == value) {
+      found->table = table;
+      found->index = i;
+      found->entry = table[i];
+      found->text = table[i];
+      break;
+    }
+  }
+  return value;
+}
+
 // Appends the machine folder to out, with room for spare more bytes. The folder is kept for the
 // environment it was made from; HOME counts only without FAXAPI_MACHINE.
 void AppendMachineFolder(std::string& out, std::size_t spare) {
@@ -39,11 +77,11 @@ void AppendMachineFolder(std::string& out, std::size_t spare) {
     std::string folder;
   };
   static auto* const kept = new Kept;
-  const char* machine = std::getenv("FAXAPI_MACHINE");
+  const std::lock_guard lock(kept->mutex);
+  const char* machine = MachineVariable();
   const bool by_machine = machine && *machine;
   const char* home = by_machine ? nullptr : std::getenv("HOME");
   const std::string_view source = by_machine ? machine : home ? home : "";
-  const std::lock_guard lock(kept->mutex);
   if (kept->folder.empty() || kept->by_machine != by_machine || kept->source != source) {
     kept->by_machine = by_machine;
     kept->source = source;
@@ -452,7 +490,66 @@ std::optional<fs::path> MapPath(std::u16string_view windows_path) {
   return fs::path(std::move(*host));
 }
 
+namespace {
+
+// Whether text is an absolute host path in lexically normal form without a trailing separator
+// ("/" itself, or no empty, "." or ".." component).
+bool IsPlainAbsolute(std::string_view text) {
+  if (text.empty() || text.front() != '/') return false;
+  if (text.size() == 1) return true;
+  if (text.back() == '/') return false;
+  for (std::size_t start = 1; start <= text.size();) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view component = text.substr(start, end - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Appends a backslash and each component of a host path's text to out.
+void AppendWindowsComponents(std::u16string& out, std::string_view text) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) {
+      out += u'\\';
+      out += FromUtf8(text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 std::u16string ToWindowsPath(const fs::path& host_path) {
+  // A normal absolute path below a normal absolute machine folder needs no path arithmetic.
+  const std::string& host = host_path.native();
+  if (IsPlainAbsolute(host)) {
+    const std::string machine = MachineFolderText();
+    if (machine.size() > 1 && IsPlainAbsolute(machine)) {
+      std::u16string result;
+      result.reserve(host.size() + 3);
+      std::string_view rest(host);
+      if (rest.size() > machine.size() && rest.compare(0, machine.size(), machine) == 0 &&
+          rest[machine.size()] == '/') {
+        rest.remove_prefix(machine.size() + 1);
+        const std::string_view first = rest.substr(0, rest.find('/'));
+        if (first.size() == 7 && first.rfind("drive_", 0) == 0) {
+          result += static_cast<char16_t>(first[6] - 'a' + 'A');
+          result += u':';
+          AppendWindowsComponents(result, rest.substr(first.size()));
+          if (result.size() == 2) result += u'\\';
+          return result;
+        }
+      }
+      result = u"Z:";
+      AppendWindowsComponents(result, host);
+      if (result.size() == 2) result += u'\\';
+      return result;
+    }
+  }
   const fs::path absolute = fs::absolute(host_path).lexically_normal();
   const fs::path machine = fs::absolute(MachineFolder()).lexically_normal();
   std::u16string result;
