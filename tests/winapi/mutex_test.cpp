@@ -51,6 +51,23 @@ TEST(NamedMutex, ExistingNameIsOpenedWithAlreadyExists) {
 
 // The stand-in's lock files behind the names.
 #ifndef _WIN32
+// The lock file of a name is named by the FNV-1a hash of the name's UTF-8 form, so that every
+// process and build finds the same file.
+TEST(NamedMutex, LockFilesAreNamedByTheHashOfTheNamesUtf8Form) {
+  ScopedMachine machine;
+  // "Global\\Fax é€" and U+1F4E0 as a surrogate pair.
+  const std::u16string name = u"Global\\Fax \u00e9\u20ac\U0001F4E0";
+  const std::string utf8 = "Global\\Fax \xc3\xa9\xe2\x82\xac\xf0\x9f\x93\xa0";
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : utf8) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char file[32];
+  std::snprintf(file, sizeof file, "%016llx.lock", static_cast<unsigned long long>(hash));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(machine.folder() / "objects" / file));
+  CloseHandle(mutex);
+}
+
 // A name whose lock file was removed since this process last used it is made anew, and processes
 // still exclude each other; once closed, other processes no longer see it.
 TEST(NamedMutex, ALockFileRemovedSinceTheLastUseIsMadeAgain) {

@@ -277,35 +277,19 @@ namespace {
 void AppendUtf8(std::string& out, std::u16string_view text) {
   out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c < 0x80) {
-      // A run of ASCII units, appended at once.
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] < 0x80) ++end;
-      const std::size_t at = out.size();
-      out.resize(at + (end - i));
-      char* const target = out.data() + at;
-      for (std::size_t k = i; k < end; ++k) target[k - i] = static_cast<char>(text[k]);
-      i = end - 1;
+    if (text[i] >= 0x80) {
+      char bytes[4];
+      out.append(bytes, EncodeUtf8(text, i, bytes));
       continue;
     }
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    // A run of ASCII units, appended at once.
+    std::size_t end = i + 1;
+    while (end < text.size() && text[end] < 0x80) ++end;
+    const std::size_t at = out.size();
+    out.resize(at + (end - i));
+    char* const target = out.data() + at;
+    for (std::size_t k = i; k < end; ++k) target[k - i] = static_cast<char>(text[k]);
+    i = end - 1;
   }
 }
 

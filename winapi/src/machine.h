@@ -58,6 +58,35 @@ std::u16string ToWindowsPath(const std::filesystem::path& host_path);
 
 // UTF-16 <-> UTF-8 for host file names and the stand-in's own state files.
 std::string ToUtf8(std::u16string_view text);
+// The UTF-8 bytes of the character of text at i, as ToUtf8 makes them; i moves on to the
+// character's last unit (a surrogate pair is one character). Answers the count of bytes.
+inline std::size_t EncodeUtf8(std::u16string_view text, std::size_t& i, char (&bytes)[4]) {
+  char32_t c = text[i];
+  if (c < 0x80) {
+    bytes[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+      text[i + 1] < 0xE000) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+  }
+  if (c < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+  bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
 std::u16string FromUtf8(std::string_view text);
 
 // Upper-cases ASCII and Latin-1 letters, as names are compared on the stand-in machine.

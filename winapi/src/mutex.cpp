@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -368,21 +369,27 @@ class MutexHandle : public winapi_internal::KernelObject {
   std::shared_ptr<NamedMutex> mutex_;
 };
 
-// objects/ and a hash of the name.
-std::string LockFileName(std::u16string_view name) {
+// objects/ and a hash of the name's UTF-8 form.
+constexpr std::size_t kLockFileNameSize = sizeof "objects/0000000000000000.lock" - 1;
+void LockFileName(std::u16string_view name, char (&text)[kLockFileNameSize]) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const char c : winapi_internal::ToUtf8(name)) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char bytes[4];
+    const std::size_t count = winapi_internal::EncodeUtf8(name, i, bytes);
+    for (std::size_t k = 0; k < count; ++k) {
+      hash = (hash ^ static_cast<unsigned char>(bytes[k])) * 1099511628211ull;
+    }
   }
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "objects/0000000000000000.lock";
+  std::memcpy(text, "objects/0000000000000000.lock", kLockFileNameSize);
   for (int digit = 0; digit < 16; ++digit) text[8 + digit] = kHex[(hash >> (60 - 4 * digit)) & 0xF];
-  return text;
 }
 
 // The process's object of name, opened or made; existed tells whether the name was open anywhere.
 std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
-  const std::string file = winapi_internal::MachineFile(LockFileName(name));
+  char relative[kLockFileNameSize];
+  LockFileName(name, relative);
+  const std::string file = winapi_internal::MachineFile(std::string_view(relative, sizeof relative));
   auto& registry = Registry::Instance();
   std::unique_lock lock(registry.mutex);
   if (const auto found = registry.by_file.find(file); found != registry.by_file.end()) {
