@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/platform.h"
 #include "support/child_processes.h"
@@ -44,6 +46,13 @@ class FileShares : public ::testing::Test {
   std::string Content() const {
     std::ifstream in(path(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Signs between a test and its child: files beside the shared one.
+  void Sign(const char* name) const { std::ofstream{path().parent_path() / name}; }
+  void WaitFor(const char* name) const {
+    while (!fs::exists(path().parent_path() / name)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   ScopedMachine machine_;
@@ -124,27 +133,122 @@ TEST_F(FileShares, DeletingAndMovingNeedTheDeleteShareOfEveryHandle) {
 }
 
 TEST_F(FileShares, AnotherProcessesHandlesCountUntilItEnds) {
-  const fs::path holding = path().parent_path() / "holding";
-  const fs::path end = path().parent_path() / "end";
-  const auto wait_for = [](const fs::path& file) {
-    while (!fs::exists(file)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  };
   const int child = faxapi::testing::StartChild([&] {
     if (Open(kBoth, 0) == INVALID_HANDLE_VALUE) return 1;
-    std::ofstream{holding};
-    wait_for(end);
+    Sign("holding");
+    WaitFor("end");
     faxapi::testing::KillCurrentProcess();  // with the handle open
   });
-  wait_for(holding);
+  WaitFor("holding");
   EXPECT_EQ(Open(kRead, kShareAll), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(DeleteFileW(kFile.c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  std::ofstream{end};
+  Sign("end");
   EXPECT_EQ(faxapi::testing::WaitChild(child), faxapi::testing::kKilledExitCode);
   HANDLE after = Open(kBoth, 0);
   EXPECT_NE(after, INVALID_HANDLE_VALUE);
   CloseHandle(after);
 }
+
+// Each of a process's handles keeps its own accesses and denials: closing one takes away only
+// what no other handle of the process still has.
+TEST_F(FileShares, AnotherProcessSeesWhatItsOtherHandlesStillHold) {
+  // This process has had a handle to the file before its child starts.
+  HANDLE before = Open(kRead, kShareRead);
+  ASSERT_NE(before, INVALID_HANDLE_VALUE);
+  CloseHandle(before);
+  const int child = faxapi::testing::StartChild([&] {
+    HANDLE denies_deleting = Open(kRead, kShareRead);
+    HANDLE shares_deleting = Open(kRead, kShareRead | FILE_SHARE_DELETE);
+    if (denies_deleting == INVALID_HANDLE_VALUE || shares_deleting == INVALID_HANDLE_VALUE) {
+      return 1;
+    }
+    Sign("opened");
+    WaitFor("checked");
+    CloseHandle(denies_deleting);
+    Sign("closed");
+    WaitFor("end");
+    return 0;  // ends with the other handle open
+  });
+  WaitFor("opened");
+  EXPECT_EQ(Open(kDelete, kShareAll), INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(DeleteFileW(kFile.c_str()));
+  Sign("checked");
+  WaitFor("closed");
+  HANDLE deleter = Open(kDelete, kShareAll);
+  EXPECT_NE(deleter, INVALID_HANDLE_VALUE);
+  CloseHandle(deleter);
+  // The handle left still reads and denies writing.
+  EXPECT_EQ(Open(kWrite, kShareAll), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Open(kRead, kShareWrite), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  Sign("end");
+  EXPECT_EQ(faxapi::testing::WaitChild(child), 0);
+  HANDLE after = Open(kBoth, 0);
+  EXPECT_NE(after, INVALID_HANDLE_VALUE);
+  CloseHandle(after);
+}
+
+// Threads of one process that open at once: a writer that shares nothing is alone with the file,
+// readers that share reading are together.
+TEST_F(FileShares, ThreadsOfOneProcessOpenAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kOpensEach = 200;
+  std::atomic<int> readers{0}, writers{0}, overlaps{0}, other_errors{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, writer = t % 2 == 0] {
+      for (int opened = 0; opened < kOpensEach;) {
+        HANDLE file = writer ? Open(kWrite, 0) : Open(kRead, kShareRead);
+        if (file == INVALID_HANDLE_VALUE) {
+          if (GetLastError() != ERROR_SHARING_VIOLATION) ++other_errors;
+          std::this_thread::yield();
+          continue;
+        }
+        ++opened;
+        // Each looks at the others once it holds the file and again before it lets it go.
+        std::atomic<int>& mine = writer ? writers : readers;
+        ++mine;
+        for (int look = 0; look < 2; ++look) {
+          if (writers != (writer ? 1 : 0) || (writer && readers != 0)) ++overlaps;
+          std::this_thread::yield();
+        }
+        --mine;
+        CloseHandle(file);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(other_errors.load(), 0);
+  HANDLE after = Open(kBoth, 0);
+  EXPECT_NE(after, INVALID_HANDLE_VALUE);
+  CloseHandle(after);
+}
+
+// A fork inherits the handle; Windows children open the file again.
+#ifndef _WIN32
+TEST_F(FileShares, AForkedChildsInheritedHandleHoldsUntilBothClosedIt) {
+  HANDLE file = Open(kBoth, 0);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const int child = faxapi::testing::StartChild([&] {
+    if (Open(kRead, kShareAll) != INVALID_HANDLE_VALUE) return 1;  // the inherited handle denies
+    Sign("checked");
+    WaitFor("end");
+    return 0;
+  });
+  WaitFor("checked");
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_EQ(Open(kRead, kShareAll), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  Sign("end");
+  EXPECT_EQ(faxapi::testing::WaitChild(child), 0);
+  HANDLE after = Open(kBoth, 0);
+  EXPECT_NE(after, INVALID_HANDLE_VALUE);
+  CloseHandle(after);
+}
+#endif
 
 }  // namespace

@@ -8,13 +8,18 @@
 
 namespace winapi_internal {
 
+struct ShareFile;
+
 // The share state of one open handle to a file, held while the object lives: by a process that
 // ends, killed or not, as well.
 class ShareClaim {
  public:
   ShareClaim() = default;
   ~ShareClaim();
-  ShareClaim(ShareClaim&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ShareClaim(ShareClaim&& other) noexcept
+      : file_(other.file_), slot_(other.slot_), bytes_(other.bytes_) {
+    other.file_ = nullptr;
+  }
   ShareClaim& operator=(ShareClaim&&) = delete;
   ShareClaim(const ShareClaim&) = delete;
 
@@ -24,7 +29,11 @@ class ShareClaim {
   bool Claim(const struct stat& file, DWORD access, DWORD share_mode);
 
  private:
-  int fd_ = -1;
+  void Release();
+
+  ShareFile* file_ = nullptr;
+  off_t slot_ = 0;
+  unsigned bytes_ = 0;  // the slot's bytes it holds, one bit each
 };
 
 // Runs change() (true for done) unless an open handle to the file denies deleting it; then
