@@ -224,10 +224,18 @@ std::optional<faxapi::WString> FromUtf8(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    int extra;
     if (lead < 0x80) {
-      extra = 0;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
+      // A run of ASCII bytes, widened at once.
+      std::size_t end = i + 1;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<unsigned char>(text[k]);
+      i = end;
+      continue;
+    }
+    int extra;
+    if (lead >= 0xC2 && lead < 0xE0) {
       extra = 1;
     } else if (lead >= 0xE0 && lead < 0xF0) {
       extra = 2;
@@ -237,7 +245,7 @@ std::optional<faxapi::WString> FromUtf8(std::string_view text) {
       return std::nullopt;
     }
     if (text.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
-    std::uint32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    std::uint32_t c = lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       if ((next & 0xC0) != 0x80) return std::nullopt;

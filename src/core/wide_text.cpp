@@ -248,7 +248,13 @@ std::string WideToUtf8(WStringView text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const WCHAR u = text[i];
       if (u < 0x80) {
-        out += static_cast<char>(u);
+        // A run of ASCII units, appended at once.
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] < 0x80) ++end;
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+        i = end - 1;
       } else if (u < 0x800) {
         out += static_cast<char>(0xC0 | (u >> 6));
         out += static_cast<char>(0x80 | (u & 0x3F));
