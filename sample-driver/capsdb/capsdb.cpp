@@ -74,8 +74,9 @@ struct ItemBlock {
 struct Object {
   ModelSpec model;
   CDB_DataAccess_S data_access{};  // the functions and their context; the record is the host's
-  std::map<faxapi::WString, faxapi::WString> current;  // values set since the last reset
-  std::map<faxapi::WString, faxapi::WString> device;   // values the printer data holds
+  // The values set since the last reset, and those the printer data holds.
+  std::map<faxapi::WString, faxapi::WString, std::less<>> current;
+  std::map<faxapi::WString, faxapi::WString, std::less<>> device;
 
   const faxapi::WString* Value(const ItemSpec& item) const {
     if (auto found = current.find(item.name); found != current.end()) return &found->second;
@@ -85,7 +86,7 @@ struct Object {
 
   const ItemSpec* Find(const WCHAR* name) const {
     if (!name) return nullptr;
-    auto found = model.items.find(name);
+    auto found = model.items.find(faxapi::WStringView(name));
     return found == model.items.end() ? nullptr : &found->second;
   }
 
@@ -440,7 +441,7 @@ SAMPLE_CDB_EXPORT WCHAR* CDB_GetDisplayString(CDBHandle handle, const WCHAR* fir
   Object* object = TheLedger().FindObject(handle);
   const ItemSpec* item = object ? object->Find(first) : nullptr;
   if (!item) return nullptr;
-  auto found = item->display.find(second ? second : WT(""));
+  auto found = item->display.find(faxapi::WStringView(second ? second : WT("")));
   return found == item->display.end() ? nullptr : TheLedger().HandOutText(found->second);
 }
 

@@ -28,7 +28,7 @@ struct ItemSpec {
   std::vector<faxapi::WString> allowed;  // empty: any value within the limits
   bool device = false;                   // the printer data may hold the device's value
   // "" holds the item's label; any other key the text of that value.
-  std::map<faxapi::WString, faxapi::WString> display;
+  std::map<faxapi::WString, faxapi::WString, std::less<>> display;
 
   // Whether the value fits the kind, the limits and the allowed values.
   bool Accepts(faxapi::WStringView value) const;
@@ -36,7 +36,7 @@ struct ItemSpec {
 
 struct ModelSpec {
   faxapi::WString name;
-  std::map<faxapi::WString, ItemSpec> items;  // by name: name lists come in this order
+  std::map<faxapi::WString, ItemSpec, std::less<>> items;  // by name: name lists come in this order
   std::vector<faxapi::WString> extend_dlls;
 };
 

@@ -1,9 +1,11 @@
 #include "core/wide_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/platform.h"
@@ -311,19 +313,28 @@ std::string WideToAnsi(WStringView text) {
 }
 
 WString EscapeFileName(WStringView text) {
-  static constexpr WCHAR kEscaped[] = WT("\t\"*/:<>?\\|");
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // The units to escape, all of them ASCII.
+  static constexpr auto kEscaped = [] {
+    std::array<bool, 128> table{};
+    for (const char c : std::string_view("\t\"*/:<>?\\|"))
+      table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
+  const auto escaped = [](WCHAR unit) { return unit < kEscaped.size() && kEscaped[unit]; };
   WString out;
   try {
     out.reserve(text.size());
-    for (WCHAR unit : text) {
-      if (unit != 0 && WStringView(kEscaped).find(unit) != WStringView::npos) {
-        out += WT('_');
-        out += static_cast<WCHAR>(kHex[unit >> 4]);
-        out += static_cast<WCHAR>(kHex[unit & 0xF]);
-      } else {
-        out += unit;
-      }
+    for (std::size_t i = 0; i < text.size();) {
+      // The units up to the next one to escape, appended at once.
+      const std::size_t start = i;
+      while (i < text.size() && !escaped(text[i])) ++i;
+      out.append(text.substr(start, i - start));
+      if (i == text.size()) break;
+      const WCHAR unit = text[i++];
+      out += WT('_');
+      out += static_cast<WCHAR>(kHex[unit >> 4]);
+      out += static_cast<WCHAR>(kHex[unit & 0xF]);
     }
   } catch (...) {
     return {};
@@ -391,21 +402,30 @@ WCHAR* NewWideArray(const WCHAR* text) {
   }
 }
 
+namespace {
+
+// Appends field to out with "\\", ":" and ";" escaped; throws when memory is short.
+void AppendEscapedField(WString& out, WStringView field) {
+  for (std::size_t i = 0; i < field.size();) {
+    // The units up to the next one to escape, appended at once.
+    const std::size_t start = i;
+    while (i < field.size() && field[i] != WT('\\') && field[i] != WT(':') && field[i] != WT(';')) {
+      ++i;
+    }
+    out.append(field.substr(start, i - start));
+    if (i == field.size()) break;
+    const WCHAR unit = field[i++];
+    out += unit == WT('\\') ? WT("\\\\") : unit == WT(':') ? WT("\\c") : WT("\\r");
+  }
+}
+
+}  // namespace
+
 WString EscapeField(WStringView field) {
   WString out;
   try {
     out.reserve(field.size());
-    for (WCHAR unit : field) {
-      if (unit == WT('\\')) {
-        out += WT("\\\\");
-      } else if (unit == WT(':')) {
-        out += WT("\\c");
-      } else if (unit == WT(';')) {
-        out += WT("\\r");
-      } else {
-        out += unit;
-      }
-    }
+    AppendEscapedField(out, field);
   } catch (...) {
     return {};
   }
@@ -434,12 +454,16 @@ WString UnescapeField(WStringView field) {
 
 WString JoinEscapedFields(const std::vector<WString>& fields) {
   try {
+    std::size_t size = fields.size() + 1;
+    for (const WString& field : fields) size += field.size();
     WString out;
+    out.reserve(size);
     for (const WString& field : fields) {
       if (&field != &fields.front()) out += WT(':');
-      out += EscapeField(field);
+      AppendEscapedField(out, field);
     }
-    return out + WT(';');
+    out += WT(';');
+    return out;
   } catch (...) {
     return {};
   }

@@ -63,7 +63,8 @@ TEST(MachinePaths, WindowsPathsOfHostPathsInEveryForm) {
   const struct {
     std::string host;
     std::u16string windows;
-  } cases[] = {  // an empty Windows path: the host path on drive Z:
+  } cases[] = {
+      // An empty Windows path: the host path on drive Z:.
       {folder + "/drive_c/Windows/System32", u"C:\\Windows\\System32"},
       {folder + "/drive_c/", u"C:\\"},
       {folder + "/drive_c//Windows/./x/../a.dll", u"C:\\Windows\\a.dll"},
@@ -80,7 +81,8 @@ TEST(MachinePaths, WindowsPathsOfHostPathsInEveryForm) {
     if (expected.empty()) {
       expected = u"Z:";
       for (const auto& component : fs::path(host).lexically_normal()) {
-        if (!component.empty() && component != "/") expected += u"\\" + FromUtf8(component.string());
+        if (!component.empty() && component != "/")
+          expected += u"\\" + FromUtf8(component.string());
       }
     }
     EXPECT_EQ(ToWindowsPath(host), expected) << host;

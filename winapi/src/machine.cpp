@@ -85,11 +85,11 @@ void AppendMachineFolder(std::string& out, std::size_t spare) {
   if (kept->folder.empty() || kept->by_machine != by_machine || kept->source != source) {
     kept->by_machine = by_machine;
     kept->source = source;
-    kept->folder = by_machine ? std::string(source)
-                              : (fs::path(!source.empty() ? std::string(source)
-                                                          : std::string("/tmp")) /
-                                 ".local/share/faxapi/machine")
-                                    .string();
+    kept->folder = by_machine
+                       ? std::string(source)
+                       : (fs::path(!source.empty() ? std::string(source) : std::string("/tmp")) /
+                          ".local/share/faxapi/machine")
+                             .string();
   }
   out.reserve(out.size() + kept->folder.size() + spare);
   out += kept->folder;

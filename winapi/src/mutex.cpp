@@ -389,7 +389,8 @@ void LockFileName(std::u16string_view name, char (&text)[kLockFileNameSize]) {
 std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
   char relative[kLockFileNameSize];
   LockFileName(name, relative);
-  const std::string file = winapi_internal::MachineFile(std::string_view(relative, sizeof relative));
+  const std::string file =
+      winapi_internal::MachineFile(std::string_view(relative, sizeof relative));
   auto& registry = Registry::Instance();
   std::unique_lock lock(registry.mutex);
   if (const auto found = registry.by_file.find(file); found != registry.by_file.end()) {
