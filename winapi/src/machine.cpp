@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "folder_listing.h"
 
@@ -66,9 +67,10 @@ const char* MachineVariable() {
   return value;
 }
 
-// Appends the machine folder to out, with room for spare more bytes. The folder is kept for the
-// environment it was made from; HOME counts only without FAXAPI_MACHINE.
-void AppendMachineFolder(std::string& out, std::size_t spare) {
+// Calls use with the machine folder, under its lock. The folder is kept for the environment it
+// was made from; HOME counts only without FAXAPI_MACHINE.
+template <typename Use>
+auto WithMachineFolder(Use&& use) {
   // Never destroyed, as static destructors of other libraries still use it.
   struct Kept {
     std::mutex mutex;
@@ -91,8 +93,15 @@ void AppendMachineFolder(std::string& out, std::size_t spare) {
                           ".local/share/faxapi/machine")
                              .string();
   }
-  out.reserve(out.size() + kept->folder.size() + spare);
-  out += kept->folder;
+  return use(std::as_const(kept->folder));
+}
+
+// Appends the machine folder to out, with room for spare more bytes.
+void AppendMachineFolder(std::string& out, std::size_t spare) {
+  WithMachineFolder([&](const std::string& folder) {
+    out.reserve(out.size() + folder.size() + spare);
+    out += folder;
+  });
 }
 
 // A file below the machine folder, with room for spare more bytes.
@@ -110,6 +119,10 @@ std::string MachineFolderText() {
   std::string folder;
   AppendMachineFolder(folder, 0);
   return folder;
+}
+
+bool MachineFolderIs(std::string_view folder) {
+  return WithMachineFolder([&](const std::string& current) { return current == folder; });
 }
 
 std::string MachineFile(std::string_view relative) { return MachineFile(relative, 0); }
@@ -406,8 +419,8 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
   boost::container::small_vector<std::u16string_view, 24> components;
   const std::u16string_view rest = windows_path.substr(2);
   for (std::size_t start = 0; start <= rest.size();) {
-    std::size_t end = rest.find_first_of(u"\\/", start);
-    if (end == std::u16string_view::npos) end = rest.size();
+    std::size_t end = start;
+    while (end < rest.size() && rest[end] != u'\\' && rest[end] != u'/') ++end;
     const std::u16string_view component = rest.substr(start, end - start);
     if (component == u"..") {
       if (!components.empty()) components.pop_back();

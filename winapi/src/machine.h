@@ -19,6 +19,8 @@ namespace winapi_internal {
 std::filesystem::path MachineFolder();
 // The same as text, made again only when the environment changes.
 std::string MachineFolderText();
+// Whether folder is the machine folder's text now.
+bool MachineFolderIs(std::string_view folder);
 // A file or folder below the machine folder, as text ("spooler/drivers.json").
 std::string MachineFile(std::string_view relative);
 

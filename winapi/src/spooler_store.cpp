@@ -54,12 +54,11 @@ std::string PrinterFile(std::u16string_view name) {
     std::string file;
   };
   static auto* const kept = new Kept;  // used by static destructors of other libraries
-  std::string folder = MachineFolderText();
   const std::lock_guard lock(kept->mutex);
-  if (kept->file.empty() || kept->printer != name || kept->folder != folder) {
+  if (kept->file.empty() || kept->printer != name || !MachineFolderIs(kept->folder)) {
+    kept->folder = MachineFolderText();
     kept->file = PrinterFileName(name);
     kept->printer = name;
-    kept->folder = std::move(folder);
   }
   return kept->file;
 }
@@ -233,10 +232,11 @@ bool PutEntry(const fs::path& file, std::u16string_view name, const Json::Value&
 }
 
 std::optional<Json::Value> FindEntry(const fs::path& file, std::u16string_view name) {
-  const Json::Value root = ReadJsonFile(file);
-  const auto found = FindMember(root, name);
+  const auto root = ReadJsonFileShared(file.string());
+  if (!root) return std::nullopt;
+  const auto found = FindMember(*root, name);
   if (!found) return std::nullopt;
-  return root[*found];
+  return (*root)[*found];
 }
 
 template <typename Record, typename Convert>
@@ -384,8 +384,8 @@ DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
     std::unordered_map<std::u16string, Answer> answers;  // by printer, key and name
   };
   static auto* const kept = new Kept;  // used by static destructors of other libraries
-  std::u16string question;
-  question.reserve(printer.size() + key.size() + name.size() + 2);
+  thread_local std::u16string question;  // its memory kept for the next questions
+  question.clear();
   question.append(printer).append(1, u'\0').append(key).append(1, u'\0').append(name);
   {
     const std::lock_guard lock(kept->mutex);
@@ -404,7 +404,7 @@ DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
     kept->document = document;
     kept->answers.clear();
   }
-  kept->answers.insert_or_assign(std::move(question), std::move(answer));
+  kept->answers.insert_or_assign(question, std::move(answer));
   return error;
 }
 
