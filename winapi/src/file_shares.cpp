@@ -337,13 +337,14 @@ bool ShareClaim::Claim(const struct stat& file, DWORD access, DWORD share_mode) 
     }
   }
   if (!any) return true;
-  ShareClaim made;
+  const std::string path = ShareFilePath();  // before the lock: the machine's own lock comes first
+  ShareFile* share = nullptr;
+  const off_t slot = SlotOf(file);
   {
     Registry& registry = Registry::Instance();
     std::lock_guard lock(registry.mutex);
-    ShareFile* share = registry.Current(ShareFilePath());
+    share = registry.Current(path);
     if (!share) return true;  // no share file: the modes go unchecked
-    const off_t slot = SlotOf(file);
     const unsigned held = HeldBytes(*share, slot);
     if (held & tested) return Violation();
     {
@@ -358,22 +359,19 @@ bool ShareClaim::Claim(const struct stat& file, DWORD access, DWORD share_mode) 
       if (wanted & Bit(byte)) ++counts[byte];
     }
     ++share->claims;
-    made.file_ = share;
-    made.slot_ = slot;
-    made.bytes_ = wanted;
   }
   Release();
-  file_ = made.file_;
-  slot_ = made.slot_;
-  bytes_ = made.bytes_;
-  made.file_ = nullptr;
+  file_ = share;
+  slot_ = slot;
+  bytes_ = wanted;
   return true;
 }
 
 bool IfDeleteShared(const struct stat& file, const std::function<bool()>& change) {
+  const std::string path = ShareFilePath();
   Registry& registry = Registry::Instance();
   std::lock_guard lock(registry.mutex);
-  ShareFile* share = registry.Current(ShareFilePath());
+  ShareFile* share = registry.Current(path);
   if (!share) return change();
   const off_t slot = SlotOf(file);
   const unsigned denied = Bit(kDenied[2]);
