@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -226,6 +227,48 @@ TEST_F(FileShares, ThreadsOfOneProcessOpenAtOnce) {
   HANDLE after = Open(kBoth, 0);
   EXPECT_NE(after, INVALID_HANDLE_VALUE);
   CloseHandle(after);
+}
+
+// Processes and their threads that each add one to a count kept in the file, each under a handle
+// that shares nothing: no addition is lost.
+TEST_F(FileShares, AnOpenThatSharesNothingIsAloneAcrossProcesses) {
+  constexpr int kChildren = 4;
+  constexpr int kThreads = 2;
+  constexpr int kAdditions = 50;
+  { std::ofstream(path(), std::ios::binary | std::ios::trunc).write("\0\0\0\0", 4); }
+  const auto add = [] {
+    for (int added = 0; added < kAdditions;) {
+      HANDLE file = Open(kBoth, 0);
+      if (file == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
+        std::this_thread::yield();
+        continue;
+      }
+      DWORD count = 0, done = 0;
+      bool ok = ReadFile(file, &count, sizeof count, &done, nullptr) && done == sizeof count;
+      std::this_thread::yield();  // another adder would read the same count meanwhile
+      ++count;
+      ok = ok && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
+           WriteFile(file, &count, sizeof count, &done, nullptr) && done == sizeof count;
+      CloseHandle(file);
+      if (!ok) return false;
+      ++added;
+    }
+    return true;
+  };
+  const auto codes = faxapi::testing::RunInChildren(kChildren, [&](int) {
+    std::atomic<bool> all{true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&] { all = add() && all; });
+    for (std::thread& thread : threads) thread.join();
+    return all ? 0 : 1;
+  });
+  EXPECT_EQ(codes, std::vector<int>(kChildren, 0));
+  const std::string content = Content();
+  ASSERT_EQ(content.size(), 4u);
+  DWORD count = 0;
+  std::copy(content.begin(), content.end(), reinterpret_cast<char*>(&count));
+  EXPECT_EQ(count, static_cast<DWORD>(kChildren * kThreads * kAdditions));
 }
 
 // A fork inherits the handle; Windows children open the file again.
