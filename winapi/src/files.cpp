@@ -21,6 +21,7 @@
 
 #include "file_security.h"
 #include "file_shares.h"
+#include "change_watch.h"
 #include "folder_listing.h"
 #include "handles.h"
 #include "machine.h"
@@ -111,17 +112,31 @@ bool IsDirectory(const std::string& host) {
   return ::stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The mode of the entry's folder (its stat's): known to the change watch while it watches the
+// folder in its place, else looked at; nothing when there is no such entry.
+std::optional<mode_t> FolderModeOf(const std::string& host) {
+  const std::string folder = ParentOf(host);
+  if (const auto mode = winapi_internal::WatchedFolderMode(folder)) return mode;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mode;
+}
+
 // Whether the entry's folder is closed to changes for every account. The machine keeps access
 // rights as mode bits, and they bind every process, also one that runs as the host's root.
 bool FolderIsReadOnly(const std::string& host) {
-  struct stat info {};
-  return ::stat(ParentOf(host).c_str(), &info) == 0 &&
-         !(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+  const auto mode = FolderModeOf(host);
+  return mode && !(*mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
+bool FolderExists(const std::string& host) {
+  const auto mode = FolderModeOf(host);
+  return mode && S_ISDIR(*mode);
 }
 
 // A missing entry: ERROR_FILE_NOT_FOUND when its folder exists, else ERROR_PATH_NOT_FOUND.
 DWORD MissingError(const std::string& host) {
-  return IsDirectory(ParentOf(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+  return FolderExists(host) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
 DWORD OpenError(const std::string& host, int error) {
@@ -273,6 +288,7 @@ void winapi_internal::EndProcessAtFileChange(int step) { changes_until_end = ste
 HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
                           LPSECURITY_ATTRIBUTES security_attributes, DWORD creation_disposition,
                           DWORD, HANDLE) {
+  const winapi_internal::WatchedCall call;
   const auto host = HostPath(file_name);
   if (!host) return INVALID_HANDLE_VALUE;
   // As on Windows, the descriptor applies only to a file that the call creates.
@@ -464,6 +480,7 @@ DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWO
 
 BOOL WINAPI DeleteFileW(LPCWSTR file_name) {
   if (EndsProcessAtThisChange()) EndProcess();
+  const winapi_internal::WatchedCall call;
   struct stat info {};
   const auto host = HostPath(file_name, &info);
   if (!host) return FALSE;
@@ -584,6 +601,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
     return Fail(ERROR_INVALID_PARAMETER);
   }
   if (EndsProcessAtThisChange()) EndProcess();
+  const winapi_internal::WatchedCall call;
   struct stat source_info {
   }, target_info{};
   const auto source = HostPath(existing_file_name, &source_info);
@@ -605,7 +623,7 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
     }
   } else if (errno != ENOENT) {
     return Fail(ErrorOf(errno));
-  } else if (!IsDirectory(ParentOf(*target))) {
+  } else if (!FolderExists(*target)) {
     return Fail(ERROR_PATH_NOT_FOUND);
   }
   const bool one_folder = ParentOf(*source) == ParentOf(*target);
@@ -641,6 +659,7 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR path_name, LPSECURITY_ATTRIBUTES) {
 
 BOOL WINAPI PathIsDirectoryW(LPCWSTR path) {
   if (!path) return FALSE;
+  const winapi_internal::WatchedCall call;
   const auto host = winapi_internal::MapPathText(path);
   return host && IsDirectory(*host) ? FILE_ATTRIBUTE_DIRECTORY : FALSE;
 }
@@ -650,6 +669,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  const winapi_internal::WatchedCall call;
   const std::u16string_view pattern(file_name);
   const std::size_t separator = pattern.find_last_of(u"\\/");
   if (separator == std::u16string_view::npos) {
@@ -658,7 +678,9 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
   }
   const std::u16string_view spec = pattern.substr(separator + 1);
   struct stat folder_info {};
-  const auto folder = winapi_internal::MapPathText(pattern.substr(0, separator + 1), &folder_info);
+  bool folder_looked = false;
+  const auto folder =
+      winapi_internal::MapPathText(pattern.substr(0, separator + 1), &folder_info, &folder_looked);
   const bool plain = !spec.empty() && spec.find_first_of(u"*?") == std::u16string_view::npos;
   // A plain name looks at its folder once, in the folder's kept listing.
   if (!folder || (!plain && !IsDirectory(*folder))) {
@@ -673,7 +695,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
   if (plain) {
     // A plain name: its entries from the folder's kept listing, without reading the folder.
     const auto names = winapi_internal::NamesWithoutCase(
-        *folder, spec, S_ISDIR(folder_info.st_mode) ? &folder_info : nullptr);
+        *folder, spec, folder_looked && S_ISDIR(folder_info.st_mode) ? &folder_info : nullptr);
     if (!names) {
       const int error = errno;
       SetLastError(IsDirectory(*folder) ? ErrorOf(error) : ERROR_PATH_NOT_FOUND);

@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "change_watch.h"
 #include "folder_listing.h"
 
 namespace winapi_internal {
@@ -153,78 +153,6 @@ std::shared_ptr<const MachineSettings> LoadSettings(const fs::path& file) {
 
 }  // namespace
 
-namespace {
-
-// The kernel's notifications of changes in the machine folder's own entries, for machine.json:
-// while the folder is watched and nothing changed the file, the settings need no look at it.
-class SettingsWatch {
- public:
-  enum class Change { kNone, kTold, kUnknown };
-
-  // What became of machine.json of folder since the last call: nothing while the folder was
-  // watched all that time and no change of the file was told. Called under the cache's lock.
-  Change Since(const std::string& folder) {
-    if (fd_ == -1) {
-      fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      if (fd_ < 0) fd_ = -2;  // none to be had: a look every time
-    }
-    if (fd_ < 0) return Change::kUnknown;
-    const bool told = Drain();
-    if (watch_ < 0 || folder != folder_) {
-      if (watch_ >= 0) ::inotify_rm_watch(fd_, watch_);
-      Drain();
-      folder_ = folder;
-      watch_ = ::inotify_add_watch(fd_, folder.c_str(), kEvents);
-      return Change::kUnknown;  // the watch starts now: what came before is not known
-    }
-    return told ? Change::kTold : Change::kNone;
-  }
-
-  // In a forked child: the notifications are shared with the parent, so the child starts again.
-  void ResetInChild() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    watch_ = -1;
-    folder_.clear();
-  }
-
- private:
-  static constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                           IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
-                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-  // Reads every notification; true when one may concern machine.json.
-  bool Drain() {
-    bool changed = false;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-      const ssize_t size = ::read(fd_, buffer, sizeof buffer);
-      if (size < 0 && errno == EINTR) continue;
-      if (size <= 0) return changed;
-      for (ssize_t offset = 0; offset < size;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->mask & IN_Q_OVERFLOW) {
-          changed = true;
-        } else if (event->wd == watch_ &&
-                   (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) {
-          changed = true;
-          watch_ = -1;  // the folder is gone from its place: watched again at the next call
-        } else if (event->wd == watch_ && event->len > 0 &&
-                   std::string_view(event->name) == "machine.json") {
-          changed = true;
-        }
-      }
-    }
-  }
-
-  int fd_ = -1;  // -1: not yet opened, -2: none to be had
-  int watch_ = -1;
-  std::string folder_;
-};
-
-}  // namespace
-
 std::shared_ptr<const MachineSettings> Settings() {
   // Cached per file and modification time, so a test that rewrites machine.json is seen at once;
   // while the machine folder is watched, the file is looked at only after a change.
@@ -235,23 +163,23 @@ std::shared_ptr<const MachineSettings> Settings() {
     std::int64_t mtime_ns = -1;
     std::int64_t size = -1;
     std::shared_ptr<const MachineSettings> settings;
-    SettingsWatch watch;
+    WatchMark mark;  // of the machine folder, taken before file was looked at
   };
   static Cache* const cache = [] {
     auto* made = new Cache;  // used by static destructors of other libraries
+    EnsureChangeWatch();
     pthread_atfork([] { cache->mutex.lock(); }, [] { cache->mutex.unlock(); },
-                   [] {
-                     new (&cache->mutex) std::mutex;
-                     cache->watch.ResetInChild();
-                   });
+                   [] { new (&cache->mutex) std::mutex; });
     return made;
   }();
   const std::string folder = MachineFolderText();
   std::lock_guard lock(cache->mutex);
-  const SettingsWatch::Change change = cache->watch.Since(folder);
-  if (cache->settings && cache->folder == folder && change == SettingsWatch::Change::kNone) {
-    return cache->settings;
+  WatchedChange change = WatchedChange::kUnknown;
+  if (cache->settings && cache->folder == folder) {
+    change = ChangeSince(cache->mark, "machine.json");
+    if (change == WatchedChange::kNone) return cache->settings;
   }
+  cache->mark = WatchFolder(folder);
   const std::string file = MachineFile("machine.json");
   struct stat info {};
   const bool exists = ::stat(file.c_str(), &info) == 0;
@@ -259,7 +187,7 @@ std::shared_ptr<const MachineSettings> Settings() {
       exists ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec : 0;
   const std::int64_t size = exists ? info.st_size : -1;
   if (!cache->settings || cache->file != file || cache->mtime_ns != mtime_ns ||
-      cache->size != size || change == SettingsWatch::Change::kTold) {
+      cache->size != size || change == WatchedChange::kTold) {
     cache->settings = LoadSettings(file);
     cache->file = file;
     cache->folder = folder;
@@ -387,8 +315,10 @@ std::string Join(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> MapPathText(std::u16string_view windows_path, struct stat* entry) {
+std::optional<std::string> MapPathText(std::u16string_view windows_path, struct stat* entry,
+                                       bool* entry_looked) {
   if (entry) entry->st_mode = 0;
+  if (entry_looked) *entry_looked = true;
   const bool has_drive = windows_path.size() >= 2 && windows_path[1] == u':';
   const bool rooted =
       !windows_path.empty() && (windows_path[0] == u'\\' || windows_path[0] == u'/');
@@ -397,7 +327,8 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
     std::error_code error;
     const fs::path current = fs::current_path(error);
     if (error) return std::nullopt;
-    return MapPathText(ToWindowsPath(current) + u"\\" + std::u16string(windows_path), entry);
+    return MapPathText(ToWindowsPath(current) + u"\\" + std::u16string(windows_path), entry,
+                       entry_looked);
   }
   if (!has_drive) return std::nullopt;
   char16_t drive = windows_path[0];
@@ -445,19 +376,48 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
     host[ends[prefix]] = kept;
     return exists;
   };
+  // Whether a prefix exists as written: known to the change watch of its folder (then info gets
+  // the entry's type only, and looked is false), or else looked at.
+  bool looked = true;
+  const auto exists = [&](std::size_t prefix, struct stat& info, bool watch_may_tell) {
+    looked = true;
+    std::size_t start = ends[prefix - 1];
+    if (host[start] == '/') ++start;
+    const std::string_view name = std::string_view(host).substr(start, ends[prefix] - start);
+    const std::string folder = host.substr(0, ends[prefix - 1]);
+    WatchMark mark;
+    if (const auto type = KnownEntryType(folder, name, mark); type && watch_may_tell) {
+      info = {};
+      info.st_mode = *type;
+      looked = false;
+      return true;
+    }
+    if (!look(prefix, info)) return false;
+    if (mark) {
+      NoteEntryMode(mark, name, info.st_mode);
+    } else {
+      WatchFolder(folder);  // found: known to the watch from its next look on
+    }
+    return true;
+  };
   // When the path exists as written, every component matches exactly: one look instead of one
   // per component. Else the longest prefix that exists as written is found from the end, and
   // only the components below it are matched one by one.
   struct stat info {};
   std::size_t matched = components.size();
-  while (matched > 0 && !look(matched, info)) --matched;
+  // The caller may want the entry's lstat.
+  const bool entry_by_watch = !entry || entry_looked;
+  while (matched > 0 && !exists(matched, info, matched < components.size() || entry_by_watch)) {
+    --matched;
+  }
   if (matched == components.size()) {
     if (entry && matched > 0) *entry = info;
+    if (entry_looked) *entry_looked = looked;
     return host;
   }
   std::string mapped = host.substr(0, ends[matched]);
   // What is known of the folder below which the next component is looked for.
-  bool folder_known = matched > 0 && S_ISDIR(info.st_mode);
+  bool folder_known = matched > 0 && S_ISDIR(info.st_mode) && looked;
   // The component after the longest prefix does not exist as written: that was looked at.
   bool exact_missing = true;
   for (; matched < components.size(); ++matched) {
@@ -602,16 +562,38 @@ std::shared_ptr<const std::string> ReadFileShared(const std::string& file) {
     FileIdentity identity;
     bool settled = false;  // whether the identity alone tells that the content is the same
     std::shared_ptr<const std::string> content;
+    WatchMark mark;  // of the file's folder, taken before the identity: vouches for the content
   };
   static std::mutex mutex;
   static std::map<std::string, Kept> kept;  // by file
   const std::string& name = file;
+  const std::size_t separator = name.rfind('/');
+  const std::string_view entry =
+      separator == std::string::npos ? std::string_view(name)
+                                     : std::string_view(name).substr(separator + 1);
+  {
+    const std::lock_guard lock(mutex);
+    const auto found = kept.find(name);
+    if (found != kept.end() && found->second.mark &&
+        ChangeSince(found->second.mark, entry) == WatchedChange::kNone) {
+      return found->second.content;
+    }
+  }
+  const WatchMark mark =
+      separator == std::string::npos ? WatchMark{} : WatchFolder(name.substr(0, separator));
+  // The entry itself, which the watch of its folder vouches for; a link is followed, but what it
+  // leads to is not watched.
   struct stat info {};
-  if (::stat(name.c_str(), &info) == 0) {
+  bool named = ::lstat(name.c_str(), &info) == 0;
+  const bool linked = named && S_ISLNK(info.st_mode);
+  if (linked) named = ::stat(name.c_str(), &info) == 0;
+  const struct stat entry_info = info;
+  if (named) {
     const std::lock_guard lock(mutex);
     const auto found = kept.find(name);
     if (found != kept.end() && found->second.settled &&
         found->second.identity == FileIdentity(info)) {
+      found->second.mark = linked ? WatchMark{} : mark;
       return found->second.content;
     }
   }
@@ -630,15 +612,20 @@ std::shared_ptr<const std::string> ReadFileShared(const std::string& file) {
   const FileIdentity identity(info);
   const bool settled =
       known && ChangeTimeSettled(identity.changed) && ChangeTimeSettled(identity.modified);
+  // Vouched for when the file read is the entry looked at after the mark.
+  const bool vouched = known && named && !linked && entry_info.st_dev == info.st_dev &&
+                       entry_info.st_ino == info.st_ino;
+  const WatchMark kept_mark = vouched ? mark : WatchMark{};
   const std::lock_guard lock(mutex);
   const auto found = kept.find(name);
   if (found != kept.end() && *found->second.content == *content) {
     found->second.identity = identity;
     found->second.settled = settled;
+    found->second.mark = kept_mark;
     return found->second.content;
   }
   if (kept.size() >= 256) kept.clear();  // machines of finished tests
-  kept.insert_or_assign(name, Kept{identity, settled, content});
+  kept.insert_or_assign(name, Kept{identity, settled, content, kept_mark});
   return content;
 }
 

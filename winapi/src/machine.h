@@ -51,9 +51,12 @@ bool InjectedFailure(const char* setting, std::u16string_view name);
 // rooted without a drive letter.
 std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path);
 // The same as text. When entry is given, it gets the entry's lstat when the path exists as
-// written, and a zero st_mode otherwise.
+// written, and a zero st_mode otherwise. When entry_looked is given too, the file type that the
+// change watch knows may stand for the lstat: entry then gets only its st_mode's type bits, and
+// *entry_looked is false.
 std::optional<std::string> MapPathText(std::u16string_view windows_path,
-                                       struct stat* entry = nullptr);
+                                       struct stat* entry = nullptr,
+                                       bool* entry_looked = nullptr);
 
 // The Windows path of a host path (the inverse of MapPath).
 std::u16string ToWindowsPath(const std::filesystem::path& host_path);

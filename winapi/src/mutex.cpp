@@ -31,12 +31,14 @@
 #include <vector>
 
 #include "byte_locks.h"
+#include "change_watch.h"
 #include "handles.h"
 #include "machine.h"
 
 namespace {
 namespace fs = std::filesystem;
 using winapi_internal::LockByte;
+using winapi_internal::WatchMark;
 using Clock = std::chrono::steady_clock;
 
 constexpr off_t kOwnerByte = 0;
@@ -103,11 +105,16 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
   NamedMutex& operator=(const NamedMutex&) = delete;
 
   // Opens the lock file (fd: the one kept from the name's last use, with the file's device,
-  // inode and mapped owner byte, or -1); existed tells whether another process holds the name
-  // open.
-  bool Open(int fd, dev_t device, ino_t inode, char* marker, bool& existed) {
+  // inode, mapped owner byte and the mark of its folder's watch, or -1); existed tells whether
+  // another process holds the name open.
+  bool Open(int fd, dev_t device, ino_t inode, char* marker, WatchMark mark, bool& existed) {
+    if (fd < 0) {
+      const std::size_t separator = lock_file_.rfind('/');
+      mark = winapi_internal::WatchFolder(lock_file_.substr(0, separator));
+    }
     fd_ = fd >= 0 ? fd : OpenLockFile(lock_file_);
     if (fd_ < 0) return false;
+    mark_ = mark;
     if (fd >= 0) {
       device_ = device;
       inode_ = inode;
@@ -194,6 +201,7 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
       ::close(fd_);
       UnmapMarker(marker_);
       marker_ = nullptr;
+      mark_ = WatchMark{};
       fd_ = ::open(lock_file_.c_str(), O_RDWR | O_CLOEXEC);
       if (fd_ >= 0) LockByte(fd_, kPresenceByte, F_RDLCK, false);
       if (struct stat info {}; fd_ >= 0 && ::fstat(fd_, &info) == 0) {
@@ -208,6 +216,7 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
   }
 
   const std::string& lock_file() const { return lock_file_; }
+  const WatchMark& mark() const { return mark_; }
 
  private:
   static int OpenLockFile(const std::string& file) {
@@ -247,6 +256,7 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
   dev_t device_ = 0;  // the lock file's
   ino_t inode_ = 0;
   char* marker_ = nullptr;  // the owner byte, mapped
+  WatchMark mark_;          // of the objects folder, taken before the file was opened
   std::timed_mutex thread_lock_;
   std::atomic<std::uint64_t> owner_{0};
   DWORD count_ = 0;         // touched by the owner only
@@ -278,6 +288,7 @@ struct Registry {
     dev_t device;  // what the file was when it was kept
     ino_t inode;
     char* marker;  // its owner byte, mapped, or null
+    WatchMark mark;  // of the objects folder, taken before the file was opened or looked at
     std::uint64_t last_use = 0;
 
     void Close() const {
@@ -295,16 +306,23 @@ struct Registry {
   // Called under the registry's lock.
   IdleFile TakeIdleFile(const std::string& file) {
     const auto found = idle_files.find(file);
-    if (found == idle_files.end()) return IdleFile{-1, 0, 0, nullptr};
-    const IdleFile idle = found->second;
+    if (found == idle_files.end()) return IdleFile{-1, 0, 0, nullptr, {}};
+    IdleFile idle = found->second;
     idle_files.erase(found);
+    const std::size_t separator = file.rfind('/');
+    if (idle.mark && winapi_internal::ChangeSince(idle.mark, std::string_view(file).substr(
+                                                               separator + 1)) ==
+                         winapi_internal::WatchedChange::kNone) {
+      return idle;
+    }
+    idle.mark = winapi_internal::WatchFolder(file.substr(0, separator));
     struct stat named {};
     if (::stat(file.c_str(), &named) == 0 && named.st_dev == idle.device &&
         named.st_ino == idle.inode) {
       return idle;
     }
     idle.Close();  // removed or replaced since
-    return IdleFile{-1, 0, 0, nullptr};
+    return IdleFile{-1, 0, 0, nullptr, {}};
   }
 
   // Keeps a lock file that holds no lock for the next use of file. Called under the registry's
@@ -329,6 +347,7 @@ struct Registry {
   static Registry& Instance() {
     static auto* registry = [] {
       auto* made = new Registry;  // outlives the threads' owned lists
+      winapi_internal::EnsureChangeWatch();
       pthread_atfork([] { Instance().mutex.lock(); }, [] { Instance().mutex.unlock(); },
                      [] {
                        for (const auto& [file, mutex] : Instance().by_file) mutex->ResetInChild();
@@ -353,7 +372,7 @@ NamedMutex::~NamedMutex() {
   if (fd_ < 0) return;
   // No thread owns it now: only the mark of this process's handles is left to take away.
   if (UnlockOwnerAndPresence(fd_)) {
-    registry.KeepIdleFile(lock_file_, {fd_, device_, inode_, marker_});
+    registry.KeepIdleFile(lock_file_, {fd_, device_, inode_, marker_, mark_});
   } else {
     ::close(fd_);
     UnmapMarker(marker_);
@@ -401,7 +420,7 @@ std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
   }
   auto mutex = std::make_shared<NamedMutex>(file);
   const auto idle = registry.TakeIdleFile(file);
-  if (!mutex->Open(idle.fd, idle.device, idle.inode, idle.marker, existed)) {
+  if (!mutex->Open(idle.fd, idle.device, idle.inode, idle.marker, idle.mark, existed)) {
     lock.unlock();  // the object's destructor takes the registry's lock
     return nullptr;
   }
@@ -413,6 +432,7 @@ std::shared_ptr<NamedMutex> OpenNamed(std::u16string_view name, bool& existed) {
 
 // The security attributes are accepted as given: the stand-in machine checks no access rights.
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR name) {
+  const winapi_internal::WatchedCall call;
   const std::u16string_view text = name ? std::u16string_view(name) : std::u16string_view();
   std::u16string_view local = text;  // the name within its namespace
   for (const std::u16string_view prefix : {u"Global\\", u"Local\\"}) {

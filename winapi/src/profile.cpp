@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "change_watch.h"
 #include "machine.h"
 
 namespace {
@@ -167,6 +168,7 @@ std::u16string Qualify(LPCWSTR file_name) {
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR default_value,
                                       LPWSTR buffer, DWORD size, LPCWSTR file_name) {
   if (!buffer || size == 0) return 0;
+  const winapi_internal::WatchedCall call;
   // The default loses its trailing blanks.
   std::u16string fallback = default_value ? default_value : u"";
   while (!fallback.empty() && fallback.back() == u' ') fallback.pop_back();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "change_watch.h"
 #include "machine.h"
 
 BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
@@ -12,6 +13,7 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const winapi_internal::WatchedCall call;
   create = create || (csidl & CSIDL_FLAG_CREATE);
   std::u16string folder;
   switch (csidl & 0xFF) {
@@ -33,7 +35,8 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
       return FALSE;
   }
   struct stat entry {};
-  const auto host = winapi_internal::MapPathText(folder, &entry);
+  bool looked = false;  // only the type is needed
+  const auto host = winapi_internal::MapPathText(folder, &entry, &looked);
   std::error_code error;
   // A folder that exists as written was looked at by the mapping already.
   if (!host || (!S_ISDIR(entry.st_mode) &&

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "change_watch.h"
 #include "machine.h"
 #include "spooler_store.h"
 
@@ -141,6 +142,7 @@ BOOL PackRecord(LPBYTE buffer, DWORD size, LPDWORD needed, Fill fill) {
 
 DWORD GetValue(HANDLE handle, std::u16string_view key, LPCWSTR value_name, LPDWORD type,
                LPBYTE data, DWORD size, LPDWORD needed) {
+  const winapi_internal::WatchedCall call;
   if (!needed || key.empty()) return ERROR_INVALID_PARAMETER;
   std::u16string printer;
   if (const DWORD error = PrinterOf(handle, printer); error != ERROR_SUCCESS) return error;
@@ -171,6 +173,7 @@ DWORD SetValue(HANDLE handle, std::u16string_view key, LPCWSTR value_name, DWORD
 }  // namespace
 
 BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW) {
+  const winapi_internal::WatchedCall call;
   if (!phPrinter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -235,6 +238,7 @@ spooler::Bytes HandedOutDevmode(const spooler::Printer& printer) {
 
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf,
                         LPDWORD pcbNeeded) {
+  const winapi_internal::WatchedCall call;
   const auto printer = InformationTarget(hPrinter, pcbNeeded);
   if (!printer) return FALSE;
   switch (Level) {
@@ -273,6 +277,7 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
 
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                               DWORD cbBuf, LPDWORD pcbNeeded) {
+  const winapi_internal::WatchedCall call;
   const auto printer = InformationTarget(hPrinter, pcbNeeded);
   if (!printer) return FALSE;
   if (Level != 2) {
