@@ -40,8 +40,8 @@ std::string Read(const fs::path& file) {
 void OverflowTheQueue(const fs::path& folder) {
   int limit = 16384;
   std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+  const std::string name = (folder / "flood").string();
   for (int i = 0; i < limit / 2 + 16; ++i) {
-    const std::string name = (folder / ("flood" + std::to_string(i))).string();
     ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     ::unlink(name.c_str());
   }

@@ -33,6 +33,16 @@ constexpr std::uint32_t kFolderGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF
 thread_local unsigned call_depth = 0;
 thread_local bool call_drained = false;
 
+// Looks names up without making a string of them.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+template <typename Value>
+using ByName = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
 struct Entry {
   std::uint64_t told = 0;  // serial of the last notification that named it
   mode_t mode = 0;         // as looked at since then; 0: not known
@@ -64,12 +74,12 @@ struct Folder {
   bool chained = false;
   Folder* parent = nullptr;
   std::string name_in_parent;
-  std::unordered_map<std::string, Folder*> children;  // chained folders below it, by name
+  ByName<Folder*> children;  // chained folders below it, by name
   dev_t device = 0;  // unchained folders: what was watched, checked against a look each time
   ino_t inode = 0;
   mode_t mode = 0;              // 0: not known
   std::uint64_t forgotten = 0;  // entries told before this serial are no longer known
-  std::unordered_map<std::string, Entry> entries;
+  ByName<Entry> entries;
   std::unique_ptr<Listing> listing;
 };
 
@@ -109,7 +119,7 @@ class ChangeWatch {
     }
     const Folder& folder = *found->second;
     if (mark.serial < folder.forgotten) return WatchedChange::kTold;
-    const auto entry = folder.entries.find(std::string(name));
+    const auto entry = folder.entries.find(name);
     return entry != folder.entries.end() && entry->second.told > mark.serial
                ? WatchedChange::kTold
                : WatchedChange::kNone;
@@ -138,9 +148,8 @@ class ChangeWatch {
     const auto found = by_path_.find(path);
     if (found == by_path_.end() || !found->second->chained) return std::nullopt;
     const Folder& folder = *found->second;
-    const std::string key(name);
-    if (folder.children.count(key)) return S_IFDIR;
-    const auto entry = folder.entries.find(key);
+    if (folder.children.find(name) != folder.children.end()) return S_IFDIR;
+    const auto entry = folder.entries.find(name);
     if (entry != folder.entries.end() && entry->second.mode != 0) return entry->second.mode;
     mark = WatchMark{folder.id, serial_};
     return std::nullopt;
@@ -407,7 +416,7 @@ class ChangeWatch {
   std::uint64_t overflowed_ = 0;
   std::uint64_t last_id_ = 0;
   std::unordered_map<std::uint64_t, std::unique_ptr<Folder>> by_id_;
-  std::unordered_map<std::string, Folder*> by_path_;
+  ByName<Folder*> by_path_;
   std::unordered_map<int, std::vector<Folder*>> by_watch_;
 };
 
