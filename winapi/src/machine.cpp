@@ -264,27 +264,38 @@ std::u16string FromUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+char16_t UpperUnit(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+             ? static_cast<char16_t>(c - 0x20)
+             : c;
+}
+
+}  // namespace
+
 std::u16string UpperName(std::u16string_view name) {
   std::u16string out(name);
-  for (char16_t& c : out) {
-    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c -= 0x20;
-  }
+  for (char16_t& c : out) c = UpperUnit(c);
   return out;
 }
 
 bool NamesEqual(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && UpperName(a) == UpperName(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
+  }
+  return true;
 }
 
 bool MatchesSpec(std::u16string_view spec, std::u16string_view name) {
-  const std::u16string p = UpperName(spec);
-  const std::u16string s = UpperName(name);
   std::size_t pi = 0, si = 0, star = std::u16string::npos, resume = 0;
-  while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == u'?' || p[pi] == s[si])) {
+  while (si < name.size()) {
+    const char16_t p = pi < spec.size() ? UpperUnit(spec[pi]) : u'\0';
+    if (pi < spec.size() && (p == u'?' || p == UpperUnit(name[si]))) {
       ++pi;
       ++si;
-    } else if (pi < p.size() && p[pi] == u'*') {
+    } else if (pi < spec.size() && p == u'*') {
       star = pi++;
       resume = si;
     } else if (star != std::u16string::npos) {
@@ -294,8 +305,8 @@ bool MatchesSpec(std::u16string_view spec, std::u16string_view name) {
       return false;
     }
   }
-  while (pi < p.size() && p[pi] == u'*') ++pi;
-  return pi == p.size();
+  while (pi < spec.size() && spec[pi] == u'*') ++pi;
+  return pi == spec.size();
 }
 
 std::size_t WideLength(const char16_t* text) {
