@@ -89,6 +89,44 @@ TEST(MachinePaths, WindowsPathsOfHostPathsInEveryForm) {
   }
 }
 
+// Names compare without case for ASCII and Latin-1 letters only; "*" and "?" match any run and
+// any one unit.
+TEST(MachinePaths, NamesMatchWithoutCaseForAsciiAndLatin1Letters) {
+  const struct {
+    std::u16string_view a, b;
+    bool equal;
+  } names[] = {
+      {u"Fax.DLL", u"fax.dll", true},
+      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", true},
+      {u"\u00F7", u"\u00D7", false},
+      {u"\u00FF", u"\u00DF", false},
+      {u"\u0101", u"\u0100", false},
+      {u"ab", u"abc", false},
+      {u"", u"", true},
+  };
+  for (const auto& [a, b, equal] : names) {
+    EXPECT_EQ(NamesEqual(a, b), equal) << ToUtf8(a) << " " << ToUtf8(b);
+    EXPECT_EQ(MatchesSpec(a, b), equal) << ToUtf8(a) << " " << ToUtf8(b);
+  }
+  const struct {
+    std::u16string_view spec, name;
+    bool matches;
+  } specs[] = {
+      {u"*.DLL", u"tolvfxdb.dll", true},
+      {u"TOLV?XDB.*", u"tolvfxdb.dll", true},
+      {u"*a*b", u"xAyB", true},
+      {u"*a*b", u"xAyBc", false},
+      {u"*", u"", true},
+      {u"?", u"", false},
+      {u"a**", u"A", true},
+      {u"*\u00C9", u"caf\u00E9", true},
+      {u"a?c", u"abbc", false},
+  };
+  for (const auto& [spec, name, matches] : specs) {
+    EXPECT_EQ(MatchesSpec(spec, name), matches) << ToUtf8(spec) << " " << ToUtf8(name);
+  }
+}
+
 // A lookup without case sees every change of the folder since an earlier lookup listed it, made
 // by this process or another, however soon after.
 TEST(MachinePaths, LookupsWithoutCaseSeeEveryChangeOfTheFolder) {
