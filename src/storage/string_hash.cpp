@@ -1,14 +1,13 @@
 #include "storage/string_hash.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/kept_blocks.h"
 #include "core/printer_handle.h"
 #include "storage/serial_buffer.h"
 #include "storage/storage_folders.h"
@@ -37,28 +36,8 @@ WCHAR* CopyText(const WCHAR* text) {
 
 bool TextsEqual(const WCHAR* a, const WCHAR* b) { return WStringView(a) == WStringView(b); }
 
-// Freed tables' memory kept for the next tables (lock-free, so a fork cannot leave it locked).
-std::array<std::atomic<void*>, 8> kept_tables{};
-
-void* TakeKeptTable() {
-  for (auto& slot : kept_tables) {
-    if (slot.load(std::memory_order_relaxed)) {
-      if (void* memory = slot.exchange(nullptr, std::memory_order_acquire)) return memory;
-    }
-  }
-  return nullptr;
-}
-
-bool KeepTable(void* memory) {
-  for (auto& slot : kept_tables) {
-    void* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, memory, std::memory_order_release,
-                                     std::memory_order_relaxed)) {
-      return true;
-    }
-  }
-  return false;
-}
+// Freed tables' memory kept for the next tables.
+KeptBlocks<sizeof(StringHash), 8> kept_tables;
 
 }  // namespace
 
@@ -91,15 +70,12 @@ void* StringHash::operator new(std::size_t size) {
 }
 
 void* StringHash::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (size == sizeof(StringHash)) {
-    if (void* memory = TakeKeptTable()) return memory;
-  }
+  if (size == sizeof(StringHash)) return kept_tables.Take();
   return ::operator new(size, std::nothrow);
 }
 
 void StringHash::operator delete(void* memory, std::size_t size) noexcept {
-  if (!memory) return;
-  if (size == sizeof(StringHash) && KeepTable(memory)) return;
+  if (size == sizeof(StringHash)) return kept_tables.Give(memory);
   ::operator delete(memory);
 }
 

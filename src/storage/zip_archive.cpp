@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/kept_blocks.h"
 #include "core/platform.h"
 #include "core/wide_text.h"
 
@@ -30,6 +31,10 @@ constexpr std::size_t kFileBufferSize = 65536;
 constexpr std::size_t kDirectReadSize = 4096;
 
 struct ArchiveFile {
+  // Their memory is kept for the next archives opened.
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* memory, std::size_t size) noexcept;
+
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::uint64_t size = 0;
   std::uint64_t position = 0;  // where minizip reads next
@@ -37,6 +42,18 @@ struct ArchiveFile {
   std::size_t buffer_length = 0;
   std::uint8_t buffer[kFileBufferSize];
 };
+
+KeptBlocks<sizeof(ArchiveFile), 4> kept_files;
+
+void* ArchiveFile::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (size == sizeof(ArchiveFile)) return kept_files.Take();
+  return ::operator new(size, std::nothrow);
+}
+
+void ArchiveFile::operator delete(void* memory, std::size_t size) noexcept {
+  if (size == sizeof(ArchiveFile)) return kept_files.Give(memory);
+  ::operator delete(memory);
+}
 
 // Reads from the handle at position; the handle's own pointer is moved only here.
 bool ReadFromHandle(ArchiveFile& file, std::uint64_t position, void* into, DWORD count,

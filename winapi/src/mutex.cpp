@@ -393,6 +393,10 @@ constexpr std::size_t kLockFileNameSize = sizeof "objects/0000000000000000.lock"
 void LockFileName(std::u16string_view name, char (&text)[kLockFileNameSize]) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] < 0x80) {
+      hash = (hash ^ name[i]) * 1099511628211ull;
+      continue;
+    }
     char bytes[4];
     const std::size_t count = winapi_internal::EncodeUtf8(name, i, bytes);
     for (std::size_t k = 0; k < count; ++k) {
@@ -435,7 +439,8 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR na
   const winapi_internal::WatchedCall call;
   const std::u16string_view text = name ? std::u16string_view(name) : std::u16string_view();
   std::u16string_view local = text;  // the name within its namespace
-  for (const std::u16string_view prefix : {u"Global\\", u"Local\\"}) {
+  static constexpr std::u16string_view kPrefixes[] = {u"Global\\", u"Local\\"};
+  for (const std::u16string_view prefix : kPrefixes) {
     if (local.starts_with(prefix)) {
       local.remove_prefix(prefix.size());
       break;
