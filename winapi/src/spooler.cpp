@@ -54,7 +54,7 @@ std::optional<SpoolerHandle> Lookup(HANDLE handle) {
 DWORD PrinterOf(HANDLE handle, std::u16string& printer) {
   const auto target = Lookup(handle);
   if (!target || target->transceive) return ERROR_INVALID_HANDLE;
-  printer = target->printer;
+  printer = std::move(target->printer);
   return ERROR_SUCCESS;
 }
 
@@ -146,10 +146,11 @@ DWORD GetValue(HANDLE handle, std::u16string_view key, LPCWSTR value_name, LPDWO
   if (!needed || key.empty()) return ERROR_INVALID_PARAMETER;
   std::u16string printer;
   if (const DWORD error = PrinterOf(handle, printer); error != ERROR_SUCCESS) return error;
-  spooler::PrinterValue value;
+  std::shared_ptr<const spooler::PrinterValue> shared;
   const DWORD error = spooler::GetPrinterValue(
-      printer, key, value_name ? std::u16string_view(value_name) : std::u16string_view(), value);
+      printer, key, value_name ? std::u16string_view(value_name) : std::u16string_view(), shared);
   if (error != ERROR_SUCCESS) return error;
+  const spooler::PrinterValue& value = *shared;
   *needed = static_cast<DWORD>(value.bytes.size());
   if (type) *type = value.type;
   if (value.bytes.size() > size || (!data && !value.bytes.empty())) return ERROR_MORE_DATA;

@@ -345,7 +345,7 @@ namespace {
 // A value as a document of the printer gives it: the answer and the value.
 struct Answer {
   DWORD error = ERROR_FILE_NOT_FOUND;
-  PrinterValue value;
+  std::shared_ptr<const PrinterValue> value;  // with ERROR_SUCCESS
 };
 
 Answer LookUpValue(const Json::Value& root, std::u16string_view printer, std::u16string_view key,
@@ -362,11 +362,13 @@ Answer LookUpValue(const Json::Value& root, std::u16string_view printer, std::u1
   const auto value_name = FindMember(values, name);
   if (!value_name) return answer;
   const Json::Value& entry = values[*value_name];
+  auto value = std::make_shared<PrinterValue>();
+  value->key = FromUtf8(*key_name);
+  value->name = FromUtf8(*value_name);
+  value->type = entry["type"].isUInt() ? entry["type"].asUInt() : REG_NONE;
+  value->bytes = FromHex(entry["bytes"].asString());
   answer.error = ERROR_SUCCESS;
-  answer.value.key = FromUtf8(*key_name);
-  answer.value.name = FromUtf8(*value_name);
-  answer.value.type = entry["type"].isUInt() ? entry["type"].asUInt() : REG_NONE;
-  answer.value.bytes = FromHex(entry["bytes"].asString());
+  answer.value = std::move(value);
   return answer;
 }
 
@@ -374,6 +376,14 @@ Answer LookUpValue(const Json::Value& root, std::u16string_view printer, std::u1
 
 DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
                       std::u16string_view name, PrinterValue& value) {
+  std::shared_ptr<const PrinterValue> shared;
+  const DWORD error = GetPrinterValue(printer, key, name, shared);
+  if (error == ERROR_SUCCESS) value = *shared;
+  return error;
+}
+
+DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
+                      std::u16string_view name, std::shared_ptr<const PrinterValue>& value) {
   const auto document = ReadJsonFileShared(PrinterFile(printer));
   if (!document) return ERROR_INVALID_PRINTER_NAME;
   // The answers that the document gave, kept while it is the file's document: a document does

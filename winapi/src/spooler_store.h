@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,9 @@ std::vector<Port> ListPorts();
 DWORD SetPrinterValue(std::u16string_view printer, const PrinterValue& value);
 DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
                       std::u16string_view name, PrinterValue& value);
+// The same, shared: the value stays the same object while the printer's data is unchanged.
+DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
+                      std::u16string_view name, std::shared_ptr<const PrinterValue>& value);
 DWORD DeletePrinterValue(std::u16string_view printer, std::u16string_view key,
                          std::u16string_view name);
 // Every value, by key then name as stored.
