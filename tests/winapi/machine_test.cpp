@@ -89,6 +89,22 @@ TEST(MachinePaths, WindowsPathsOfHostPathsInEveryForm) {
   }
 }
 
+// Texts of any length convert to UTF-8 and back, whatever lies where.
+TEST(MachinePaths, LongTextsConvertToUtf8AndBack) {
+  for (const std::size_t repeats : {1, 37, 100}) {
+    for (const std::size_t lead : {0, 1, 2, 3}) {
+      std::u16string text(lead, u'x');
+      std::string utf8(lead, 'x');
+      for (std::size_t i = 0; i < repeats; ++i) {
+        text += u"a\u00E9\u20AC\U0001F600";
+        utf8 += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+      }
+      EXPECT_EQ(ToUtf8(text), utf8) << repeats << " " << lead;
+      EXPECT_EQ(FromUtf8(utf8), text) << repeats << " " << lead;
+    }
+  }
+}
+
 // Names compare without case for ASCII and Latin-1 letters only; "*" and "?" match any run and
 // any one unit.
 TEST(MachinePaths, NamesMatchWithoutCaseForAsciiAndLatin1Letters) {

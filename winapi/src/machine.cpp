@@ -216,22 +216,25 @@ bool InjectedFailure(const char* setting, std::u16string_view name) {
 namespace {
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
+  // Made in a small buffer on the stack and appended from it a piece at a time.
+  char buffer[256];
+  std::size_t used = 0;
   out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] >= 0x80) {
-      char bytes[4];
-      out.append(bytes, EncodeUtf8(text, i, bytes));
+    if (used + 4 > sizeof buffer) {
+      out.append(buffer, used);
+      used = 0;
+    }
+    if (text[i] < 0x80) {
+      buffer[used++] = static_cast<char>(text[i]);
       continue;
     }
-    // A run of ASCII units, appended at once.
-    std::size_t end = i + 1;
-    while (end < text.size() && text[end] < 0x80) ++end;
-    const std::size_t at = out.size();
-    out.resize(at + (end - i));
-    char* const target = out.data() + at;
-    for (std::size_t k = i; k < end; ++k) target[k - i] = static_cast<char>(text[k]);
-    i = end - 1;
+    char bytes[4];
+    const std::size_t count = EncodeUtf8(text, i, bytes);
+    std::memcpy(buffer + used, bytes, count);
+    used += count;
   }
+  out.append(buffer, used);
 }
 
 }  // namespace
