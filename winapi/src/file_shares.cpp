@@ -163,6 +163,17 @@ bool Violation() {
   return false;
 }
 
+using Counts = std::array<std::uint32_t, winapi_internal::kSlotBytes>;
+
+// The bytes that some handle needs.
+unsigned Needed(const Counts& counts) {
+  unsigned needed = 0;
+  for (int byte = 0; byte < winapi_internal::kSlotBytes; ++byte) {
+    if (counts[byte] > 0) needed |= Bit(byte);
+  }
+  return needed;
+}
+
 // The share files the process has open, under the process's mutex. One is kept open for the
 // next handle while no handle needs it.
 class Registry {
@@ -195,7 +206,7 @@ class Registry {
         share.retired = true;
       }
       if (share.claims == 0 && (share.retired || share.path != path)) {
-        ::close(share.fd);
+        if (share.fd >= 0) ::close(share.fd);
         file = files_.erase(file);
       } else {
         ++file;
@@ -240,10 +251,7 @@ class Registry {
       share->child_fd = ::open(own, O_RDWR | O_CLOEXEC);
       if (share->child_fd < 0) continue;
       for (const auto& [slot, counts] : share->counts) {
-        unsigned held = 0;
-        for (int byte = 0; byte < winapi_internal::kSlotBytes; ++byte) {
-          if (counts[byte] > 0) held |= Bit(byte);
-        }
+        const unsigned held = Needed(counts);
         ForRuns(held, held, [&](int first, int count) {
           LockBytes(share->child_fd, slot + first, count, F_RDLCK, false);
         });
@@ -281,12 +289,7 @@ class Registry {
 // The slot's bytes that handles of the process hold.
 unsigned HeldBytes(const ShareFile& share, off_t slot) {
   const auto found = share.counts.find(slot);
-  if (found == share.counts.end()) return 0;
-  unsigned held = 0;
-  for (int byte = 0; byte < winapi_internal::kSlotBytes; ++byte) {
-    if (found->second[byte] > 0) held |= Bit(byte);
-  }
-  return held;
+  return found == share.counts.end() ? 0 : Needed(found->second);
 }
 
 std::string ShareFilePath() { return winapi_internal::MachineFile("file_shares.lock"); }
