@@ -292,6 +292,29 @@ TEST_F(FileShares, AForkedChildsInheritedHandleHoldsUntilBothClosedIt) {
   EXPECT_NE(after, INVALID_HANDLE_VALUE);
   CloseHandle(after);
 }
+
+// The machine's state made anew while the process runs: the process's later opens count with the
+// new state, whether or not it has a handle open from before.
+TEST_F(FileShares, AShareStateMadeAnewCountsForLaterOpens) {
+  for (const bool one_open : {false, true}) {
+    SCOPED_TRACE(one_open ? "with a handle open" : "with none open");
+    fs::remove(path().parent_path() / "opened");
+    const int child = faxapi::testing::StartChild([&] {
+      WaitFor("opened");
+      return Open(kWrite, kShareAll) == INVALID_HANDLE_VALUE ? 0 : 1;
+    });
+    HANDLE before = Open(kRead, kShareAll);
+    ASSERT_NE(before, INVALID_HANDLE_VALUE);
+    if (!one_open) CloseHandle(before);
+    fs::remove(machine_.folder() / "file_shares.lock");
+    HANDLE file = Open(kRead, kShareRead);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    Sign("opened");
+    EXPECT_EQ(faxapi::testing::WaitChild(child), 0);
+    CloseHandle(file);
+    if (one_open) CloseHandle(before);
+  }
+}
 #endif
 
 }  // namespace
