@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "byte_locks.h"
+#include "change_watch.h"
 #include "machine.h"
 
 namespace winapi_internal {
@@ -40,6 +41,7 @@ struct ShareFile {
   int fd = -1;
   dev_t device = 0;
   ino_t inode = 0;
+  WatchMark mark;        // of the share file's folder, taken before the file was last looked at
   bool retired = false;  // the path names another file now: kept for the claims it has
   std::size_t claims = 0;
   // By slot: the number of the process's handles that need each byte.
@@ -53,6 +55,7 @@ namespace {
 
 using winapi_internal::LockBytes;
 using winapi_internal::ShareFile;
+using winapi_internal::WatchMark;
 
 constexpr DWORD kReadData = 0x0001u;    // FILE_READ_DATA
 constexpr DWORD kWriteData = 0x0002u;   // FILE_WRITE_DATA
@@ -182,7 +185,8 @@ class Registry {
 
   static Registry& Instance() {
     static auto* registry = [] {
-      auto* made = new Registry;  // handles outlive static destructors
+      auto* made = new Registry;             // handles outlive static destructors
+      winapi_internal::EnsureChangeWatch();  // asked under the lock
       pthread_atfork([] { Instance().BeforeFork(); }, [] { Instance().AfterForkInParent(); },
                      [] { Instance().AfterForkInChild(); });
       return made;
@@ -192,20 +196,28 @@ class Registry {
 
   // The share file at path as it is now; null when it cannot be opened.
   ShareFile* Current(const std::string& path) {
-    struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
+    const std::size_t separator = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(separator + 1);
     ShareFile* current = nullptr;
+    for (const auto& share : files_) {
+      if (!share->retired && share->path == path) current = share.get();
+    }
+    if (current && !(current->mark && winapi_internal::ChangeSince(current->mark, name) ==
+                                          winapi_internal::WatchedChange::kNone)) {
+      const WatchMark mark = winapi_internal::WatchFolder(path.substr(0, separator));
+      struct stat info {};
+      if (::stat(path.c_str(), &info) == 0 && info.st_dev == current->device &&
+          info.st_ino == current->inode) {
+        current->mark = mark;
+      } else {
+        current->retired = true;  // removed or replaced since
+        current = nullptr;
+      }
+    }
+    // Only the current one is kept without claims.
     for (auto file = files_.begin(); file != files_.end();) {
       ShareFile& share = **file;
-      if (!share.retired && share.path == path) {
-        if (exists && share.device == info.st_dev && share.inode == info.st_ino) {
-          current = &share;
-          ++file;
-          continue;
-        }
-        share.retired = true;
-      }
-      if (share.claims == 0 && (share.retired || share.path != path)) {
+      if (&share != current && share.claims == 0) {
         if (share.fd >= 0) ::close(share.fd);
         file = files_.erase(file);
       } else {
@@ -213,8 +225,10 @@ class Registry {
       }
     }
     if (current) return current;
+    const WatchMark mark = winapi_internal::WatchFolder(path.substr(0, separator));
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    struct stat info {};
     if (::fstat(fd, &info) != 0) {
       ::close(fd);
       return nullptr;
@@ -224,6 +238,7 @@ class Registry {
     made->fd = fd;
     made->device = info.st_dev;
     made->inode = info.st_ino;
+    made->mark = mark;
     files_.push_back(std::move(made));
     return files_.back().get();
   }
