@@ -16,19 +16,6 @@ namespace {
 
 constexpr DWORD kPieceSize = 1024;
 
-// One file step: the folder's mutex held around the action. False when it cannot be had.
-template <typename Action>
-bool FolderStep(const WString& folder, Action&& action) {
-  if (folder.empty()) return false;
-  try {
-    const PathMutexHold hold(folder);
-    if (!hold.held()) return false;
-    return action();
-  } catch (...) {
-    return false;
-  }
-}
-
 // An open file or enumeration, closed at the end of the scope.
 struct FileCloser {
   HANDLE handle;
@@ -61,16 +48,16 @@ WString FaxAPIStorage::RecordFolder() const {
   }
 }
 
+// The mutex is recursive: a hold inside another one would only take it again.
 FaxAPIStorage::FolderHold::FolderHold(FaxAPIStorage* storage, const WString& folder)
-    : storage_(storage), mutex_(folder) {
-  if (mutex_.held() && storage_->held_folder_.empty()) {
-    storage_->held_folder_ = folder;
-    pinned_ = true;
-  }
+    : storage_(storage) {
+  if (!storage_->held_folder_.empty()) return;
+  mutex_.emplace(folder);
+  if (mutex_->held()) storage_->held_folder_ = folder;
 }
 
 FaxAPIStorage::FolderHold::~FolderHold() {
-  if (pinned_) storage_->held_folder_.clear();
+  if (mutex_ && mutex_->held()) storage_->held_folder_.clear();
 }
 
 std::unique_ptr<FaxAPIStorage::FolderHold> FaxAPIStorage::HoldFolder() {
@@ -78,9 +65,22 @@ std::unique_ptr<FaxAPIStorage::FolderHold> FaxAPIStorage::HoldFolder() {
     const WString folder = RecordFolder();
     if (folder.empty()) return nullptr;
     std::unique_ptr<FolderHold> hold(new FolderHold(this, folder));
-    return hold->mutex_.held() ? std::move(hold) : nullptr;
+    return hold->held() ? std::move(hold) : nullptr;
   } catch (...) {
     return nullptr;
+  }
+}
+
+template <typename Action>
+bool FaxAPIStorage::Step(const WString& folder, Action&& action) {
+  if (folder.empty()) return false;
+  try {
+    if (!held_folder_.empty()) return action();  // the folder RecordFolder gave
+    const PathMutexHold hold(folder);
+    if (!hold.held()) return false;
+    return action();
+  } catch (...) {
+    return false;
   }
 }
 
@@ -95,7 +95,7 @@ bool FaxAPIStorage::Read(const WString& name, std::vector<std::uint8_t>& bytes) 
     for (;;) {
       std::uint8_t piece[kPieceSize];
       DWORD read = 0;
-      const bool ok = FolderStep(folder, [&] {
+      const bool ok = Step(folder, [&] {
         FileCloser file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
         if (file.handle == INVALID_HANDLE_VALUE) return false;
@@ -131,12 +131,15 @@ bool FaxAPIStorage::WriteWhole(const WString& name, const std::vector<std::uint8
   if (name.empty() || bytes.empty()) return false;
   const WString folder = RecordFolder();
   if (folder.empty()) return false;
-  if (!LockedIsDirectory(folder)) LockedCreateDirectoryTree(folder);
+  // Inside a hold the folder's mutex is held already.
+  const bool is_directory = held_folder_.empty() ? LockedIsDirectory(folder)
+                                                 : PathIsDirectoryW(folder.c_str()) != FALSE;
+  if (!is_directory) LockedCreateDirectoryTree(folder);
   const WString path = folder + name;
   // The bytes go to a file of their own first, which then replaces the record at once: the
   // record holds its old content or all the new bytes, also when the process dies on the way.
   const WString temporary = folder + WT("~") + name + WT(".tmp");
-  return FolderStep(folder, [&] {
+  return Step(folder, [&] {
     DeleteFileW(temporary.c_str());  // left by a process that died
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
     bool written = false;
@@ -164,13 +167,13 @@ bool FaxAPIStorage::Remove(const WString& name) {
   if (name.empty()) return false;
   const WString folder = RecordFolder();
   const WString path = folder + name;
-  return FolderStep(folder, [&] { return DeleteFileW(path.c_str()) != FALSE; });
+  return Step(folder, [&] { return DeleteFileW(path.c_str()) != FALSE; });
 }
 
 bool FaxAPIStorage::List(const WString& prefix, std::vector<WString>& names) {
   const WString folder = RecordFolder();
   const WString pattern = folder + prefix + WT("*");
-  return FolderStep(folder, [&] {
+  return Step(folder, [&] {
     WIN32_FIND_DATAW entry{};
     HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,8 @@ class FaxAPIStorage {
   bool WritePrivate(const WString& name, const std::vector<std::uint8_t>& bytes);
 
   // Holds the folder's mutex until the hold is dropped, so that a test of a record and the
-  // writes that act on it are one step for every other process; the steps inside take it again.
-  // While the outermost hold lasts, every step uses the folder it holds.
+  // writes that act on it are one step for every other process. While the outermost hold lasts,
+  // every step and every hold inside uses the folder it holds and runs under its hold.
   class FolderHold {
    public:
     ~FolderHold();
@@ -57,9 +58,10 @@ class FaxAPIStorage {
     friend class FaxAPIStorage;
     FolderHold(FaxAPIStorage* storage, const WString& folder);
 
+    bool held() const { return !mutex_ || mutex_->held(); }
+
     FaxAPIStorage* storage_;
-    PathMutexHold mutex_;
-    bool pinned_ = false;  // this hold set the storage's folder
+    std::optional<PathMutexHold> mutex_;  // none inside another hold
   };
   // Null when the folder or its mutex cannot be had (the steps then fail on their own).
   std::unique_ptr<FolderHold> HoldFolder();
@@ -75,6 +77,10 @@ class FaxAPIStorage {
  private:
   bool WriteWhole(const WString& name, const std::vector<std::uint8_t>& bytes,
                   PSECURITY_DESCRIPTOR descriptor);
+  // One file step: action under the folder's mutex (the outermost hold's, inside one); false
+  // when the mutex cannot be had.
+  template <typename Action>
+  bool Step(const WString& folder, Action&& action);
 
   ModuleLock* module_lock_;
   PrinterHandle* printer_;
