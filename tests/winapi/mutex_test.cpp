@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #ifndef _WIN32
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <string>
 #include <thread>
 
 #include "core/platform.h"
@@ -284,6 +290,124 @@ TEST(NamedMutex, ForkedChildDoesNotInheritOwnership) {
       RunInChildren(1, [&](int) { return WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0 ? 0 : 1; }),
       std::vector<int>{0});
   CloseHandle(mutex);
+}
+
+// Waits until path exists; false after ten seconds.
+bool AwaitFile(const std::filesystem::path& path) {
+  for (int i = 0; i < 2000 && !std::filesystem::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::filesystem::exists(path);
+}
+
+// A child that waits for the mutex without a time limit, after marking that it is about to;
+// ends with 0 when it got it, 10 when it got it abandoned.
+int StartWaiter(const std::filesystem::path& waiting, const std::filesystem::path& owned) {
+  return StartChild([=] {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+    std::ofstream{waiting};
+    const DWORD result = WaitForSingleObject(mutex, INFINITE);
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) return 1;
+    std::ofstream{owned};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ReleaseMutex(mutex);
+    return result == WAIT_ABANDONED ? 10 : 0;
+  });
+}
+
+// Several processes that take the mutex again as soon as they released it, in short holds, never
+// own it at once, and every wait ends.
+TEST(NamedMutex, ProcessesThatWaitAgainAtOnceExcludeEachOther) {
+  ScopedMachine machine;
+  struct Shared {
+    int inside;
+    int counter;
+    int overlaps;
+  };
+  void* memory =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* shared = new (memory) Shared{0, 0, 0};
+  const auto codes = RunInChildren(8, [&](int) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+    for (int i = 0; i < 300; ++i) {
+      if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0) return 1;
+      if (shared->inside++ != 0) ++shared->overlaps;
+      const int seen = shared->counter;
+      if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      shared->counter = seen + 1;
+      --shared->inside;
+      if (!ReleaseMutex(mutex)) return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(codes, std::vector<int>(8, 0));
+  EXPECT_EQ(shared->counter, 2400);
+  EXPECT_EQ(shared->overlaps, 0);
+  ::munmap(memory, sizeof(Shared));
+}
+
+// A waiter that dies while others wait behind it does not keep them waiting; a bounded wait
+// meanwhile ends at its time.
+TEST(NamedMutex, AWaiterThatDiesWaitingPassesItsTurnOn) {
+  ScopedMachine machine;
+  const auto folder = machine.drive_c();
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+  const int first = StartWaiter(folder / "first-waiting", folder / "first-owned");
+  ASSERT_TRUE(AwaitFile(folder / "first-waiting"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int second = StartWaiter(folder / "second-waiting", folder / "second-owned");
+  ASSERT_TRUE(AwaitFile(folder / "second-waiting"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(first, SIGKILL);
+  EXPECT_EQ(WaitChild(first), kKilledExitCode);
+  EXPECT_EQ(RunInChildren(1,
+                          [](int) {
+                            HANDLE other = CreateMutexW(nullptr, FALSE, kName);
+                            const auto start = std::chrono::steady_clock::now();
+                            if (WaitForSingleObject(other, 100) != WAIT_TIMEOUT) return 1;
+                            const auto waited = std::chrono::steady_clock::now() - start;
+                            return waited >= std::chrono::milliseconds(100) &&
+                                           waited < std::chrono::seconds(5)
+                                       ? 0
+                                       : 2;
+                          }),
+            std::vector<int>{0});
+  ASSERT_TRUE(ReleaseMutex(mutex));
+  const bool owned = AwaitFile(folder / "second-owned");
+  if (!owned) ::kill(second, SIGKILL);
+  EXPECT_TRUE(owned);
+  EXPECT_EQ(WaitChild(second), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "first-owned"));
+  CloseHandle(mutex);
+}
+
+// An owner that dies while several wait leaves the mutex abandoned to exactly one of them.
+TEST(NamedMutex, AnOwnerThatDiesLeavesItAbandonedToOneOfTheWaiters) {
+  ScopedMachine machine;
+  const auto folder = machine.drive_c();
+  const int owner = StartChild([&] {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+    if (WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0) return 1;
+    std::ofstream{folder / "owning"};
+    if (!AwaitFile(folder / "die")) return 2;
+    KillCurrentProcess();
+  });
+  ASSERT_TRUE(AwaitFile(folder / "owning"));
+  std::vector<int> waiters;
+  for (int i = 0; i < 3; ++i) {
+    const std::string number = std::to_string(i);
+    waiters.push_back(StartWaiter(folder / ("waiting" + number), folder / ("owned" + number)));
+    ASSERT_TRUE(AwaitFile(folder / ("waiting" + number)));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::ofstream{folder / "die"};
+  EXPECT_EQ(WaitChild(owner), kKilledExitCode);
+  std::vector<int> codes;
+  for (const int waiter : waiters) codes.push_back(WaitChild(waiter));
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, (std::vector<int>{0, 0, 10}));
 }
 
 #endif

@@ -10,6 +10,16 @@
 // first, which succeeds only where nobody holds it open, and then shares it. When the process's
 // last handle of a name closes, its mark is taken away but the lock file stays open (and mapped)
 // for the name's next use.
+//
+// Waiters without a time limit that find the mutex owned line up: each takes a ticket from a
+// counter in the mapping and holds a byte of its own while it sleeps on the byte of the ticket
+// before it, which that waiter gives up once it owns the mutex or dies. The first in line watches
+// the owner byte for a while before it sleeps on it. So a release wakes at most the one waiter
+// that comes next, instead of every waiter, and a short hold passes to a waiter that is running.
+// A thread that comes to a free mutex takes it, also before the waiter that comes next: handing
+// the mutex to a waiter that has yet to wake up would make every thread wait for each wake-up.
+// The lock of the owner byte alone decides who owns the mutex, so a waiter that leaves the line
+// breaks nothing.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -43,6 +53,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr off_t kOwnerByte = 0;
 constexpr off_t kPresenceByte = 1;
+// The mapped part of the lock file: the owner byte and, at kTicketOffset, the waiters' ticket
+// counter.
+constexpr off_t kMappedSize = 16;
+constexpr off_t kTicketOffset = 8;
+// The byte of a waiter's ticket: beyond the end of the file, where nothing else is locked.
+constexpr off_t kQueueBase = off_t{1} << 20;
+constexpr std::uint64_t kQueueSpan = std::uint64_t{1} << 40;
+// How long a waiter watches the owner byte before it sleeps in the kernel (or polls).
+constexpr auto kSpin = std::chrono::microseconds(100);
 
 std::uint64_t CurrentThreadId() {
   static std::atomic<std::uint64_t> next{1};
@@ -60,25 +79,37 @@ bool UnlockOwnerAndPresence(int fd) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The owner byte of the lock file, mapped; null when it cannot be (then it is read and written
-// with pread and pwrite). size: the file's size.
+// The owner byte and the ticket counter of the lock file, mapped; null when they cannot be (then
+// the byte is read and written with pread and pwrite, and waiters do not line up). size: the
+// file's size.
 char* MapMarker(int fd, off_t size) {
-  if (size < 1 && ::ftruncate(fd, 1) != 0) return nullptr;  // the mapped byte must exist
-  void* mapped = ::mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Only ever lengthened, so a counter that another process uses stays as it is.
+  if (size < kMappedSize && ::ftruncate(fd, kMappedSize) != 0) return nullptr;
+  void* mapped = ::mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   return mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
 }
 
 void UnmapMarker(char* marker) {
-  if (marker) ::munmap(marker, 1);
+  if (marker) ::munmap(marker, kMappedSize);
 }
 
-// Takes the owner byte, polling when the wait is bounded.
-bool LockOwnerByte(int fd, DWORD milliseconds, Clock::time_point deadline) {
-  if (milliseconds == INFINITE) return LockByte(fd, kOwnerByte, F_WRLCK, true);
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+bool Busy() { return errno == EAGAIN || errno == EACCES; }
+
+// Takes the owner byte without waiting for it, else polls it until the deadline. False, with
+// errno (ETIMEDOUT at the deadline), when it was not had.
+bool PollOwnerByte(int fd, Clock::time_point deadline) {
   auto pause = std::chrono::microseconds(200);
   for (;;) {
     if (LockByte(fd, kOwnerByte, F_WRLCK, false)) return true;
-    if (errno != EAGAIN && errno != EACCES) return false;
+    if (!Busy()) return false;
     if (Clock::now() >= deadline) {
       errno = ETIMEDOUT;
       return false;
@@ -86,6 +117,86 @@ bool LockOwnerByte(int fd, DWORD milliseconds, Clock::time_point deadline) {
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
     pause = std::min(pause * 2, std::chrono::microseconds(20000));
   }
+}
+
+// Watches the mapped owner byte until 'until' and tries the lock each time it shows the mutex
+// released. False, with errno, when the lock was not had.
+bool SpinForOwnerByte(int fd, const char* marker, Clock::time_point until) {
+  for (unsigned round = 0;; ++round) {
+    if (__atomic_load_n(marker, __ATOMIC_ACQUIRE) == 0) {
+      if (LockByte(fd, kOwnerByte, F_WRLCK, false)) return true;
+      if (!Busy()) return false;
+    }
+    if (round % 64 == 0 && Clock::now() >= until) {
+      errno = EAGAIN;
+      return false;
+    }
+    Pause();
+  }
+}
+
+// A waiter's place in the line of a lock file, held from construction to destruction.
+class PlaceInLine {
+ public:
+  PlaceInLine(int fd, char* marker) : fd_(fd) {
+    auto* tickets = reinterpret_cast<std::uint64_t*>(marker + kTicketOffset);
+    ticket_ = __atomic_fetch_add(tickets, 1, __ATOMIC_ACQ_REL);
+    held_ = LockByte(fd_, QueueByte(ticket_), F_WRLCK, false);
+  }
+  ~PlaceInLine() { Leave(); }
+  PlaceInLine(const PlaceInLine&) = delete;
+  PlaceInLine& operator=(const PlaceInLine&) = delete;
+
+  // Sleeps until the waiter before owns the mutex or has gone. Without a place of its own (its
+  // byte could not be locked), the waiter does not wait here.
+  void WaitForTurn() {
+    if (!held_) return;
+    const off_t before = QueueByte(ticket_ - 1);
+    if (LockByte(fd_, before, F_WRLCK, true)) LockByte(fd_, before, F_UNLCK, false);
+  }
+
+  // Lets the next waiter have its turn.
+  void Leave() {
+    if (held_) LockByte(fd_, QueueByte(ticket_), F_UNLCK, false);
+    held_ = false;
+  }
+
+ private:
+  static off_t QueueByte(std::uint64_t ticket) {
+    return kQueueBase + static_cast<off_t>(ticket % kQueueSpan);
+  }
+
+  int fd_;
+  std::uint64_t ticket_ = 0;
+  bool held_ = false;
+};
+
+// Takes the owner byte (marker: its mapping, or null). A waiter without a time limit that finds
+// it owned lines up, watches it for a while when its turn comes and then sleeps on it; a bounded
+// one watches it for a while and then polls it until the deadline. False, with errno (ETIMEDOUT
+// at the deadline), when the byte was not had.
+bool LockOwnerByte(int fd, char* marker, DWORD milliseconds, Clock::time_point deadline) {
+  if (LockByte(fd, kOwnerByte, F_WRLCK, false)) return true;
+  if (!Busy()) return false;
+  if (milliseconds == 0) {
+    errno = ETIMEDOUT;
+    return false;
+  }
+  if (milliseconds != INFINITE) {
+    if (marker && SpinForOwnerByte(fd, marker, std::min(deadline, Clock::now() + kSpin))) {
+      return true;
+    }
+    return Busy() && PollOwnerByte(fd, deadline);
+  }
+  if (!marker) return LockByte(fd, kOwnerByte, F_WRLCK, true);
+  PlaceInLine place(fd, marker);
+  place.WaitForTurn();
+  if (!SpinForOwnerByte(fd, marker, Clock::now() + kSpin) &&
+      !(Busy() && LockByte(fd, kOwnerByte, F_WRLCK, true))) {
+    return false;
+  }
+  place.Leave();
+  return true;
 }
 
 class NamedMutex;
@@ -147,7 +258,7 @@ class NamedMutex : public std::enable_shared_from_this<NamedMutex> {
     }
     bool abandoned = false;
     if (fd_ >= 0) {
-      if (!LockOwnerByte(fd_, milliseconds, deadline)) {
+      if (!LockOwnerByte(fd_, marker_, milliseconds, deadline)) {
         const bool timed_out = errno == ETIMEDOUT;
         thread_lock_.unlock();
         if (timed_out) return WAIT_TIMEOUT;
