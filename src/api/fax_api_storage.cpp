@@ -140,13 +140,18 @@ bool FaxAPIStorage::WriteWhole(const WString& name, const std::vector<std::uint8
   // record holds its old content or all the new bytes, also when the process dies on the way.
   const WString temporary = folder + WT("~") + name + WT(".tmp");
   return Step(folder, [&] {
-    DeleteFileW(temporary.c_str());  // left by a process that died
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    const auto create = [&] {
+      return CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, descriptor ? &attributes : nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
     bool written = false;
     {
-      FileCloser file{CreateFileW(temporary.c_str(), GENERIC_WRITE, 0,
-                                  descriptor ? &attributes : nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
+      FileCloser file{create()};
+      // One left by a process that died is removed first.
+      if (file.handle == INVALID_HANDLE_VALUE && DeleteFileW(temporary.c_str())) {
+        file.handle = create();
+      }
       if (file.handle == INVALID_HANDLE_VALUE) return false;
       DWORD count = 0;
       written = WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &count,

@@ -58,6 +58,13 @@ TEST_F(FaxAPIStorageTest, WriteReplacesTheWholeRecordAndMakesTheFolder) {
   EXPECT_EQ(read, (Bytes{7, 8}));
 }
 
+TEST_F(FaxAPIStorageTest, ATemporaryFileLeftByAProcessThatDiedIsReplaced) {
+  Put("~api_lock.tmp", {9, 9});
+  ASSERT_TRUE(storage_->Write(WT("api_lock"), {1, 2, 3, 4}));
+  EXPECT_EQ(Get("api_lock"), (Bytes{1, 2, 3, 4}));
+  EXPECT_FALSE(Has("~api_lock.tmp"));
+}
+
 TEST_F(FaxAPIStorageTest, EmptyNamesAndEmptyBytesAreRefused) {
   Put("api_lock", {1, 2, 3, 4});
   EXPECT_FALSE(storage_->Write(WT("api_lock"), {}));
