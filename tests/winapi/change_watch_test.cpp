@@ -132,6 +132,20 @@ TEST(ChangeWatch, AFileReadThroughALinkIsLookedAtEachTime) {
   EXPECT_EQ(Read(link), "two");
 }
 
+// The content of a file is watched on the file itself: a change through another of its names,
+// in a folder nothing watches, is seen too.
+TEST(ChangeWatch, AFileRewrittenThroughAnotherNameIsSeen) {
+  ScopedMachine machine;
+  fs::create_directories(machine.folder() / "state");
+  fs::create_directories(machine.folder() / "elsewhere");
+  const fs::path file = machine.folder() / "state" / "printer.json";
+  Put(file, "one");
+  fs::create_hard_link(file, machine.folder() / "elsewhere" / "same.json");
+  ASSERT_EQ(Read(file), "one");
+  Put(machine.folder() / "elsewhere" / "same.json", "two");
+  EXPECT_EQ(Read(file), "two");
+}
+
 // After an overflow, nothing that was vouched for before is trusted: the listings, the settings
 // and the contents are looked at again.
 TEST(ChangeWatch, AnOverflowOfTheQueueForgetsWhatItVouchedFor) {

@@ -23,9 +23,19 @@ constexpr std::size_t kMostFolders = 512;
 // Entries of one folder whose last change is kept at most; beyond that the folder's history
 // before then counts as changed.
 constexpr std::size_t kMostEntries = 4096;
-constexpr std::uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
-                                  IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                  IN_DONT_FOLLOW;
+// Files whose content is watched at most.
+constexpr std::size_t kMostFiles = 256;
+// A folder is watched for its entries only: a watch of what happens to the files in it would
+// cost every read and write of them, by any process.
+constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                        IN_DONT_FOLLOW;
+// The attributes of its entries, added where the mode of a folder in it is asked for.
+constexpr std::uint32_t kEntryAttributes = IN_ATTRIB;
+// A file whose content is kept is watched itself for its changes.
+constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_DONT_FOLLOW;
+// Watches only ever add events, as two paths may lead to one folder or file.
+constexpr std::uint32_t kAdded = IN_MASK_ADD;
 constexpr std::uint32_t kEntryReplaced = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr std::uint32_t kFolderGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
@@ -77,7 +87,9 @@ struct Folder {
   ByName<Folder*> children;  // chained folders below it, by name
   dev_t device = 0;  // unchained folders: what was watched, checked against a look each time
   ino_t inode = 0;
-  mode_t mode = 0;              // 0: not known
+  mode_t mode = 0;                // 0: not known
+  bool entry_attributes = false;  // whether the attributes of its entries are watched
+  ByName<int> file_watches;       // of the entries whose content is watched
   std::uint64_t forgotten = 0;  // entries told before this serial are no longer known
   ByName<Entry> entries;
   std::unique_ptr<Listing> listing;
@@ -110,6 +122,36 @@ class ChangeWatch {
     return watched ? WatchMark{watched->id, serial_} : WatchMark{};
   }
 
+  WatchMark WatchContent(std::string folder, std::string_view name) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::lock_guard lock(mutex_);
+    DrainForCall();
+    int error = 0;
+    Folder* watched = Chained(folder, error);
+    if (!watched) return WatchMark{};
+    if (watched->file_watches.find(name) == watched->file_watches.end()) {
+      if (file_count_ >= kMostFiles) return WatchMark{};
+      const std::string file = folder + "/" + std::string(name);
+      const int watch = ::inotify_add_watch(fd_, file.c_str(), kFileEvents | kAdded);
+      // A missing file: its making is told by the folder. A folder has no content to watch.
+      if (watch < 0 && errno != ENOENT) return WatchMark{};
+      if (watch >= 0 && by_watch_.count(watch)) return WatchMark{};
+      if (watch >= 0) {
+        watched->file_watches.emplace(std::string(name), watch);
+        files_[watch].emplace_back(watched->id, std::string(name));
+        ++file_count_;
+      }
+    }
+    return WatchMark{watched->id, serial_};
+  }
+
+  bool InPlace(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    DrainForCall();
+    const auto found = by_path_.find(path);
+    return found != by_path_.end() && found->second->chained;
+  }
+
   WatchedChange Since(const WatchMark& mark, std::string_view name) {
     const std::lock_guard lock(mutex_);
     DrainForCall();
@@ -131,6 +173,21 @@ class ChangeWatch {
     const auto found = by_path_.find(path);
     if (found == by_path_.end() || !found->second->chained) return std::nullopt;
     Folder* folder = found->second;
+    Folder* parent = folder->parent;
+    if (!parent) return std::nullopt;  // nothing tells of the machine folder's own attributes
+    if (!parent->entry_attributes) {
+      const int watch =
+          ::inotify_add_watch(fd_, parent->path.c_str(), kFolderEvents | kEntryAttributes | kAdded);
+      if (watch != parent->watch) {
+        // Another folder is in the parent's place now: the notifications will tell.
+        if (watch >= 0 && by_watch_.find(watch) == by_watch_.end()) {
+          ::inotify_rm_watch(fd_, watch);
+        }
+        return std::nullopt;
+      }
+      parent->entry_attributes = true;
+      folder->mode = 0;
+    }
     if (folder->mode == 0) {
       // Looked at once the watch is in place: any later change of it is told.
       struct stat info {};
@@ -261,7 +318,7 @@ class ChangeWatch {
       if (name.empty()) return nullptr;
     }
     if (Notifications() < 0) return nullptr;
-    const int watch = ::inotify_add_watch(fd_, path.c_str(), kEvents);
+    const int watch = ::inotify_add_watch(fd_, path.c_str(), kFolderEvents | kAdded);
     if (watch < 0) {
       error = errno;
       return nullptr;
@@ -282,7 +339,7 @@ class ChangeWatch {
     }
     if (by_path_.size() >= kMostFolders) ForgetAll();
     if (Notifications() < 0) return nullptr;
-    const int watch = ::inotify_add_watch(fd_, path.c_str(), kEvents);
+    const int watch = ::inotify_add_watch(fd_, path.c_str(), kFolderEvents | kAdded);
     if (watch < 0) return nullptr;
     Folder* folder = Insert(path, watch);
     folder->device = info.st_dev;
@@ -291,6 +348,18 @@ class ChangeWatch {
   }
 
   Folder* Insert(const std::string& path, int watch) {
+    // A folder read as a file before: what it was watched for as a file counts as changed.
+    if (const auto file = files_.find(watch); file != files_.end()) {
+      const auto names = file->second;
+      for (const auto& [id, name] : names) {
+        const auto found = by_id_.find(id);
+        if (found == by_id_.end()) continue;
+        EntryOf(*found->second, name).told = ++serial_;
+        found->second->file_watches.erase(name);
+        --file_count_;
+      }
+      files_.erase(watch);
+    }
     auto made = std::make_unique<Folder>();
     made->id = ++last_id_;
     made->path = path;
@@ -302,9 +371,34 @@ class ChangeWatch {
     return folder;
   }
 
+  // Stops watching the content of the entry name of folder (its file was replaced or is gone).
+  void ForgetFile(Folder& folder, std::string_view name) {
+    const auto found = folder.file_watches.find(name);
+    if (found == folder.file_watches.end()) return;
+    const int watch = found->second;
+    const auto watched = files_.find(watch);
+    if (watched != files_.end()) {
+      auto& names = watched->second;
+      names.erase(std::remove_if(names.begin(), names.end(),
+                                 [&](const auto& entry) {
+                                   return entry.first == folder.id && entry.second == name;
+                                 }),
+                  names.end());
+      if (names.empty()) {
+        files_.erase(watched);
+        if (fd_ >= 0) ::inotify_rm_watch(fd_, watch);
+      }
+    }
+    folder.file_watches.erase(found);
+    --file_count_;
+  }
+
   // Forgets folder and every chained folder below it.
   void Forget(Folder* folder) {
     while (!folder->children.empty()) Forget(folder->children.begin()->second);
+    while (!folder->file_watches.empty()) {
+      ForgetFile(*folder, std::string(folder->file_watches.begin()->first));
+    }
     if (folder->parent) folder->parent->children.erase(folder->name_in_parent);
     by_path_.erase(folder->path);
     const auto watched = by_watch_.find(folder->watch);
@@ -364,6 +458,17 @@ class ChangeWatch {
       ForgetAll();
       return;
     }
+    if (const auto file = files_.find(event.wd); file != files_.end()) {
+      // The content of a file: a change of each entry it is.
+      const auto names = file->second;
+      for (const auto& [id, name] : names) {
+        const auto found = by_id_.find(id);
+        if (found == by_id_.end()) continue;
+        EntryOf(*found->second, name).told = serial_;
+        if (event.mask & IN_IGNORED) ForgetFile(*found->second, name);  // the file is gone
+      }
+      return;
+    }
     const auto watched = by_watch_.find(event.wd);
     if (watched == by_watch_.end()) return;
     std::vector<std::uint64_t> ids;
@@ -383,7 +488,10 @@ class ChangeWatch {
       const std::string name(event.name);
       Entry& entry = EntryOf(folder, name);
       entry.told = serial_;
-      entry.mode = 0;
+      if (event.mask & kEntryReplaced) {
+        entry.mode = 0;
+        ForgetFile(folder, name);
+      }
       if (folder.listing) {
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) folder.listing->Add(name);
         if (event.mask & (IN_DELETE | IN_MOVED_FROM)) folder.listing->Remove(name);
@@ -407,6 +515,8 @@ class ChangeWatch {
     by_path_.clear();
     by_watch_.clear();
     by_id_.clear();
+    files_.clear();
+    file_count_ = 0;
     call_drained = false;
   }
 
@@ -418,12 +528,22 @@ class ChangeWatch {
   std::unordered_map<std::uint64_t, std::unique_ptr<Folder>> by_id_;
   ByName<Folder*> by_path_;
   std::unordered_map<int, std::vector<Folder*>> by_watch_;
+  // The entries (folder and name) of each watched file: one file may have several names.
+  std::unordered_map<int, std::vector<std::pair<std::uint64_t, std::string>>> files_;
+  std::size_t file_count_ = 0;  // entries whose content is watched
 };
 
 }  // namespace
 
 WatchMark WatchFolder(const std::string& folder) {
   return ChangeWatch::Instance().Watch(folder, true);
+}
+
+WatchMark WatchContent(const std::string& file) {
+  const std::size_t separator = file.rfind('/');
+  if (separator == std::string::npos || separator == 0) return WatchMark{};
+  return ChangeWatch::Instance().WatchContent(file.substr(0, separator),
+                                               std::string_view(file).substr(separator + 1));
 }
 
 WatchMark WatchedMark(const std::string& folder) {
@@ -433,6 +553,10 @@ WatchMark WatchedMark(const std::string& folder) {
 WatchedChange ChangeSince(const WatchMark& mark, std::string_view name) {
   if (!mark) return WatchedChange::kUnknown;
   return ChangeWatch::Instance().Since(mark, name);
+}
+
+bool WatchedFolderInPlace(const std::string& folder) {
+  return ChangeWatch::Instance().InPlace(folder);
 }
 
 std::optional<mode_t> WatchedFolderMode(const std::string& folder) {

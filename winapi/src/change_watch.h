@@ -36,9 +36,14 @@ struct WatchMark {
 // Watches folder (a host path, without a trailing '/') and every folder between it and the
 // machine folder; the mark of now. Take it before looking at what it is to vouch for. Empty when
 // the folder cannot be watched (missing, not a folder, outside the machine, no notifications).
+// The folder's watch tells of the making, removal and renaming of its entries: what an entry is
+// (its file, its type) stays what it was until one names it.
 WatchMark WatchFolder(const std::string& folder);
 // The same for a folder that is watched already; empty otherwise.
 WatchMark WatchedMark(const std::string& folder);
+// The mark of a file's folder (file: a host path), with the file's content watched as well: a
+// change of the content is told as a change of the file's entry. Empty where that cannot be.
+WatchMark WatchContent(const std::string& file);
 
 enum class WatchedChange {
   kNone,     // the folder stayed in place and nothing concerning the entry was told
@@ -48,9 +53,10 @@ enum class WatchedChange {
 // What became of the entry name of the mark's folder since the mark.
 WatchedChange ChangeSince(const WatchMark& mark, std::string_view name);
 
-// The mode of a folder (host path) that is watched in its place (the folder's own notifications
-// keep it): looked at once after the watch began, then known without a look. Nothing when the
-// folder is not watched.
+// Whether a folder (host path) is watched in its place: it exists as a folder.
+bool WatchedFolderInPlace(const std::string& folder);
+// The mode of a folder (host path) that is watched in its place: looked at once after the watch
+// of its attributes began, then known without a look. Nothing when the folder is not watched.
 std::optional<mode_t> WatchedFolderMode(const std::string& folder);
 
 // The file type (S_IFMT bits) of the entry name of folder (host path), when the watch knows it

@@ -130,6 +130,7 @@ bool FolderIsReadOnly(const std::string& host) {
 }
 
 bool FolderExists(const std::string& host) {
+  if (winapi_internal::WatchedFolderInPlace(ParentOf(host))) return true;
   const auto mode = FolderModeOf(host);
   return mode && S_ISDIR(*mode);
 }

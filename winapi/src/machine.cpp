@@ -179,8 +179,8 @@ std::shared_ptr<const MachineSettings> Settings() {
     change = ChangeSince(cache->mark, "machine.json");
     if (change == WatchedChange::kNone) return cache->settings;
   }
-  cache->mark = WatchFolder(folder);
   const std::string file = MachineFile("machine.json");
+  cache->mark = WatchContent(file);
   struct stat info {};
   const bool exists = ::stat(file.c_str(), &info) == 0;
   const std::int64_t mtime_ns =
@@ -594,7 +594,7 @@ std::shared_ptr<const std::string> ReadFileShared(const std::string& file) {
     }
   }
   const WatchMark mark =
-      separator == std::string::npos ? WatchMark{} : WatchFolder(name.substr(0, separator));
+      separator == std::string::npos ? WatchMark{} : WatchContent(name);
   // The entry itself, which the watch of its folder vouches for; a link is followed, but what it
   // leads to is not watched.
   struct stat info {};
