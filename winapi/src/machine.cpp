@@ -172,13 +172,13 @@ std::shared_ptr<const MachineSettings> Settings() {
                    [] { new (&cache->mutex) std::mutex; });
     return made;
   }();
-  const std::string folder = MachineFolderText();
   std::lock_guard lock(cache->mutex);
   WatchedChange change = WatchedChange::kUnknown;
-  if (cache->settings && cache->folder == folder) {
+  if (cache->settings && MachineFolderIs(cache->folder)) {
     change = ChangeSince(cache->mark, "machine.json");
     if (change == WatchedChange::kNone) return cache->settings;
   }
+  const std::string folder = MachineFolderText();
   const std::string file = MachineFile("machine.json");
   cache->mark = WatchContent(file);
   struct stat info {};
