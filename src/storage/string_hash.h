@@ -47,9 +47,10 @@ class StringHash {
   class Element {
    public:
     Element() = default;
-    // Most buckets of a table stay empty: those have nothing to free.
+    // Most buckets of a table stay empty: those have nothing to free (an element without a key
+    // has no value and no chain either).
     virtual ~Element() {
-      if (key || value || next) Release();
+      if (key) Release();
     }
     Element(const Element&) = delete;
     Element& operator=(const Element&) = delete;

@@ -394,7 +394,8 @@ DWORD GetPrinterValue(std::u16string_view printer, std::u16string_view key,
     std::unordered_map<std::u16string, Answer> answers;  // by printer, key and name
   };
   static auto* const kept = new Kept;  // used by static destructors of other libraries
-  thread_local std::u16string question;  // its memory kept for the next questions
+  thread_local std::u16string kept_question;  // its memory kept for the next questions
+  std::u16string& question = kept_question;
   question.clear();
   question.append(printer).append(1, u'\0').append(key).append(1, u'\0').append(name);
   {
