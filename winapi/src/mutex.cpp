@@ -11,15 +11,17 @@
 // last handle of a name closes, its mark is taken away but the lock file stays open (and mapped)
 // for the name's next use.
 //
-// Waiters without a time limit that find the mutex owned line up: each takes a ticket from a
-// counter in the mapping and holds a byte of its own while it sleeps on the byte of the ticket
-// before it, which that waiter gives up once it owns the mutex or dies. The first in line watches
-// the owner byte for a while before it sleeps on it. So a release wakes at most the one waiter
-// that comes next, instead of every waiter, and a short hold passes to a waiter that is running.
-// A thread that comes to a free mutex takes it, also before the waiter that comes next: handing
-// the mutex to a waiter that has yet to wake up would make every thread wait for each wake-up.
-// The lock of the owner byte alone decides who owns the mutex, so a waiter that leaves the line
-// breaks nothing.
+// A waiter without a time limit that finds the mutex owned watches the owner byte for a while
+// when no other waiter does (it holds the third byte while it watches), then lines up: each in
+// line takes a ticket from a counter in the mapping and holds a byte of its own while it sleeps
+// on the byte of the ticket before it, which that waiter gives up once it owns the mutex or dies.
+// The first in line watches the owner byte for a while before it sleeps on it. So a release wakes
+// at most the one waiter that comes next, instead of every waiter, a short hold passes to a
+// waiter that is running, and at most two of the waiters without a time limit spin. A waiter
+// that comes to a free mutex, or sees it released while it watches, takes it, also before the
+// one in line: handing the mutex to a waiter that has yet to wake up would make every thread
+// wait for each wake-up. The lock of the owner byte alone decides who owns the mutex, so a
+// waiter that leaves the line breaks nothing.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -53,6 +55,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr off_t kOwnerByte = 0;
 constexpr off_t kPresenceByte = 1;
+// Held by the one waiter that watches the owner byte before it lines up.
+constexpr off_t kWatcherByte = 2;
 // The mapped part of the lock file: the owner byte and, at kTicketOffset, the waiters' ticket
 // counter.
 constexpr off_t kMappedSize = 16;
@@ -61,7 +65,7 @@ constexpr off_t kTicketOffset = 8;
 constexpr off_t kQueueBase = off_t{1} << 20;
 constexpr std::uint64_t kQueueSpan = std::uint64_t{1} << 40;
 // How long a waiter watches the owner byte before it sleeps in the kernel (or polls).
-constexpr auto kSpin = std::chrono::microseconds(100);
+constexpr auto kSpin = std::chrono::microseconds(200);
 
 std::uint64_t CurrentThreadId() {
   static std::atomic<std::uint64_t> next{1};
@@ -172,9 +176,9 @@ class PlaceInLine {
 };
 
 // Takes the owner byte (marker: its mapping, or null). A waiter without a time limit that finds
-// it owned lines up, watches it for a while when its turn comes and then sleeps on it; a bounded
-// one watches it for a while and then polls it until the deadline. False, with errno (ETIMEDOUT
-// at the deadline), when the byte was not had.
+// it owned watches it for a while unless another waiter does, lines up, watches it again when its
+// turn comes and then sleeps on it; a bounded one watches it for a while and then polls it until
+// the deadline. False, with errno (ETIMEDOUT at the deadline), when the byte was not had.
 bool LockOwnerByte(int fd, char* marker, DWORD milliseconds, Clock::time_point deadline) {
   if (LockByte(fd, kOwnerByte, F_WRLCK, false)) return true;
   if (!Busy()) return false;
@@ -189,6 +193,14 @@ bool LockOwnerByte(int fd, char* marker, DWORD milliseconds, Clock::time_point d
     return Busy() && PollOwnerByte(fd, deadline);
   }
   if (!marker) return LockByte(fd, kOwnerByte, F_WRLCK, true);
+  if (LockByte(fd, kWatcherByte, F_WRLCK, false)) {
+    const bool had = SpinForOwnerByte(fd, marker, Clock::now() + kSpin);
+    const int error = errno;
+    LockByte(fd, kWatcherByte, F_UNLCK, false);
+    if (had) return true;
+    errno = error;
+    if (!Busy()) return false;
+  }
   PlaceInLine place(fd, marker);
   place.WaitForTurn();
   if (!SpinForOwnerByte(fd, marker, Clock::now() + kSpin) &&
