@@ -214,6 +214,21 @@ TEST(ChangeWatch, FoldersKnownWithoutALookFollowEveryChange) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+// Within a call that reads the queue once, a module's entry point makes calls of its own: they
+// see the changes they made.
+TEST(ChangeWatch, CallsFromAModuleEntryPointSeeTheirOwnChanges) {
+  ScopedMachine machine;
+  const fs::path data = machine.drive_c() / "Data";
+  fs::create_directories(data);
+  Put(data / "Old.txt", "1");
+  ASSERT_EQ(*MapPath(u"C:\\data\\OLD.TXT"), data / "Old.txt");
+  const WatchedCall call;
+  ASSERT_EQ(*MapPath(u"C:\\data\\old.txt"), data / "Old.txt");
+  const OutsideWatchedCall entry_point;
+  CloseHandle(CreateFileW(u"C:\\Data\\New.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  EXPECT_EQ(*MapPath(u"C:\\data\\NEW.TXT"), data / "New.txt");
+}
+
 // The lock file kept open for a mutex name is given up when another process replaced it since:
 // the two processes then exclude each other through the new file.
 TEST(ChangeWatch, ALockFileReplacedByAnotherProcessIsOpenedAgain) {

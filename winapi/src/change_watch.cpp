@@ -587,4 +587,14 @@ WatchedCall::WatchedCall() {
 
 WatchedCall::~WatchedCall() { --call_depth; }
 
+OutsideWatchedCall::OutsideWatchedCall() : depth_(call_depth) {
+  call_depth = 0;
+  call_drained = false;
+}
+
+OutsideWatchedCall::~OutsideWatchedCall() {
+  call_depth = depth_;
+  call_drained = false;
+}
+
 }  // namespace winapi_internal

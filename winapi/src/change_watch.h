@@ -91,4 +91,17 @@ class WatchedCall {
   WatchedCall& operator=(const WatchedCall&) = delete;
 };
 
+// Within a WatchedCall, code that may make stand-in calls and changes of its own (a module's
+// entry point): those are calls of their own, and the queue is read again after it.
+class OutsideWatchedCall {
+ public:
+  OutsideWatchedCall();
+  ~OutsideWatchedCall();
+  OutsideWatchedCall(const OutsideWatchedCall&) = delete;
+  OutsideWatchedCall& operator=(const OutsideWatchedCall&) = delete;
+
+ private:
+  unsigned depth_;
+};
+
 }  // namespace winapi_internal

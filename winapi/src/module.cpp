@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "change_watch.h"
 #include "machine.h"
 
 namespace {
@@ -237,6 +238,7 @@ void OpenDependenciesFrom(const std::u16string& folder_path, const fs::path& fil
     }
     visited.push_back(*dependency);
     OpenDependenciesFrom(folder_path, *dependency, opened, visited);
+    const winapi_internal::OutsideWatchedCall entry_points;
     if (void* library = dlopen(dependency->c_str(), RTLD_NOW | RTLD_LOCAL))
       opened.push_back(library);
   }
@@ -253,6 +255,8 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);  // the two search orders exclude each other
     return nullptr;
   }
+  // The module's entry points run outside: the looks before them read the queue once.
+  const winapi_internal::WatchedCall call;
   const auto host = Locate(file_name, flags);
   const std::u16string windows_path = host ? ToWindowsPath(*host) : std::u16string();
   if (!host || winapi_internal::InjectedFailure("module_load_failures", windows_path)) {
@@ -264,8 +268,12 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD flags) {
     std::vector<fs::path> visited{*host};
     OpenDependenciesFrom(ToWindowsPath(host->parent_path()), *host, dependencies, visited);
   }
-  void* library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
-  for (void* dependency : dependencies) dlclose(dependency);
+  void* library = nullptr;
+  {
+    const winapi_internal::OutsideWatchedCall entry_points;
+    library = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+    for (void* dependency : dependencies) dlclose(dependency);
+  }
   if (!library) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
