@@ -265,8 +265,9 @@ class Registry {
       std::snprintf(own, sizeof own, "/proc/self/fd/%d", share->fd);
       share->child_fd = ::open(own, O_RDWR | O_CLOEXEC);
       if (share->child_fd < 0) continue;
-      for (const auto& [slot, counts] : share->counts) {
-        const unsigned held = Needed(counts);
+      for (const auto& entry : share->counts) {
+        const off_t slot = entry.first;  // named here: clang 14 captures no structured binding
+        const unsigned held = Needed(entry.second);
         ForRuns(held, held, [&](int first, int count) {
           LockBytes(share->child_fd, slot + first, count, F_RDLCK, false);
         });
