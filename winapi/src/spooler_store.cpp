@@ -231,12 +231,15 @@ bool PutEntry(const fs::path& file, std::u16string_view name, const Json::Value&
   });
 }
 
-std::optional<Json::Value> FindEntry(const fs::path& file, std::u16string_view name) {
+// The entry named name in the object stored in file, made into a record by convert.
+template <typename Convert>
+auto FindEntry(const fs::path& file, std::u16string_view name, Convert convert)
+    -> std::optional<decltype(convert(Json::Value()))> {
   const auto root = ReadJsonFileShared(file.string());
   if (!root) return std::nullopt;
   const auto found = FindMember(*root, name);
   if (!found) return std::nullopt;
-  return (*root)[*found];
+  return convert((*root)[*found]);
 }
 
 template <typename Record, typename Convert>
@@ -302,9 +305,7 @@ bool AddDriver(const Driver& driver) {
 }
 
 std::optional<Driver> FindDriver(std::u16string_view name) {
-  auto entry = FindEntry(DriversFile(), name);
-  if (!entry) return std::nullopt;
-  return DriverFromJson(*entry);
+  return FindEntry(DriversFile(), name, DriverFromJson);
 }
 
 std::vector<Driver> ListDrivers() { return ListEntries<Driver>(DriversFile(), DriverFromJson); }
@@ -314,9 +315,7 @@ bool AddPort(const Port& port) {
 }
 
 std::optional<Port> FindPort(std::u16string_view name) {
-  auto entry = FindEntry(PortsFile(), name);
-  if (!entry) return std::nullopt;
-  return PortFromJson(*entry);
+  return FindEntry(PortsFile(), name, PortFromJson);
 }
 
 std::vector<Port> ListPorts() { return ListEntries<Port>(PortsFile(), PortFromJson); }
