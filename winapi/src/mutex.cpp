@@ -64,8 +64,11 @@ constexpr off_t kTicketOffset = 8;
 // The byte of a waiter's ticket: beyond the end of the file, where nothing else is locked.
 constexpr off_t kQueueBase = off_t{1} << 20;
 constexpr std::uint64_t kQueueSpan = std::uint64_t{1} << 40;
-// How long a waiter watches the owner byte before it sleeps in the kernel (or polls).
-constexpr auto kSpin = std::chrono::microseconds(200);
+// How long a waiter watches the owner byte before it lines up (or polls, when its wait is
+// bounded), and how long the first in line watches it before it sleeps in the kernel: that one
+// keeps watching through longer holds, so that it is running when the mutex is released.
+constexpr auto kWatch = std::chrono::microseconds(100);
+constexpr auto kFirstInLineWatch = std::chrono::microseconds(500);
 
 std::uint64_t CurrentThreadId() {
   static std::atomic<std::uint64_t> next{1};
@@ -187,14 +190,14 @@ bool LockOwnerByte(int fd, char* marker, DWORD milliseconds, Clock::time_point d
     return false;
   }
   if (milliseconds != INFINITE) {
-    if (marker && SpinForOwnerByte(fd, marker, std::min(deadline, Clock::now() + kSpin))) {
+    if (marker && SpinForOwnerByte(fd, marker, std::min(deadline, Clock::now() + kWatch))) {
       return true;
     }
     return Busy() && PollOwnerByte(fd, deadline);
   }
   if (!marker) return LockByte(fd, kOwnerByte, F_WRLCK, true);
   if (LockByte(fd, kWatcherByte, F_WRLCK, false)) {
-    const bool had = SpinForOwnerByte(fd, marker, Clock::now() + kSpin);
+    const bool had = SpinForOwnerByte(fd, marker, Clock::now() + kWatch);
     const int error = errno;
     LockByte(fd, kWatcherByte, F_UNLCK, false);
     if (had) return true;
@@ -203,7 +206,7 @@ bool LockOwnerByte(int fd, char* marker, DWORD milliseconds, Clock::time_point d
   }
   PlaceInLine place(fd, marker);
   place.WaitForTurn();
-  if (!SpinForOwnerByte(fd, marker, Clock::now() + kSpin) &&
+  if (!SpinForOwnerByte(fd, marker, Clock::now() + kFirstInLineWatch) &&
       !(Busy() && LockByte(fd, kOwnerByte, F_WRLCK, true))) {
     return false;
   }
