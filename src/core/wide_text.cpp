@@ -472,10 +472,14 @@ WString JoinEscapedFields(const std::vector<WString>& fields) {
 std::vector<WString> ParseEscapedRecord(WStringView text) {
   std::vector<WString> fields;
   try {
-    const std::size_t end = text.rfind(WT(';'));
-    for (const WString& piece : SplitString(text.substr(0, end), WT(":"), false)) {
-      fields.push_back(UnescapeField(piece));
+    // The fields lie between the colons (an escaped colon is "\\c"), the last one up to the end.
+    const WStringView record = text.substr(0, text.rfind(WT(';')));
+    std::size_t start = 0;
+    for (std::size_t found; (found = record.find(WT(':'), start)) != record.npos;
+         start = found + 1) {
+      fields.push_back(UnescapeField(record.substr(start, found - start)));
     }
+    fields.push_back(UnescapeField(record.substr(start)));
   } catch (...) {
   }
   return fields;
