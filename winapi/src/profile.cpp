@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -131,7 +130,7 @@ DWORD CopyList(const std::vector<std::u16string>& texts, LPWSTR buffer, DWORD si
 
 // The sections of a profile file, parsed again only when its content or the code page changes;
 // null when it cannot be read.
-std::shared_ptr<const std::vector<Section>> ReadProfile(const std::filesystem::path& file) {
+std::shared_ptr<const std::vector<Section>> ReadProfile(const std::string& file) {
   const auto content = winapi_internal::ReadFileShared(file);
   if (!content) return nullptr;
   struct Parsed {
@@ -144,7 +143,7 @@ std::shared_ptr<const std::vector<Section>> ReadProfile(const std::filesystem::p
   const std::uint32_t code_page = winapi_internal::Settings()->code_page;
   {
     const std::lock_guard lock(mutex);
-    const auto found = parsed.find(file.string());
+    const auto found = parsed.find(file);
     if (found != parsed.end() && found->second.content == content &&
         found->second.code_page == code_page) {
       return found->second.sections;
@@ -153,7 +152,7 @@ std::shared_ptr<const std::vector<Section>> ReadProfile(const std::filesystem::p
   auto sections = std::make_shared<const std::vector<Section>>(Parse(DecodeFile(*content)));
   const std::lock_guard lock(mutex);
   if (parsed.size() >= 256) parsed.clear();  // machines of finished tests
-  parsed.insert_or_assign(file.string(), Parsed{content, code_page, sections});
+  parsed.insert_or_assign(file, Parsed{content, code_page, sections});
   return sections;
 }
 
@@ -175,7 +174,9 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defa
 
   std::shared_ptr<const std::vector<Section>> parsed;
   if (file_name && *file_name) {
-    if (const auto host = winapi_internal::MapPath(Qualify(file_name))) parsed = ReadProfile(*host);
+    if (const auto host = winapi_internal::MapPathText(Qualify(file_name))) {
+      parsed = ReadProfile(*host);
+    }
   }
   const bool file_found = parsed != nullptr;
   static const std::vector<Section> kNone;
