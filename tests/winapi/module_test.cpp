@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform.h"
@@ -153,6 +155,25 @@ void WriteWithHugeSize(const fs::path& from, const fs::path& to, bool huge_segme
     }
   }
   std::ofstream(to, std::ios::binary) << image;
+}
+
+// A module rewritten in place after it was loaded and freed: its new dependency list counts.
+TEST_F(SiblingModule, TheDependenciesOfAModuleRewrittenInPlaceAreReadAgain) {
+  fs::copy_file(folder_ / "tolvsibd.dll", folder_ / "lib.dll");
+  // Long enough ago that the file's times alone would tell a later change.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int load = 0; load < 2; ++load) {
+    HMODULE module =
+        LoadLibraryExW(WT("C:\\Drv\\Sibling\\lib.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+  fs::copy_file(folder_ / "tolvsib.dll", folder_ / "lib.dll", fs::copy_options::overwrite_existing);
+  HMODULE module =
+      LoadLibraryExW(WT("C:\\Drv\\Sibling\\lib.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(Call(module, "SiblingValue"), 42);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST_F(SiblingModule, ADependencyListBeyondTheFileIsNotRead) {

@@ -330,9 +330,10 @@ std::string Join(const std::string& folder, std::string_view name) {
 }  // namespace
 
 std::optional<std::string> MapPathText(std::u16string_view windows_path, struct stat* entry,
-                                       bool* entry_looked) {
+                                       bool* entry_looked, bool* missing) {
   if (entry) entry->st_mode = 0;
   if (entry_looked) *entry_looked = true;
+  if (missing) *missing = false;
   const bool has_drive = windows_path.size() >= 2 && windows_path[1] == u':';
   const bool rooted =
       !windows_path.empty() && (windows_path[0] == u'\\' || windows_path[0] == u'/');
@@ -342,7 +343,7 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
     const fs::path current = fs::current_path(error);
     if (error) return std::nullopt;
     return MapPathText(ToWindowsPath(current) + u"\\" + std::u16string(windows_path), entry,
-                       entry_looked);
+                       entry_looked, missing);
   }
   if (!has_drive) return std::nullopt;
   char16_t drive = windows_path[0];
@@ -446,7 +447,10 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
     exact_missing = false;
     // Else the first name of the folder's listing that equals it without case.
     const auto names = NamesWithoutCase(mapped, components[matched], folder_known ? &info : nullptr);
-    if (!names || names->empty()) break;
+    if (!names || names->empty()) {
+      if (missing && names) *missing = true;
+      break;
+    }
     mapped = Join(mapped, names->front());
     folder_known = false;
   }

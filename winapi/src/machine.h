@@ -53,10 +53,11 @@ std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path);
 // The same as text. When entry is given, it gets the entry's lstat when the path exists as
 // written, and a zero st_mode otherwise. When entry_looked is given too, the file type that the
 // change watch knows may stand for the lstat: entry then gets only its st_mode's type bits, and
-// *entry_looked is false.
+// *entry_looked is false. missing, when given, tells whether a component of the path was found
+// in no case in its folder: then nothing is there.
 std::optional<std::string> MapPathText(std::u16string_view windows_path,
                                        struct stat* entry = nullptr,
-                                       bool* entry_looked = nullptr);
+                                       bool* entry_looked = nullptr, bool* missing = nullptr);
 
 // The Windows path of a host path (the inverse of MapPath).
 std::u16string ToWindowsPath(const std::filesystem::path& host_path);

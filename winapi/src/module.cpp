@@ -102,21 +102,29 @@ std::vector<std::u16string> SearchFolders(DWORD flags) {
   return folders;
 }
 
+// The host path of the regular file (or link to one) at a Windows path; nothing when there is
+// none. What path mapping found, or the change watch knows, of the entry spares a look.
+std::optional<fs::path> RegularFile(std::u16string_view windows_path) {
+  struct stat entry {};
+  bool looked = false;
+  bool missing = false;
+  auto host = winapi_internal::MapPathText(windows_path, &entry, &looked, &missing);
+  if (!host || missing) return std::nullopt;
+  const mode_t type = entry.st_mode & S_IFMT;
+  if (type == S_IFREG) return fs::path(std::move(*host));
+  if (type != 0 && type != S_IFLNK) return std::nullopt;
+  std::error_code error;  // in another case, or a link
+  if (!fs::is_regular_file(*host, error)) return std::nullopt;
+  return fs::path(std::move(*host));
+}
+
 // The host file that LoadLibraryExW loads for name: a path with a drive as it stands, a
 // relative one from the first search folder that holds it.
 std::optional<fs::path> Locate(std::u16string_view name, DWORD flags) {
-  std::error_code error;
-  const auto is_file = [&](const std::optional<fs::path>& host) {
-    return host && fs::is_regular_file(*host, error);
-  };
-  if (name.size() >= 2 && name[1] == u':') {
-    auto host = winapi_internal::MapPath(name);
-    return is_file(host) ? host : std::nullopt;
-  }
+  if (name.size() >= 2 && name[1] == u':') return RegularFile(name);
   if (name.front() == u'\\' || name.front() == u'/') return std::nullopt;  // no drive: not modelled
   for (const auto& folder : SearchFolders(flags)) {
-    auto host = winapi_internal::MapPath(folder + u"\\" + std::u16string(name));
-    if (is_file(host)) return host;
+    if (auto host = RegularFile(folder + u"\\" + std::u16string(name))) return host;
   }
   return std::nullopt;
 }
@@ -195,11 +203,30 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
   struct Kept {
     Identity identity;
     std::vector<std::string> names;
+    winapi_internal::WatchMark mark;  // of the file's content, taken before its identity
   };
   static std::mutex mutex;
   static std::map<std::string, Kept> kept;
+  const std::string& name = file.native();
+  const std::string_view entry = std::string_view(name).substr(name.rfind('/') + 1);
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = kept.find(name);
+        found != kept.end() && found->second.mark &&
+        winapi_internal::ChangeSince(found->second.mark, entry) ==
+            winapi_internal::WatchedChange::kNone) {
+      return found->second.names;
+    }
+  }
+  // The entry itself is what the watch vouches for; a link is followed, and not vouched for.
+  winapi_internal::WatchMark mark = winapi_internal::WatchContent(name);
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (::lstat(name.c_str(), &info) != 0) return {};
+  if (S_ISLNK(info.st_mode)) {
+    mark = winapi_internal::WatchMark{};
+    if (::stat(name.c_str(), &info) != 0) return {};
+  }
+  if (!S_ISREG(info.st_mode)) return {};
   const auto nanoseconds = [](const timespec& time) {
     return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
   };
@@ -207,8 +234,9 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
                           nanoseconds(info.st_ctim)};
   {
     const std::lock_guard lock(mutex);
-    if (const auto found = kept.find(file.string());
+    if (const auto found = kept.find(name);
         found != kept.end() && found->second.identity == identity) {
+      found->second.mark = mark;
       return found->second.names;
     }
   }
@@ -217,7 +245,7 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
       winapi_internal::ChangeTimeSettled(identity.modified)) {
     const std::lock_guard lock(mutex);
     if (kept.size() >= 64) kept.clear();  // modules of finished tests
-    kept.insert_or_assign(file.string(), Kept{identity, names});
+    kept.insert_or_assign(name, Kept{identity, names, mark});
   }
   return names;
 }
@@ -230,10 +258,8 @@ void OpenDependenciesFrom(const std::u16string& folder_path, const fs::path& fil
                           std::vector<void*>& opened, std::vector<fs::path>& visited) {
   for (const auto& name : NeededLibraries(file)) {
     if (name.find('/') != std::string::npos) continue;  // a plain file name only, as DLL imports
-    const auto dependency = winapi_internal::MapPath(folder_path + u"\\" + FromUtf8(name));
-    std::error_code error;
-    if (!dependency || !fs::is_regular_file(*dependency, error) ||
-        std::find(visited.begin(), visited.end(), *dependency) != visited.end()) {
+    const auto dependency = RegularFile(folder_path + u"\\" + FromUtf8(name));
+    if (!dependency || std::find(visited.begin(), visited.end(), *dependency) != visited.end()) {
       continue;
     }
     visited.push_back(*dependency);
