@@ -195,6 +195,10 @@ TEST(Files, ListingsAreSortedByUpperCasedNameWithWildcards) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(FindFirstFileW(WT("C:\\missing\\*"), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  for (const WCHAR* plain : {WT("C:\\missing\\c.txt"), WT("C:\\list\\missing\\deeper\\c.txt")}) {
+    EXPECT_EQ(FindFirstFileW(plain, &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  }
   EXPECT_EQ(FindFirstFileW(WT("C:\\list\\"), &data), INVALID_HANDLE_VALUE);
 
   HANDLE find = FindFirstFileW(WT("C:\\list\\c.txt"), &data);

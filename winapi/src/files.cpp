@@ -680,11 +680,12 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
   const std::u16string_view spec = pattern.substr(separator + 1);
   struct stat folder_info {};
   bool folder_looked = false;
-  const auto folder =
-      winapi_internal::MapPathText(pattern.substr(0, separator + 1), &folder_info, &folder_looked);
+  bool folder_missing = false;  // found in no case by the mapping
+  const auto folder = winapi_internal::MapPathText(pattern.substr(0, separator + 1), &folder_info,
+                                                   &folder_looked, &folder_missing);
   const bool plain = !spec.empty() && spec.find_first_of(u"*?") == std::u16string_view::npos;
   // A plain name looks at its folder once, in the folder's kept listing.
-  if (!folder || (!plain && !IsDirectory(*folder))) {
+  if (!folder || folder_missing || (!plain && !IsDirectory(*folder))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
