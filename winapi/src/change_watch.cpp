@@ -107,18 +107,12 @@ class ChangeWatch {
     return *watch;
   }
 
-  WatchMark Watch(std::string folder, bool watch_now) {
+  WatchMark Watch(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const std::lock_guard lock(mutex_);
     DrainForCall();
-    const Folder* watched = nullptr;
-    if (watch_now) {
-      int error = 0;
-      watched = Chained(folder, error);
-    } else if (const auto found = by_path_.find(folder);
-               found != by_path_.end() && found->second->chained) {
-      watched = found->second;
-    }
+    int error = 0;
+    const Folder* watched = Chained(folder, error);
     return watched ? WatchMark{watched->id, serial_} : WatchMark{};
   }
 
@@ -536,7 +530,7 @@ class ChangeWatch {
 }  // namespace
 
 WatchMark WatchFolder(const std::string& folder) {
-  return ChangeWatch::Instance().Watch(folder, true);
+  return ChangeWatch::Instance().Watch(folder);
 }
 
 WatchMark WatchContent(const std::string& file) {
@@ -544,10 +538,6 @@ WatchMark WatchContent(const std::string& file) {
   if (separator == std::string::npos || separator == 0) return WatchMark{};
   return ChangeWatch::Instance().WatchContent(file.substr(0, separator),
                                                std::string_view(file).substr(separator + 1));
-}
-
-WatchMark WatchedMark(const std::string& folder) {
-  return ChangeWatch::Instance().Watch(folder, false);
 }
 
 WatchedChange ChangeSince(const WatchMark& mark, std::string_view name) {

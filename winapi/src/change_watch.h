@@ -39,8 +39,6 @@ struct WatchMark {
 // The folder's watch tells of the making, removal and renaming of its entries: what an entry is
 // (its file, its type) stays what it was until one names it.
 WatchMark WatchFolder(const std::string& folder);
-// The same for a folder that is watched already; empty otherwise.
-WatchMark WatchedMark(const std::string& folder);
 // The mark of a file's folder (file: a host path), with the file's content watched as well: a
 // change of the content is told as a change of the file's entry. Empty where that cannot be.
 WatchMark WatchContent(const std::string& file);
