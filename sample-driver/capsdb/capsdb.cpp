@@ -318,8 +318,12 @@ bool ReadDescription(Json::Value& description, faxapi::WString& error) {
   return true;
 }
 
-[[maybe_unused]] faxapi::WString UnescapeField(faxapi::WStringView field) {
-  faxapi::WString out;
+// The field with "\\", "\c" and "\r" read back, in out; a field without a backslash is
+// answered as it stands.
+[[maybe_unused]] faxapi::WStringView UnescapeField(faxapi::WStringView field,
+                                                   faxapi::WString& out) {
+  if (field.find(WT('\\')) == faxapi::WStringView::npos) return field;
+  out.clear();
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] != WT('\\')) {
       out += field[i];
@@ -333,19 +337,20 @@ bool ReadDescription(Json::Value& description, faxapi::WString& error) {
   return out;
 }
 
-// One escaped record: fields separated by ":", closed by ";".
-[[maybe_unused]] std::vector<faxapi::WString> ParseEscapedRecord(faxapi::WStringView text) {
+// Calls use with each field of one escaped record: fields separated by ":", closed by ";". A
+// field's text lasts until use returns.
+template <typename Use>
+[[maybe_unused]] void ForEachEscapedField(faxapi::WStringView text, Use&& use) {
   const auto end = text.rfind(WT(';'));
   if (end != faxapi::WStringView::npos) text = text.substr(0, end);
-  std::vector<faxapi::WString> fields;
+  faxapi::WString buffer;
   std::size_t start = 0;
   for (;;) {
     const auto colon = text.find(WT(':'), start);
-    fields.push_back(UnescapeField(text.substr(start, colon - start)));
+    use(UnescapeField(text.substr(start, colon - start), buffer));
     if (colon == faxapi::WStringView::npos) break;
     start = colon + 1;
   }
-  return fields;
 }
 
 }  // namespace
@@ -517,7 +522,10 @@ SAMPLE_CDB_EXPORT INT CDB_ResetMultiItemCurrentValue(CDBHandle handle, const WCH
   Object* object = TheLedger().FindObject(handle);
   if (!object || !names) return 0;
   try {
-    for (const auto& name : ParseEscapedRecord(names)) object->current.erase(name);
+    auto& current = object->current;
+    ForEachEscapedField(names, [&](faxapi::WStringView name) {
+      if (const auto found = current.find(name); found != current.end()) current.erase(found);
+    });
     return 1;
   } catch (...) {
     return 0;

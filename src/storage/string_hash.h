@@ -43,8 +43,9 @@ class StringHash {
   static constexpr std::uint32_t kBucketCount = 1987;
 
   // A key and its value, both owned copies (null in an empty bucket), and the rest of the
-  // bucket's chain, owned as well.
-  class Element {
+  // bucket's chain, owned as well. Nothing derives from it, so destroying the buckets needs no
+  // virtual call per bucket.
+  class Element final {
    public:
     Element() = default;
     // Most buckets of a table stay empty: those have nothing to free (an element without a key
