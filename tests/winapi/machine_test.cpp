@@ -105,6 +105,27 @@ TEST(MachinePaths, LongTextsConvertToUtf8AndBack) {
   }
 }
 
+// ASCII runs and the units between them: a text that ends or starts in either, a pair split by
+// ASCII, and lone surrogates (written as their three bytes).
+TEST(MachinePaths, AsciiRunsAndOtherUnitsConvertToUtf8) {
+  const struct {
+    std::u16string_view text;
+    std::string_view utf8;
+  } cases[] = {
+      {u"", ""},
+      {u"C:\\ProgramData\\Records", "C:\\ProgramData\\Records"},
+      {u"\u00E9", "\xC3\xA9"},
+      {u"ab\u00E9", "ab\xC3\xA9"},
+      {u"\u00E9ab", "\xC3\xA9" "ab"},
+      {u"\xD83D" u"a\xDE00", "\xED\xA0\xBD" "a\xED\xB8\x80"},
+      {u"a\xD83D", "a\xED\xA0\xBD"},
+      {u"\xDE00\xD83D\xDE00z", "\xED\xB8\x80\xF0\x9F\x98\x80z"},
+  };
+  for (const auto& [text, utf8] : cases) {
+    EXPECT_EQ(ToUtf8(text), utf8) << ToUtf8(text).size();
+  }
+}
+
 // Names compare without case for ASCII and Latin-1 letters only; "*" and "?" match any run and
 // any one unit.
 TEST(MachinePaths, NamesMatchWithoutCaseForAsciiAndLatin1Letters) {
