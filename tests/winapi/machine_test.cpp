@@ -7,6 +7,9 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/child_processes.h"
 #include "support/scoped_machine.h"
@@ -103,6 +106,54 @@ TEST(MachinePaths, LongTextsConvertToUtf8AndBack) {
       EXPECT_EQ(FromUtf8(utf8), text) << repeats << " " << lead;
     }
   }
+}
+
+// The machine folder follows FAXAPI_MACHINE however the environment changes: entries added
+// before and after it, an earlier one removed (the later ones move down), its value replaced,
+// and the whole environment cleared and made again, smaller (the new array may take the old
+// one's place).
+TEST(MachineFolder, FollowsTheVariableThroughEveryChangeOfTheEnvironment) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) {
+      saved.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
+  }
+  for (int i = 0; i < 20; ++i) {
+    ::setenv(("FAXAPI_TEST_FILLER_" + std::to_string(i)).c_str(), "x", 1);
+  }
+  ::setenv("FAXAPI_MACHINE", "/tmp/machine-a", 1);
+  EXPECT_EQ(MachineFolderText(), "/tmp/machine-a");
+  for (int i = 0; i < 40; ++i) {
+    ::setenv(("FAXAPI_TEST_LATER_" + std::to_string(i)).c_str(), "y", 1);
+  }
+  EXPECT_EQ(MachineFolderText(), "/tmp/machine-a");
+  ::unsetenv("FAXAPI_TEST_FILLER_3");
+  EXPECT_EQ(MachineFolderText(), "/tmp/machine-a");
+  ::setenv("FAXAPI_MACHINE", "/tmp/machine-b", 1);
+  EXPECT_EQ(MachineFolderText(), "/tmp/machine-b");
+  ::clearenv();
+  ::setenv("FAXAPI_MACHINE", "/tmp/machine-c", 1);
+  EXPECT_EQ(MachineFolderText(), "/tmp/machine-c");
+  ::clearenv();
+  ::setenv("HOME", "/tmp/home", 1);
+  EXPECT_EQ(MachineFolderText(), "/tmp/home/.local/share/faxapi/machine");
+  // A program's own array, made smaller in place: the entry found before lies past its end.
+  static char filler[] = "FAXAPI_TEST_OWN=z";
+  static char machine_d[] = "FAXAPI_MACHINE=/tmp/machine-d";
+  static char machine_e[] = "FAXAPI_MACHINE=/tmp/machine-e";
+  std::vector<char*> own(33, filler);
+  own[31] = machine_d;
+  own[32] = nullptr;
+  environ = own.data();
+  EXPECT_EQ(MachineFolderText(), "/tmp/machine-d");
+  own[0] = machine_e;
+  own[1] = nullptr;
+  EXPECT_EQ(MachineFolderText(), "/tmp/machine-e");
+  ::clearenv();
+  for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 // ASCII runs and the units between them: a text that ends or starts in either, a pair split by

@@ -45,9 +45,16 @@ const char* MachineVariable() {
   static auto* const found = new Found;  // never destroyed, like the folder itself
   char** const table = environ;
   if (table && table == found->table && found->entry) {
+    // The entries before it must all be there: the array may be a smaller one at the same place.
+    // Stepped eight at a time, none read past the first null.
+    const std::size_t index = found->index;
     std::size_t i = 0;
-    while (i < found->index && table[i]) ++i;
-    if (i == found->index && table[i] == found->entry &&
+    while (i + 8 <= index && table[i] && table[i + 1] && table[i + 2] && table[i + 3] &&
+           table[i + 4] && table[i + 5] && table[i + 6] && table[i + 7]) {
+      i += 8;
+    }
+    while (i < index && table[i]) ++i;
+    if (i == index && table[i] == found->entry &&
         std::strcmp(found->entry, found->text.c_str()) == 0) {
       return found->entry + kName.size();
     }
