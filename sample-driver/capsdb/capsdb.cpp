@@ -84,21 +84,9 @@ struct Object {
     return item.default_value ? &*item.default_value : nullptr;
   }
 
-  // By a hash of the names, made at the first look (an object that is only made and released
-  // needs none); by the ordered items while memory for it is short.
   const ItemSpec* Find(const WCHAR* name) const {
     if (!name) return nullptr;
-    const faxapi::WStringView key(name);
-    try {
-      std::call_once(by_name_made_, [this] {
-        by_name_.reserve(model.items.size());
-        for (const auto& [item_name, item] : model.items) by_name_.emplace(item_name, &item);
-      });
-      const auto found = by_name_.find(key);
-      return found == by_name_.end() ? nullptr : found->second;
-    } catch (...) {
-    }
-    auto found = model.items.find(key);
+    auto found = model.items.find(faxapi::WStringView(name));
     return found == model.items.end() ? nullptr : &found->second;
   }
 
@@ -133,10 +121,6 @@ struct Object {
     }
     return found;
   }
-
- private:
-  mutable std::once_flag by_name_made_;
-  mutable std::unordered_map<faxapi::WStringView, const ItemSpec*> by_name_;
 };
 
 class Ledger {
