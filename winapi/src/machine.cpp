@@ -223,24 +223,25 @@ bool InjectedFailure(const char* setting, std::u16string_view name) {
 namespace {
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
+  // Made in a small buffer on the stack and appended from it a piece at a time.
+  char buffer[256];
+  std::size_t used = 0;
   out.reserve(out.size() + text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // A run of ASCII units is narrowed in one pass.
-    std::size_t run = i;
-    while (run < text.size() && text[run] < 0x80) ++run;
-    if (run > i) {
-      const std::size_t at = out.size();
-      out.resize(at + (run - i));
-      char* to = out.data() + at;
-      for (; i < run; ++i) *to++ = static_cast<char>(text[i]);
-      if (i == text.size()) break;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (used + 4 > sizeof buffer) {
+      out.append(buffer, used);
+      used = 0;
+    }
+    if (text[i] < 0x80) {
+      buffer[used++] = static_cast<char>(text[i]);
+      continue;
     }
     char bytes[4];
     const std::size_t count = EncodeUtf8(text, i, bytes);
-    out.append(bytes, count);
-    ++i;
+    std::memcpy(buffer + used, bytes, count);
+    used += count;
   }
+  out.append(buffer, used);
 }
 
 }  // namespace
