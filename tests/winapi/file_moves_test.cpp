@@ -85,6 +85,25 @@ TEST(MoveFileExW, MissingSourceOrFolder) {
   EXPECT_EQ(Get(machine.drive_c() / "Data" / "source"), "x");
 }
 
+// A forked child shares the open file's pointer: the parent's move to the start is made, also on
+// a handle that nothing of the parent has moved.
+TEST(Files, PointerOfAHandleThatAForkedChildMoved) {
+  ScopedMachine machine;
+  Put(machine.drive_c() / "f.bin", "0123456789");
+  HANDLE file = CreateFileW(u"C:\\f.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const int child = faxapi::testing::StartChild(
+      [&] { return SetFilePointer(file, 5, nullptr, FILE_BEGIN) == 5 ? 0 : 1; });
+  ASSERT_EQ(faxapi::testing::WaitChild(child), 0);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_BEGIN), 0u);
+  char buffer[2] = {};
+  DWORD count = 0;
+  ASSERT_TRUE(ReadFile(file, buffer, 2, &count, nullptr));
+  EXPECT_EQ(std::string(buffer, count), "01");
+  CloseHandle(file);
+}
+
 // Access rights are mode bits on the stand-in machine, and they bind the host's root too.
 TEST(Files, NothingLeavesOrEntersAFolderThatNobodyMayWrite) {
   ScopedMachine machine;

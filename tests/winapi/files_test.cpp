@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,51 @@ TEST(Files, ReadWriteSizeAndPointer) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_TRUE(DeleteFileW(WT("C:\\f.bin")));
   EXPECT_FALSE(fs::exists(machine.drive_c() / "f.bin"));
+}
+
+// A handle's pointer to the start again, after each way it can have moved since the open.
+TEST(Files, PointerToTheStartAfterTheHandleMovedIt) {
+  ScopedMachine machine;
+  Put(machine.drive_c() / "f.bin", "0123456789");
+  const auto open = [] {
+    return CreateFileW(WT("C:\\f.bin"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       0, nullptr);
+  };
+  const auto read_two = [](HANDLE file) {
+    char buffer[2] = {};
+    DWORD count = 0;
+    return ReadFile(file, buffer, 2, &count, nullptr) ? std::string(buffer, count) : "?";
+  };
+  const struct {
+    const char* name;
+    std::function<bool(HANDLE)> move;
+  } cases[] = {
+      {"nothing", [](HANDLE) { return true; }},
+      {"read", [&](HANDLE file) { return read_two(file) == "01"; }},
+      {"written",
+       [](HANDLE file) {
+         DWORD count = 0;
+         return WriteFile(file, "0", 1, &count, nullptr) && count == 1;
+       }},
+      {"set", [](HANDLE file) { return SetFilePointer(file, 7, nullptr, FILE_BEGIN) == 7; }},
+      {"set from the end", [](HANDLE file) { return SetFilePointer(file, -1, nullptr, FILE_END) == 9; }},
+      {"set to the start and read",
+       [&](HANDLE file) {
+         return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && read_two(file) == "01";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE file = open();
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(c.move(file));
+    SetLastError(ERROR_INVALID_FUNCTION);
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_BEGIN), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 0u);
+    EXPECT_EQ(read_two(file), "01");
+    CloseHandle(file);
+  }
 }
 
 TEST(Files, CopyKeepsTheLastWriteTime) {

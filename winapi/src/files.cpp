@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -81,14 +82,18 @@ void RecordOwner(int fd) {
 }
 
 // The host path of a Windows path; ERROR_PATH_NOT_FOUND when there is none.
-// entry, when given: as MapPathText gives it (the entry's lstat when the path exists as written).
-std::optional<std::string> HostPath(LPCWSTR path, struct stat* entry = nullptr) {
+// entry, when given: as MapPathText gives it (the entry's lstat when the path exists as written);
+// missing, when given: whether the mapping found a component of the path in no case, so that
+// nothing is there.
+std::optional<std::string> HostPath(LPCWSTR path, struct stat* entry = nullptr,
+                                    bool* missing = nullptr) {
   if (entry) entry->st_mode = 0;
+  if (missing) *missing = false;
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }
-  auto host = winapi_internal::MapPathText(path, entry);
+  auto host = winapi_internal::MapPathText(path, entry, nullptr, missing);
   if (!host) SetLastError(ERROR_PATH_NOT_FOUND);
   return host;
 }
@@ -166,6 +171,18 @@ timespec ToTimespec(const FILETIME& time) {
   return timespec{static_cast<time_t>(seconds), static_cast<long>(rest * 100)};
 }
 
+// Forks of this process so far, counted in the parent and the child: a forked process shares the
+// open files' pointers with its parent.
+unsigned Forks() {
+  static std::atomic<unsigned> forks{0};
+  static const bool counted = [] {
+    const auto count = [] { forks.fetch_add(1, std::memory_order_relaxed); };
+    return ::pthread_atfork(nullptr, count, count) == 0;
+  }();
+  // Uncounted, no two answers are equal, so no pointer is taken to be at the start.
+  return counted ? forks.load(std::memory_order_relaxed) : ~0u - forks.fetch_add(1);
+}
+
 class FileObject : public winapi_internal::KernelObject {
  public:
   FileObject(int fd, DWORD access, std::u16string path, bool regular,
@@ -177,6 +194,12 @@ class FileObject : public winapi_internal::KernelObject {
         share_(std::move(share)) {}
   ~FileObject() override { ::close(fd_); }
   int fd() const { return fd_; }
+  // Whether the file pointer is still where the open left it (the start): no call of this
+  // process moved it, and no fork since the open let another process share it.
+  bool at_start() const {
+    return at_start_.load(std::memory_order_relaxed) && forks_at_open_ == Forks();
+  }
+  void set_at_start(bool at_start) { at_start_.store(at_start, std::memory_order_relaxed); }
   bool readable() const { return access_ & (GENERIC_READ | GENERIC_ALL); }
   bool writable() const { return access_ & (GENERIC_WRITE | GENERIC_ALL); }
   bool may_set_times() const { return writable() || (access_ & FILE_WRITE_ATTRIBUTES); }
@@ -191,6 +214,8 @@ class FileObject : public winapi_internal::KernelObject {
   std::u16string path_;
   bool regular_;
   winapi_internal::ShareClaim share_;
+  std::atomic<bool> at_start_{true};
+  const unsigned forks_at_open_ = Forks();
 };
 
 class FindObject : public winapi_internal::KernelObject {
@@ -336,8 +361,10 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_m
   }
   if (fd < 0) {
     // A folder is not opened as a file, whatever the disposition.
+    // A missing entry is no folder.
     const int error = errno;
-    SetLastError(IsDirectory(*host) ? ERROR_ACCESS_DENIED : OpenError(*host, error));
+    SetLastError(error != ENOENT && IsDirectory(*host) ? ERROR_ACCESS_DENIED
+                                                       : OpenError(*host, error));
     return INVALID_HANDLE_VALUE;
   }
   // The descriptor's bits exactly, whatever the process's file-creation mask.
@@ -381,6 +408,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytes_to_read, LPDWORD by
   if (!object) return FALSE;
   if (overlapped || (!buffer && bytes_to_read)) return Fail(ERROR_INVALID_PARAMETER);
   if (!object->readable()) return Fail(ERROR_ACCESS_DENIED);
+  object->set_at_start(false);
   DWORD done = 0;
   while (done < bytes_to_read) {
     const ssize_t count =
@@ -409,6 +437,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes_to_write, LPDWORD
   if (winapi_internal::InjectedFailure("no_space_failures", object->path())) {
     return Fail(ERROR_DISK_FULL);
   }
+  object->set_at_start(false);
   const bool cut_short = EndsProcessAtThisChange();
   const DWORD to_write =
       cut_short || winapi_internal::InjectedFailure("short_write_failures", object->path())
@@ -470,9 +499,13 @@ DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWO
     Fail(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
-  if (::lseek(object->fd(), target, SEEK_SET) < 0) {
-    Fail(ErrorOf(errno));
-    return INVALID_SET_FILE_POINTER;
+  // A fresh handle's pointer is at the start already.
+  if (!(target == 0 && object->at_start())) {
+    if (::lseek(object->fd(), target, SEEK_SET) < 0) {
+      Fail(ErrorOf(errno));
+      return INVALID_SET_FILE_POINTER;
+    }
+    object->set_at_start(target == 0);
   }
   if (distance_high) *distance_high = static_cast<LONG>(target >> 32);
   SetLastError(ERROR_SUCCESS);
@@ -483,8 +516,10 @@ BOOL WINAPI DeleteFileW(LPCWSTR file_name) {
   if (EndsProcessAtThisChange()) EndProcess();
   const winapi_internal::WatchedCall call;
   struct stat info {};
-  const auto host = HostPath(file_name, &info);
+  bool missing = false;
+  const auto host = HostPath(file_name, &info, &missing);
   if (!host) return FALSE;
+  if (missing) return Fail(OpenError(*host, ENOENT));
   if (info.st_mode == 0 && ::lstat(host->c_str(), &info) != 0) {
     return Fail(OpenError(*host, errno));
   }
@@ -607,12 +642,18 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
   }, target_info{};
   const auto source = HostPath(existing_file_name, &source_info);
   if (!source) return FALSE;
-  const auto target = HostPath(new_file_name, &target_info);
+  bool target_gone = false;
+  const auto target = HostPath(new_file_name, &target_info, &target_gone);
   if (!target) return FALSE;
+  int target_missing = target_gone ? ENOENT : 0;  // the error of a look at the target
   if (source_info.st_mode == 0 && ::lstat(source->c_str(), &source_info) != 0) {
     return Fail(OpenError(*source, errno));
   }
-  if (target_info.st_mode != 0 || ::lstat(target->c_str(), &target_info) == 0) {
+  if (target_info.st_mode == 0 && !target_missing &&
+      ::lstat(target->c_str(), &target_info) != 0) {
+    target_missing = errno;
+  }
+  if (!target_missing) {
     const bool same =
         target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino;
     if (!same) {
@@ -622,8 +663,8 @@ BOOL WINAPI MoveFileExW(LPCWSTR existing_file_name, LPCWSTR new_file_name, DWORD
         return Fail(ERROR_ACCESS_DENIED);
       }
     }
-  } else if (errno != ENOENT) {
-    return Fail(ErrorOf(errno));
+  } else if (target_missing != ENOENT) {
+    return Fail(ErrorOf(target_missing));
   } else if (!FolderExists(*target)) {
     return Fail(ERROR_PATH_NOT_FOUND);
   }
