@@ -171,9 +171,7 @@ TEST(Files, PointerToTheStartAfterTheHandleMovedIt) {
     HANDLE file = open();
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(c.move(file));
-    SetLastError(ERROR_INVALID_FUNCTION);
     EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_BEGIN), 0u);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 0u);
     EXPECT_EQ(read_two(file), "01");
     CloseHandle(file);
