@@ -315,8 +315,16 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_m
                           LPSECURITY_ATTRIBUTES security_attributes, DWORD creation_disposition,
                           DWORD, HANDLE) {
   const winapi_internal::WatchedCall call;
-  const auto host = HostPath(file_name);
-  if (!host) return INVALID_HANDLE_VALUE;
+  if (!file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Mapped only when needed: an existing file that opens as written is the one mapping finds.
+  auto host = winapi_internal::WrittenPathText(file_name);
+  if (!host) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
   // As on Windows, the descriptor applies only to a file that the call creates.
   std::optional<unsigned> descriptor_mode;
   if (security_attributes) {
@@ -345,6 +353,11 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_m
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
+  if (creation_disposition == CREATE_NEW || creation_disposition == CREATE_ALWAYS ||
+      creation_disposition == OPEN_ALWAYS) {
+    host = HostPath(file_name);  // a file of the name in another case is the one opened
+    if (!host) return INVALID_HANDLE_VALUE;
+  }
   bool existed = false;
   int fd = -1;
   if (creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS) {
@@ -356,8 +369,22 @@ HANDLE WINAPI CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_m
       existed = fd >= 0;
       if (fd < 0 && errno != ENOENT) break;
     }
-  } else {
+  } else if (creation_disposition == CREATE_NEW) {
     fd = ::open(host->c_str(), flags, create_mode);
+  } else {
+    fd = ::open(host->c_str(), flags);
+    if (fd < 0) {
+      // Another case of the name, or of a folder on the way, may be there.
+      const int error = errno;
+      const auto mapped = HostPath(file_name);
+      if (!mapped) return INVALID_HANDLE_VALUE;
+      if (*mapped != *host) {
+        host = mapped;
+        fd = ::open(host->c_str(), flags);
+      } else {
+        errno = error;
+      }
+    }
   }
   if (fd < 0) {
     // A folder is not opened as a file, whatever the disposition.

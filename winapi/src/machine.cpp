@@ -334,42 +334,30 @@ std::string Join(const std::string& folder, std::string_view name) {
   return path;
 }
 
-}  // namespace
+using Components = boost::container::small_vector<std::u16string_view, 24>;
+using Ends = boost::container::small_vector<std::size_t, 25>;
 
-std::optional<std::string> MapPathText(std::u16string_view windows_path, struct stat* entry,
-                                       bool* entry_looked, bool* missing) {
-  if (entry) entry->st_mode = 0;
-  if (entry_looked) *entry_looked = true;
-  if (missing) *missing = false;
+// The host path of a path with a drive letter as written (".." and "." resolved lexically), its
+// components, and where each of its prefixes ends in it. False for any other path.
+bool WrittenPath(std::u16string_view windows_path, std::string& host, Components& components,
+                 Ends& ends) {
   const bool has_drive = windows_path.size() >= 2 && windows_path[1] == u':';
-  const bool rooted =
-      !windows_path.empty() && (windows_path[0] == u'\\' || windows_path[0] == u'/');
-  if (!has_drive && !rooted && !windows_path.empty()) {
-    // Relative to the process's current folder.
-    std::error_code error;
-    const fs::path current = fs::current_path(error);
-    if (error) return std::nullopt;
-    return MapPathText(ToWindowsPath(current) + u"\\" + std::u16string(windows_path), entry,
-                       entry_looked, missing);
-  }
-  if (!has_drive) return std::nullopt;
+  if (!has_drive) return false;
   char16_t drive = windows_path[0];
   if (drive >= u'a' && drive <= u'z') drive -= 0x20;
-  if (drive < u'A' || drive > u'Z') return std::nullopt;
+  if (drive < u'A' || drive > u'Z') return false;
   if (windows_path.size() > 2 && windows_path[2] != u'\\' && windows_path[2] != u'/') {
-    return std::nullopt;
+    return false;
   }
   // Room for the components as written, most of them ASCII.
   const std::size_t spare = windows_path.size() + 8;
   const char drive_folder[] = {'d', 'r', 'i', 'v', 'e', '_', static_cast<char>(drive - u'A' + 'a')};
-  std::string host;
   if (drive == u'Z') {
     host.reserve(spare);
     host = "/";
   } else {
     host = MachineFile(std::string_view(drive_folder, sizeof drive_folder), spare);
   }
-  boost::container::small_vector<std::u16string_view, 24> components;
   const std::u16string_view rest = windows_path.substr(2);
   for (std::size_t start = 0; start <= rest.size();) {
     std::size_t end = start;
@@ -383,13 +371,58 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path, struct 
     start = end + 1;
   }
   // The path as written, and where each of its prefixes ends in it.
-  boost::container::small_vector<std::size_t, 25> ends;
   ends.push_back(host.size());
   for (const std::u16string_view component : components) {
     if (host.back() != '/') host += '/';
     AppendUtf8(host, component);
     ends.push_back(host.size());
   }
+  return true;
+}
+
+// A relative path taken from the process's current folder (its Windows path, Z:\... outside the
+// machine); nothing when that cannot be had.
+std::optional<std::u16string> FromCurrentFolder(std::u16string_view windows_path) {
+  std::error_code error;
+  const fs::path current = fs::current_path(error);
+  if (error) return std::nullopt;
+  return ToWindowsPath(current) + u"\\" + std::u16string(windows_path);
+}
+
+bool IsRelative(std::u16string_view windows_path) {
+  const bool has_drive = windows_path.size() >= 2 && windows_path[1] == u':';
+  const bool rooted =
+      !windows_path.empty() && (windows_path[0] == u'\\' || windows_path[0] == u'/');
+  return !has_drive && !rooted && !windows_path.empty();
+}
+
+}  // namespace
+
+std::optional<std::string> WrittenPathText(std::u16string_view windows_path) {
+  if (IsRelative(windows_path)) {
+    const auto full = FromCurrentFolder(windows_path);
+    return full ? WrittenPathText(*full) : std::nullopt;
+  }
+  std::string host;
+  Components components;
+  Ends ends;
+  if (!WrittenPath(windows_path, host, components, ends)) return std::nullopt;
+  return host;
+}
+
+std::optional<std::string> MapPathText(std::u16string_view windows_path, struct stat* entry,
+                                       bool* entry_looked, bool* missing) {
+  if (entry) entry->st_mode = 0;
+  if (entry_looked) *entry_looked = true;
+  if (missing) *missing = false;
+  if (IsRelative(windows_path)) {
+    const auto full = FromCurrentFolder(windows_path);
+    return full ? MapPathText(*full, entry, entry_looked, missing) : std::nullopt;
+  }
+  std::string host;
+  Components components;
+  Ends ends;
+  if (!WrittenPath(windows_path, host, components, ends)) return std::nullopt;
   const auto look = [&](std::size_t prefix, struct stat& info) {
     if (ends[prefix] == host.size()) return ::lstat(host.c_str(), &info) == 0;
     const char kept = host[ends[prefix]];

@@ -59,6 +59,10 @@ std::optional<std::string> MapPathText(std::u16string_view windows_path,
                                        struct stat* entry = nullptr,
                                        bool* entry_looked = nullptr, bool* missing = nullptr);
 
+// The host path of a Windows path as written, without a look at what is there: what MapPathText
+// gives when the path exists as written.
+std::optional<std::string> WrittenPathText(std::u16string_view windows_path);
+
 // The Windows path of a host path (the inverse of MapPath).
 std::u16string ToWindowsPath(const std::filesystem::path& host_path);
 
