@@ -55,6 +55,15 @@ class FileShares : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  // Lets the child end and waits for its exit code; the file is then free for a handle that
+  // shares nothing.
+  void EndChildThenOpenAlone(int child, int exit_code = 0) const {
+    Sign("end");
+    EXPECT_EQ(faxapi::testing::WaitChild(child), exit_code);
+    HANDLE after = Open(kBoth, 0);
+    EXPECT_NE(after, INVALID_HANDLE_VALUE);
+    CloseHandle(after);
+  }
 
   ScopedMachine machine_;
 };
@@ -145,11 +154,7 @@ TEST_F(FileShares, AnotherProcessesHandlesCountUntilItEnds) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(DeleteFileW(kFile.c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  Sign("end");
-  EXPECT_EQ(faxapi::testing::WaitChild(child), faxapi::testing::kKilledExitCode);
-  HANDLE after = Open(kBoth, 0);
-  EXPECT_NE(after, INVALID_HANDLE_VALUE);
-  CloseHandle(after);
+  EndChildThenOpenAlone(child, faxapi::testing::kKilledExitCode);
 }
 
 // Each of a process's handles keeps its own accesses and denials: closing one takes away only
@@ -185,11 +190,7 @@ TEST_F(FileShares, AnotherProcessSeesWhatItsOtherHandlesStillHold) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(Open(kRead, kShareWrite), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  Sign("end");
-  EXPECT_EQ(faxapi::testing::WaitChild(child), 0);
-  HANDLE after = Open(kBoth, 0);
-  EXPECT_NE(after, INVALID_HANDLE_VALUE);
-  CloseHandle(after);
+  EndChildThenOpenAlone(child);
 }
 
 // Threads of one process that open at once: a writer that shares nothing is alone with the file,
@@ -286,11 +287,7 @@ TEST_F(FileShares, AForkedChildsInheritedHandleHoldsUntilBothClosedIt) {
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_EQ(Open(kRead, kShareAll), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  Sign("end");
-  EXPECT_EQ(faxapi::testing::WaitChild(child), 0);
-  HANDLE after = Open(kBoth, 0);
-  EXPECT_NE(after, INVALID_HANDLE_VALUE);
-  CloseHandle(after);
+  EndChildThenOpenAlone(child);
 }
 
 // The machine's state made anew while the process runs: the process's later opens count with the
