@@ -33,24 +33,26 @@ using faxapi::testing::WaitChild;
 constexpr const WCHAR* kName = WT("Global\\C:/ProgramData/a/b.json");
 
 TEST(NamedMutex, ExistingNameIsOpenedWithAlreadyExists) {
+  // A name of this test's own: under Wine, the processes of other tests share the names.
+  constexpr const WCHAR* kOwnName = WT("Global\\C:/ProgramData/a/already_exists.json");
   ScopedMachine machine;
-  HANDLE first = CreateMutexW(nullptr, FALSE, kName);
+  HANDLE first = CreateMutexW(nullptr, FALSE, kOwnName);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-  HANDLE second = CreateMutexW(nullptr, FALSE, kName);
+  HANDLE second = CreateMutexW(nullptr, FALSE, kOwnName);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   EXPECT_NE(first, second);
   // Another process sees the name while this one holds it open.
   EXPECT_EQ(RunInChildren(1,
                           [](int) {
-                            HANDLE mutex = CreateMutexW(nullptr, FALSE, kName);
+                            HANDLE mutex = CreateMutexW(nullptr, FALSE, kOwnName);
                             return mutex && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1;
                           }),
             std::vector<int>{0});
   CloseHandle(first);
   CloseHandle(second);
-  HANDLE again = CreateMutexW(nullptr, FALSE, kName);
+  HANDLE again = CreateMutexW(nullptr, FALSE, kOwnName);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   CloseHandle(again);
 }
