@@ -234,15 +234,7 @@ class ChangeWatch {
     if (!folder) {
       // Outside the machine: a watch of its own, trusted while a look finds the same folder.
       struct stat info {};
-      if (folder_info) {
-        info = *folder_info;
-      } else if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt;
-      }
-      if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return std::nullopt;
-      }
+      if (!FolderInfo(path, folder_info, info)) return std::nullopt;
       folder = Unchained(path, info);
       if (!folder) {
         handled = false;

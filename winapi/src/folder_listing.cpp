@@ -52,15 +52,7 @@ class Listings {
   std::optional<std::vector<std::string>> Find(const std::string& folder, std::u16string_view name,
                                                const struct stat* folder_info) {
     struct stat info {};
-    if (folder_info) {
-      info = *folder_info;
-    } else if (::stat(folder.c_str(), &info) != 0) {
-      return std::nullopt;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-      errno = ENOTDIR;
-      return std::nullopt;
-    }
+    if (!FolderInfo(folder, folder_info, info)) return std::nullopt;
     const std::lock_guard lock(mutex_);
     const Listing* listing = Current(folder, info);
     if (!listing) return std::nullopt;

@@ -585,6 +585,19 @@ std::u16string ToWindowsPath(const fs::path& host_path) {
   return result.size() == 2 ? result + u"\\" : result;
 }
 
+bool FolderInfo(const std::string& folder, const struct stat* given, struct stat& info) {
+  if (given) {
+    info = *given;
+  } else if (::stat(folder.c_str(), &info) != 0) {
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
 bool ChangeTimeSettled(long long change_time_ns) {
   // Ten times the longest tick of the clock that local file systems stamp their times with.
   constexpr long long kSettledNs = 100'000'000LL;

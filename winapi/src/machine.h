@@ -118,6 +118,10 @@ std::size_t WideLength(const char16_t* text);
 // past that any later change gives the file another time.
 bool ChangeTimeSettled(long long time_ns);
 
+// The stat of folder (a host path): given, when the caller just took it, else looked at. False,
+// with errno set (ENOTDIR for an entry that is no folder), when it is not a folder.
+bool FolderInfo(const std::string& folder, const struct stat* given, struct stat& info);
+
 // State files of the machine (spooler, registry, ...): JSON documents that readers read without a
 // lock, and writers replace atomically (temporary file and rename) under an exclusive lock that
 // serialises the read-modify-write across threads and processes.
